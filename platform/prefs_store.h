@@ -38,16 +38,26 @@ public:
     using Value = std::variant<int32_t, float, std::string>;
     const std::map<std::string, Value>& values() const { return values_; }
     std::filesystem::path file() const;
+    // The previous good file, loaded when the main one is unreadable.
+    std::filesystem::path backup_file() const;
 
 private:
+    enum class LoadResult { kLoaded, kMissing, kBad };
+
     void Load();
-    bool LoadFile(const std::filesystem::path& path);
+    LoadResult LoadFile(const std::filesystem::path& path, std::string* why);
+    bool WriteToDisk(std::string* why);
+    void KeepBackup();
+    std::string MoveAside(const std::filesystem::path& path) const;
+    void Set(const std::string& key, Value value);
     void Log(const std::string& line) const;
 
     std::filesystem::path dir_;
     LogFn log_;
     std::map<std::string, Value> values_;
     bool dirty_ = false;
+    // Only a main file known to be good may become the backup.
+    bool main_good_ = false;
 };
 
 }  // namespace momsim

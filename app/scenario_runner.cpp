@@ -1,0 +1,702 @@
+#include "app/scenario_runner.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+namespace momsim {
+
+namespace {
+
+struct Abort {
+    ScriptFailure failure;
+};
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+double RoundTime(double t) { return std::round(t * 1e6) / 1e6; }
+
+bool ParseDouble(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+bool ParseInt(const std::string& s, long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(s.c_str(), &end, 10);
+    return !s.empty() && end && *end == '\0' && errno == 0;
+}
+
+// "YYYY-MM-DD HH:MM:SS" on the device's local clock, which headless runs keep in UTC.
+bool ParseClock(const std::string& s, std::time_t& out) {
+    std::tm tm{};
+    std::istringstream in(s);
+    in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    if (in.fail()) return false;
+    out = timegm(&tm);
+    return true;
+}
+
+constexpr const char* kDefaultClock = "2026-01-01 12:00:00";
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(RunnerOptions options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err) {}
+
+ScenarioRunner::~ScenarioRunner() { Shutdown(true); }
+
+std::vector<std::string> ScenarioRunner::Tokenize(const std::string& line, std::string& error) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\') {
+                    if (i >= line.size() || (line[i] != '"' && line[i] != '\\')) {
+                        error = "only \\\" and \\\\ may be escaped inside quotes";
+                        return {};
+                    }
+                    c = line[i++];
+                }
+                word += c;
+            }
+            if (!closed) {
+                error = "unterminated quoted word";
+                return {};
+            }
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                error = "a quoted word must be followed by a space";
+                return {};
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                word += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+Engine& ScenarioRunner::engine() {
+    if (!engine_) Error("the run has ended (after `app kill`); use `app restart`");
+    return *engine_;
+}
+
+void ScenarioRunner::Fail(const std::string& expected, const std::string& got) {
+    throw Abort{{1, file_ + ":" + std::to_string(line_) + ": expected " + expected + ", got " + got}};
+}
+
+void ScenarioRunner::Error(const std::string& what) {
+    throw Abort{{2, file_ + ":" + std::to_string(line_) + ": error: " + what}};
+}
+
+void ScenarioRunner::Print(const TraceEvent& e) {
+    if (options_.quiet) return;
+    nlohmann::ordered_json j;
+    j["frame"] = e.frame;
+    j["time"] = RoundTime(e.time);
+    j["real"] = RoundTime(e.realtime);
+    j["kind"] = e.kind;
+    for (auto& [k, v] : e.fields.items()) j[k] = v;
+    out_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+void ScenarioRunner::Boot() {
+    EngineOptions eo;
+    eo.dataDir = dataDir_;
+    engine_ = std::make_unique<Engine>(eo);
+    engine_->SetTraceSink([this](const TraceEvent& e) { Print(e); });
+    std::time_t t{};
+    ParseClock(kDefaultClock, t);
+    engine_->SetWallClock(t);
+    if (options_.registerScenes) options_.registerScenes(*engine_);
+    mark_ = 0;
+    started_ = false;
+}
+
+void ScenarioRunner::Shutdown(bool orderly) {
+    if (!engine_) return;
+    if (orderly) engine_->prefs().Flush();
+    engine_.reset();
+}
+
+int ScenarioRunner::RunFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        err_ << file.string() << ": error: cannot open the script\n";
+        return 2;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return RunText(file.string(), ss.str());
+}
+
+int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
+    file_ = name;
+    line_ = 0;
+    if (!options_.dataDir.empty()) {
+        dataDir_ = options_.dataDir;
+        ownDataDir_ = false;
+    } else {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "momsim-run-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) {
+            err_ << name << ": error: cannot make a data directory\n";
+            return 2;
+        }
+        dataDir_ = tmpl;
+        ownDataDir_ = true;
+    }
+    int code = 0;
+    try {
+        Boot();
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            ++line_;
+            size_t first = line.find_first_not_of(" \t\r");
+            if (first == std::string::npos || line[first] == '#') continue;
+            std::string error;
+            auto words = Tokenize(line, error);
+            if (!error.empty()) Error(error);
+            if (engine_) engine_->Emit("command", {{"line", line_}, {"text", line.substr(first)}});
+            Execute(words);
+        }
+    } catch (const Abort& a) {
+        err_ << a.failure.message << "\n";
+        code = a.failure.exitCode;
+    }
+    Shutdown(true);
+    if (ownDataDir_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+    return code;
+}
+
+void ScenarioRunner::Frame() {
+    Engine& e = engine();
+    e.Step();
+    // `key` presses last one frame.
+    for (auto& k : releaseAfterFrame_) {
+        e.input().keysHeld.erase(k);
+        e.input().keysUp.insert(k);
+    }
+    releaseAfterFrame_.clear();
+}
+
+void ScenarioRunner::RunFramesFor(double seconds) {
+    Engine& e = engine();
+    if (e.app().paused) {
+        e.AdvanceRealTime(seconds);
+        return;
+    }
+    long frames = static_cast<long>(std::ceil(seconds / e.fixedStep() - 1e-9));
+    for (long i = 0; i < frames && !e.app().quitRequested; ++i) Frame();
+}
+
+// --- paths
+
+std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std::string& detail) {
+    Engine& e = engine();
+    std::vector<GameObject*> matches;
+    std::vector<std::string> parts;
+    std::string rest = path;
+    std::vector<GameObject*> starts;
+    auto all = e.AllObjects();
+    if (!path.empty() && path[0] == '@') {
+        std::string handler = path.substr(1), argument;
+        bool withArg = false;
+        if (auto open = handler.find('('); open != std::string::npos && handler.back() == ')') {
+            argument = handler.substr(open + 1, handler.size() - open - 2);
+            handler = handler.substr(0, open);
+            withArg = true;
+        }
+        std::vector<std::string> bound;
+        for (GameObject* g : all)
+            for (auto& c : g->components())
+                if (auto* b = dynamic_cast<Button*>(c.get())) {
+                    if (b->handler != handler || (withArg && b->argument != argument)) continue;
+                    bound.push_back(g->path());
+                    if (b->CanClick()) matches.push_back(g);
+                }
+        if (matches.empty())
+            detail = bound.empty() ? "no button is bound to that handler"
+                                   : "bound but not clickable now: " + [&] {
+                                         std::string s;
+                                         for (auto& b : bound) s += (s.empty() ? "" : ", ") + b;
+                                         return s;
+                                     }();
+        return matches;
+    }
+    std::stringstream ss(path[0] == '#' ? path.substr(1) : path);
+    std::string part;
+    while (std::getline(ss, part, '/')) parts.push_back(part);
+    if (parts.empty()) return {};
+    if (path[0] == '#') {
+        std::vector<GameObject*> named, active;
+        for (GameObject* g : all)
+            if (g->name == parts[0]) {
+                named.push_back(g);
+                if (g->activeInHierarchy()) active.push_back(g);
+            }
+        if (active.size() == 1)
+            starts = active;
+        else if (named.size() == 1)
+            starts = named;
+        else
+            starts = named;
+    } else {
+        for (GameObject* g : all)
+            if (!g->parent() && g->name == parts[0]) starts.push_back(g);
+    }
+    std::vector<GameObject*> current = starts;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        std::vector<GameObject*> next;
+        std::vector<std::string> children;
+        for (GameObject* g : current)
+            for (auto& c : g->children())
+                if (c) {
+                    children.push_back(c->name);
+                    if (c->name == parts[i]) next.push_back(c.get());
+                }
+        if (next.empty()) {
+            std::string list;
+            for (auto& c : children) list += (list.empty() ? "" : ", ") + Quote(c);
+            detail = "no child " + Quote(parts[i]) + " there; children are: " +
+                     (list.empty() ? "none" : list);
+            return {};
+        }
+        current = next;
+    }
+    if (current.empty()) {
+        std::string list;
+        size_t shown = 0;
+        for (GameObject* g : all)
+            if (path[0] == '#' || !g->parent()) {
+                if (++shown > 40) {
+                    list += ", ...";
+                    break;
+                }
+                list += (list.empty() ? "" : ", ") + Quote(g->path());
+            }
+        detail = "no such object; candidates: " + (list.empty() ? "none" : list);
+    }
+    return current;
+}
+
+GameObject& ScenarioRunner::Resolve(const std::string& path) {
+    if (path.empty()) Error("empty path");
+    std::string detail;
+    auto found = Candidates(path, detail);
+    if (found.empty()) Fail("an object at " + path, detail);
+    if (found.size() > 1) {
+        std::string list;
+        for (GameObject* g : found)
+            list += (list.empty() ? "" : ", ") + Quote(g->path()) +
+                    (g->activeInHierarchy() ? " (active)" : " (inactive)");
+        Fail("one object at " + path, std::to_string(found.size()) + ": " + list);
+    }
+    return *found.front();
+}
+
+GameObject& ScenarioRunner::Player() {
+    std::vector<GameObject*> players;
+    for (GameObject* g : engine().AllObjects())
+        if (g->tag == "Player" && g->activeInHierarchy()) players.push_back(g);
+    if (players.size() != 1)
+        Fail("one active object tagged \"Player\"", std::to_string(players.size()));
+    return *players.front();
+}
+
+void ScenarioRunner::PlacePlayerAt(const Vector3& position) {
+    Player().transform.SetPosition(position);
+}
+
+// --- commands
+
+namespace {
+
+bool ParseBool(const std::string& s, bool& out) {
+    if (s == "true") return out = true, true;
+    if (s == "false") return out = false, true;
+    return false;
+}
+
+std::string ClickProblem(const Button& b) {
+    const GameObject& g = b.gameObject();
+    if (!g.activeInHierarchy()) return "the button is inactive";
+    if (!b.enabled()) return "the button component is disabled";
+    if (!b.interactable) return "the button is not interactable";
+    for (const GameObject* p = &g; p; p = p->parent())
+        if (auto* cg = p->GetComponent<CanvasGroup>(); cg && !cg->interactable)
+            return "the canvas group on " + p->path() + " is not interactable";
+    return "the button cannot be clicked";
+}
+
+}  // namespace
+
+void ScenarioRunner::Execute(const std::vector<std::string>& w) {
+    auto need = [&](size_t n, const char* usage) {
+        if (w.size() != n) Error(std::string("usage: ") + usage);
+    };
+    const std::string& cmd = w[0];
+
+    // Game commands first: their first words may extend an engine command ("walk-to objective").
+    for (auto& [words, fn] : options_.commands) {
+        std::string error;
+        auto key = Tokenize(words, error);
+        if (key.size() <= w.size() && std::equal(key.begin(), key.end(), w.begin())) {
+            fn(*this, std::vector<std::string>(w.begin() + static_cast<long>(key.size()), w.end()));
+            return;
+        }
+    }
+
+    if (cmd == "start") {
+        if (w.size() > 2) Error("usage: start [SCENE]");
+        std::string scene = w.size() == 2 ? w[1] : options_.firstScene;
+        if (scene.empty()) Error("no scene given and the game has no first scene");
+        if (!engine().HasScene(scene)) {
+            std::string list;
+            for (auto& n : engine().SceneNames()) list += (list.empty() ? "" : ", ") + Quote(n);
+            Error("no scene " + Quote(scene) + "; scenes are: " + list);
+        }
+        startScene_ = scene;
+        started_ = true;
+        engine().LoadSceneNow(scene);
+    } else if (cmd == "frames") {
+        long long n;
+        if (w.size() != 2 || !ParseInt(w[1], n) || n < 0) Error("usage: frames N");
+        Engine& e = engine();
+        if (e.app().paused) {
+            e.AdvanceRealTime(static_cast<double>(n) * e.fixedStep());
+        } else {
+            for (long long i = 0; i < n; ++i) Frame();
+        }
+    } else if (cmd == "wait") {
+        double s;
+        if (w.size() != 2 || !ParseDouble(w[1], s) || s < 0) Error("usage: wait SECONDS");
+        RunFramesFor(s);
+    } else if (cmd == "wait-until") {
+        double s;
+        if (w.size() != 4 || !ParseDouble(w[3], s) || s < 0)
+            Error("usage: wait-until scene NAME SECONDS | wait-until active PATH SECONDS");
+        Engine& e = engine();
+        auto holds = [&] {
+            if (w[1] == "scene") return e.activeSceneName() == w[2];
+            std::string detail;
+            auto found = Candidates(w[2], detail);
+            return found.size() == 1 && found[0]->activeInHierarchy();
+        };
+        if (w[1] != "scene" && w[1] != "active") Error("wait-until takes scene or active");
+        long frames = static_cast<long>(std::ceil(s / e.fixedStep() - 1e-9));
+        for (long i = 0; i < frames && !holds(); ++i) {
+            if (e.app().paused) Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
+            Frame();
+        }
+        if (!holds())
+            Fail(w[1] + " " + Quote(w[2]) + " within " + w[3] + " s",
+                 w[1] == "scene" ? Quote(e.activeSceneName()) : std::string("not active"));
+    } else if (cmd == "seed") {
+        long long n;
+        if (w.size() != 2 || !ParseInt(w[1], n)) Error("usage: seed N");
+        engine().Seed(static_cast<uint32_t>(n));
+    } else if (cmd == "tap") {
+        need(2, "tap PATH");
+        GameObject& g = Resolve(w[1]);
+        auto* b = g.GetComponent<Button>();
+        if (!b) Fail("a button at " + w[1], "an object without a button");
+        if (!b->CanClick()) Fail("a clickable button at " + w[1], ClickProblem(*b));
+        b->Click();
+    } else if (cmd == "touches") {
+        long long n;
+        if (w.size() != 2 || !ParseInt(w[1], n) || n < 0 || n > 10) Error("usage: touches N (0 to 10)");
+        InputState& in = engine().input();
+        in.touchCount = static_cast<int>(n);
+        in.touches.resize(static_cast<size_t>(n));
+        for (size_t i = 0; i < in.touches.size(); ++i) in.touches[i].fingerId = static_cast<int>(i);
+    } else if (cmd == "key" || cmd == "hold" || cmd == "release") {
+        need(2, "key|hold|release NAME");
+        InputState& in = engine().input();
+        if (cmd == "release") {
+            in.keysHeld.erase(w[1]);
+            in.keysUp.insert(w[1]);
+        } else {
+            in.keysDown.insert(w[1]);
+            in.keysHeld.insert(w[1]);
+            if (cmd == "key") releaseAfterFrame_.push_back(w[1]);
+        }
+    } else if (cmd == "axis") {
+        double h, v;
+        if (w.size() != 3 || !ParseDouble(w[1], h) || !ParseDouble(w[2], v)) Error("usage: axis H V");
+        engine().input().horizontal = static_cast<float>(std::clamp(h, -1.0, 1.0));
+        engine().input().vertical = static_cast<float>(std::clamp(v, -1.0, 1.0));
+    } else if (cmd == "drag") {
+        double dx, dy;
+        if (w.size() != 3 || !ParseDouble(w[1], dx) || !ParseDouble(w[2], dy)) Error("usage: drag DX DY");
+        InputState& in = engine().input();
+        in.pointerDelta = {static_cast<float>(dx), static_cast<float>(dy), 0};
+        in.pointerPosition += in.pointerDelta;
+        if (in.touches.empty()) {
+            in.touches.push_back({});
+            in.touchCount = 1;
+        }
+        in.touches[0].deltaPosition = in.pointerDelta;
+    } else if (cmd == "scroll") {
+        double d;
+        if (w.size() != 2 || !ParseDouble(w[1], d)) Error("usage: scroll D");
+        engine().input().scroll = static_cast<float>(d);
+    } else if (cmd == "slider") {
+        double v;
+        if (w.size() != 3 || !ParseDouble(w[2], v)) Error("usage: slider PATH VALUE");
+        GameObject& g = Resolve(w[1]);
+        auto* s = g.GetComponent<Slider>();
+        if (!s) Fail("a slider at " + w[1], "an object without a slider");
+        if (!s->CanClick()) Fail("a slider that can be moved at " + w[1], "inactive or not interactable");
+        s->SetValue(static_cast<float>(v));
+    } else if (cmd == "walk-to") {
+        need(2, "walk-to PATH");
+        GameObject& target = Resolve(w[1]);
+        PlacePlayerAt(target.transform.position());
+    } else if (cmd == "walk-out") {
+        need(1, "walk-out");
+        // Far from every volume of the level; the next walk-to brings her back.
+        PlacePlayerAt({10000, 0, 10000});
+    } else if (cmd == "set-pref") {
+        need(4, "set-pref int|float|string KEY VALUE");
+        PrefsStore& p = engine().prefs();
+        if (w[1] == "int") {
+            long long v;
+            if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) Error("not a 32-bit integer: " + w[3]);
+            p.WriteInt(w[2], static_cast<int32_t>(v));
+        } else if (w[1] == "float") {
+            double v;
+            if (!ParseDouble(w[3], v)) Error("not a number: " + w[3]);
+            p.WriteFloat(w[2], static_cast<float>(v));
+        } else if (w[1] == "string") {
+            p.WriteString(w[2], w[3]);
+        } else {
+            Error("set-pref takes int, float or string");
+        }
+    } else if (cmd == "app") {
+        need(2, "app pause|resume|kill|restart");
+        if (w[1] == "pause") {
+            engine().Pause();
+        } else if (w[1] == "resume") {
+            engine().Resume();
+        } else if (w[1] == "kill") {
+            Shutdown(false);
+        } else if (w[1] == "restart") {
+            Shutdown(true);
+            Boot();
+            if (!startScene_.empty()) {
+                started_ = true;
+                engine().LoadSceneNow(startScene_);
+            }
+        } else {
+            Error("usage: app pause|resume|kill|restart");
+        }
+    } else if (cmd == "platform") {
+        need(2, "platform android|ios|other");
+        ApplicationState& a = engine().app();
+        if (w[1] == "android")
+            a.platform = RuntimePlatform::Android;
+        else if (w[1] == "ios")
+            a.platform = RuntimePlatform::IPhonePlayer;
+        else if (w[1] == "other")
+            a.platform = RuntimePlatform::Other;
+        else
+            Error("usage: platform android|ios|other");
+    } else if (cmd == "device-model") {
+        need(2, "device-model TEXT");
+        engine().app().deviceModel = w[1];
+    } else if (cmd == "network") {
+        need(2, "network none|wifi|carrier");
+        ApplicationState& a = engine().app();
+        if (w[1] == "none")
+            a.reachability = NetworkReachability::NotReachable;
+        else if (w[1] == "wifi")
+            a.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+        else if (w[1] == "carrier")
+            a.reachability = NetworkReachability::ReachableViaCarrierDataNetwork;
+        else
+            Error("usage: network none|wifi|carrier");
+    } else if (cmd == "clock") {
+        if (w.size() == 3 && w[1] == "set") {
+            std::time_t t;
+            if (!ParseClock(w[2], t)) Error("usage: clock set \"YYYY-MM-DD HH:MM:SS\"");
+            engine().SetWallClock(t);
+        } else if (w.size() == 3 && w[1] == "advance") {
+            double s;
+            if (!ParseDouble(w[2], s)) Error("usage: clock advance SECONDS");
+            engine().SetWallClock(engine().wallClock() + static_cast<std::time_t>(std::llround(s)));
+        } else {
+            Error("usage: clock set \"YYYY-MM-DD HH:MM:SS\" | clock advance SECONDS");
+        }
+    } else if (cmd == "ads" || cmd == "ad" || cmd == "remote" || cmd == "analytics") {
+        Error("`" + cmd + "` is not available: this build has no simulated " +
+              (cmd == "remote" ? "remote-settings" : cmd == "analytics" ? "analytics" : "advert") +
+              " service yet");
+    } else if (cmd == "mark") {
+        need(1, "mark");
+        mark_ = engine().trace().size();
+    } else if (cmd == "dump") {
+        need(2, "dump PATH");
+        GameObject& g = Resolve(w[1]);
+        std::function<nlohmann::json(GameObject&)> dump = [&](GameObject& o) {
+            nlohmann::json j;
+            j["name"] = o.name;
+            j["active"] = o.activeSelf();
+            if (o.tag != "Untagged") j["tag"] = o.tag;
+            if (auto* t = o.GetComponent<Text>()) j["text"] = t->text;
+            if (auto* b = o.GetComponent<Button>()) {
+                j["button"] = b->label();
+                j["interactable"] = b->interactable;
+            }
+            if (auto* cg = o.GetComponent<CanvasGroup>()) j["alpha"] = cg->alpha;
+            Vector3 p = o.transform.position();
+            j["position"] = {p.x, p.y, p.z};
+            for (auto& c : o.children())
+                if (c) j["children"].push_back(dump(*c));
+            return j;
+        };
+        engine().Emit("dump", {{"path", w[1]}, {"tree", dump(g)}});
+    } else if (cmd == "expect") {
+        if (w.size() < 2) Error("usage: expect WHAT ...");
+        Engine& e = engine();
+        const std::string& what = w[1];
+        auto since = [&](const std::string& kind, auto pred) {
+            const auto& t = e.trace();
+            for (size_t i = mark_; i < t.size(); ++i)
+                if (t[i].kind == kind && pred(t[i].fields)) return true;
+            return false;
+        };
+        if (what == "scene") {
+            need(3, "expect scene NAME");
+            if (e.activeSceneName() != w[2]) Fail("scene " + Quote(w[2]), Quote(e.activeSceneName()));
+        } else if (what == "active") {
+            bool want;
+            if (w.size() != 4 || !ParseBool(w[3], want)) Error("usage: expect active PATH true|false");
+            GameObject& g = Resolve(w[2]);
+            if (g.activeInHierarchy() != want)
+                Fail(w[2] + " active " + w[3], g.activeInHierarchy() ? "true" : "false");
+        } else if (what == "text") {
+            need(4, "expect text PATH \"TEXT\"");
+            GameObject& g = Resolve(w[2]);
+            auto* t = g.GetComponent<Text>();
+            if (!t) Fail("a text at " + w[2], "an object without text");
+            if (t->text != w[3]) Fail("text " + Quote(w[3]), Quote(t->text));
+        } else if (what == "interactable") {
+            bool want;
+            if (w.size() != 4 || !ParseBool(w[3], want)) Error("usage: expect interactable PATH true|false");
+            GameObject& g = Resolve(w[2]);
+            bool got;
+            if (auto* b = g.GetComponent<Button>())
+                got = b->interactable;
+            else if (auto* s = g.GetComponent<Slider>())
+                got = s->interactable;
+            else if (auto* cg = g.GetComponent<CanvasGroup>())
+                got = cg->interactable;
+            else
+                Fail("a button, slider or canvas group at " + w[2], "none");
+            if (got != want) Fail(w[2] + " interactable " + w[3], got ? "true" : "false");
+        } else if (what == "alpha") {
+            double want;
+            if (w.size() != 4 || !ParseDouble(w[3], want)) Error("usage: expect alpha PATH VALUE");
+            GameObject& g = Resolve(w[2]);
+            double got;
+            if (auto* cg = g.GetComponent<CanvasGroup>())
+                got = cg->alpha;
+            else if (auto* im = g.GetComponent<Image>())
+                got = im->alpha;
+            else
+                Fail("a canvas group or image at " + w[2], "none");
+            if (std::fabs(got - want) > 1e-3) Fail("alpha " + w[3], std::to_string(got));
+        } else if (what == "pref") {
+            PrefsStore& p = e.prefs();
+            if (w.size() == 4 && w[2] == "missing") {
+                if (p.Contains(w[3])) Fail("no pref " + Quote(w[3]), "it is set");
+                return;
+            }
+            need(5, "expect pref int|float|string KEY VALUE | expect pref missing KEY");
+            const std::string& key = w[3];
+            auto it = p.values().find(key);
+            if (it == p.values().end()) Fail("pref " + Quote(key) + " = " + w[4], "missing");
+            if (w[2] == "int") {
+                long long want;
+                if (!ParseInt(w[4], want)) Error("not an integer: " + w[4]);
+                auto* v = std::get_if<int32_t>(&it->second);
+                if (!v) Fail("an int pref " + Quote(key), "another type");
+                if (*v != want) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
+            } else if (w[2] == "float") {
+                double want;
+                if (!ParseDouble(w[4], want)) Error("not a number: " + w[4]);
+                auto* v = std::get_if<float>(&it->second);
+                if (!v) Fail("a float pref " + Quote(key), "another type");
+                if (std::fabs(*v - want) > 1e-5) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
+            } else if (w[2] == "string") {
+                auto* v = std::get_if<std::string>(&it->second);
+                if (!v) Fail("a string pref " + Quote(key), "another type");
+                if (*v != w[4]) Fail("pref " + Quote(key) + " = " + Quote(w[4]), Quote(*v));
+            } else {
+                Error("expect pref takes int, float, string or missing");
+            }
+        } else if (what == "event" || what == "no-event") {
+            if (w.size() != 3 && w.size() != 5) Error("usage: expect event|no-event NAME [PARAM VALUE]");
+            bool found = since("analytics", [&](const nlohmann::json& f) {
+                if (f.value("name", "") != w[2]) return false;
+                if (w.size() == 3) return true;
+                return f.value("param", "") == w[3] && f.value("value", "") == w[4];
+            });
+            std::string desc = "event " + Quote(w[2]) + (w.size() == 5 ? " " + w[3] + "=" + Quote(w[4]) : "");
+            if (what == "event" && !found) Fail(desc + " since the last mark", "none");
+            if (what == "no-event" && found) Fail("no " + desc + " since the last mark", "one");
+        } else if (what == "log") {
+            need(3, "expect log \"TEXT\"");
+            if (!since("log", [&](const nlohmann::json& f) { return f.value("text", "") == w[2]; }))
+                Fail("log line " + Quote(w[2]) + " since the last mark", "none");
+        } else if (what == "url") {
+            need(3, "expect url \"ADDRESS\"");
+            if (!since("url", [&](const nlohmann::json& f) { return f.value("url", "") == w[2]; }))
+                Fail("address " + Quote(w[2]) + " opened since the last mark", "none");
+        } else if (what == "ad") {
+            need(4, "expect ad FORMAT ACTION");
+            if (!since("ad", [&](const nlohmann::json& f) {
+                    return f.value("format", "") == w[2] && f.value("action", "") == w[3];
+                }))
+                Fail("advert call " + w[2] + " " + w[3] + " since the last mark", "none");
+        } else if (what == "quit") {
+            need(2, "expect quit");
+            if (!e.app().quitRequested) Fail("the game to have quit", "still running");
+        } else {
+            Error("unknown check `expect " + what + "`");
+        }
+    } else {
+        Error("unknown command `" + cmd + "`");
+    }
+}
+
+}  // namespace momsim

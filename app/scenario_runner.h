@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace momsim {
+
+// A failed expectation (exit 1) or a script error (exit 2), both naming the line.
+struct ScriptFailure {
+    int exitCode;
+    std::string message;
+};
+
+class ScenarioRunner;
+// Game commands that know more than the engine (the current objective, say).
+using GameCommand = std::function<void(ScenarioRunner&, const std::vector<std::string>& args)>;
+
+struct RunnerOptions {
+    std::filesystem::path dataDir;  // empty: a fresh directory per script
+    bool quiet = false;             // no trace on stdout
+    std::string firstScene;         // what a bare `start` loads
+    std::function<void(Engine&)> registerScenes;
+    // Keyed by the command's first words ("walk-to objective"); args are the words after them.
+    std::map<std::string, GameCommand> commands;
+};
+
+// Runs scenario scripts headless and prints the trace as JSON lines.
+class ScenarioRunner {
+public:
+    ScenarioRunner(RunnerOptions options, std::ostream& out, std::ostream& err);
+    ~ScenarioRunner();
+
+    // 0 when every expectation held, 1 on the first failed one, 2 on a malformed script.
+    int RunFile(const std::filesystem::path& file);
+    int RunText(const std::string& name, const std::string& text);
+
+    // For game commands.
+    Engine& engine();
+    [[noreturn]] void Fail(const std::string& expected, const std::string& got);
+    [[noreturn]] void Error(const std::string& what);
+    GameObject& Resolve(const std::string& path);
+    GameObject& Player();
+    void PlacePlayerAt(const Vector3& position);
+
+    static std::vector<std::string> Tokenize(const std::string& line, std::string& error);
+
+private:
+    void Boot();
+    void Shutdown(bool orderly);
+    void Execute(const std::vector<std::string>& words);
+    void RunFramesFor(double seconds);
+    void Frame();
+    std::vector<GameObject*> Candidates(const std::string& path, std::string& detail);
+    void Print(const TraceEvent& e);
+    size_t MarkIndex() const { return mark_; }
+
+    RunnerOptions options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string file_;
+    int line_ = 0;
+    std::filesystem::path dataDir_;
+    bool ownDataDir_ = false;
+    std::unique_ptr<Engine> engine_;
+    std::string startScene_;
+    bool started_ = false;
+    size_t mark_ = 0;
+    std::vector<std::string> releaseAfterFrame_;
+    std::string pendingPlatform_;
+};
+
+}  // namespace momsim

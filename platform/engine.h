@@ -1,0 +1,212 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/application.h"
+#include "platform/input.h"
+#include "platform/object.h"
+#include "platform/prefs_store.h"
+#include "platform/sequence.h"
+
+namespace momsim {
+
+class PhysicsWorld;
+
+// Game time, scaled by timeScale, and real time. Times are derived from the frame count so a
+// long run does not drift.
+struct TimeState {
+    double time = 0;           // game seconds
+    float deltaTime = 0;       // game seconds of the current frame
+    double unscaledTime = 0;   // real seconds of frames run
+    float unscaledDeltaTime = 0;
+    double realtimeSinceStartup = 0;  // goes on while the application is paused
+    uint64_t frameCount = 0;
+    float timeScale = 1;
+};
+
+struct TraceEvent {
+    uint64_t frame = 0;
+    double time = 0;
+    double realtime = 0;
+    std::string kind;
+    nlohmann::json fields;
+};
+
+enum class LogLevel { Info, Warning, Error };
+
+struct SceneInfo {
+    int id = 0;
+    std::string name;
+};
+
+// A background scene load: reports not done for a fixed number of frames, then done; the swap
+// itself happens at the start of the next frame.
+class AsyncOperation {
+public:
+    bool isDone() const { return done_; }
+    float progress() const { return done_ ? 1.0f : progress_; }
+    const std::string& scene() const { return scene_; }
+
+private:
+    friend class Engine;
+    std::string scene_;
+    int framesLeft_ = 0;
+    int total_ = 1;
+    float progress_ = 0;
+    bool done_ = false;
+    bool swapped_ = false;
+};
+
+using SceneBuilder = std::function<void()>;
+
+struct EngineOptions {
+    std::filesystem::path dataDir;  // empty: the store lives in memory
+    double fixedStep = 1.0 / 30.0;
+    int asyncLoadFrames = 3;
+    uint32_t seed = 1;
+};
+
+// The runtime: objects, scenes, the frame, time, input, the store and the device. One engine is
+// current at a time; game code reaches it through Engine::Get().
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Get();
+    static bool Exists();
+
+    // --- objects
+    // Created in the scene being built (or the active scene) unless a parent is given.
+    GameObject& CreateObject(const std::string& name, GameObject* parent = nullptr);
+    void Destroy(GameObject& object);
+    void DontDestroyOnLoad(GameObject& object);
+    std::vector<GameObject*> RootObjects(int scene) const;
+    std::vector<GameObject*> AllObjects() const;  // every live object, creation order
+    GameObject* FindByPath(const std::string& path) const;  // "A/B/C" from a root, any scene
+    // Wakes components created since the last pass (Awake, OnEnable).
+    void ActivatePending();
+
+    // --- scenes
+    void RegisterScene(const std::string& name, SceneBuilder builder);
+    bool HasScene(const std::string& name) const;
+    std::vector<std::string> SceneNames() const;
+    // Replaces the active scene at the end of the frame. False (with an error line) if unknown.
+    bool LoadScene(const std::string& name);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+    // Loads a scene now, outside any frame (the runner's `start`).
+    bool LoadSceneNow(const std::string& name);
+    const std::string& activeSceneName() const { return activeScene_.name; }
+    int activeSceneId() const { return activeScene_.id; }
+    static constexpr int kPersistentScene = 1;
+
+    // --- the frame
+    void Step();  // one frame; nothing runs while the application is paused
+    void RunFrames(int n) {
+        for (int i = 0; i < n; ++i) Step();
+    }
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+    void SetTimeScale(float scale);
+    double fixedStep() const { return options_.fixedStep; }
+    Scheduler& scheduler() { return scheduler_; }
+    PhysicsWorld& physics() { return *physics_; }
+
+    // --- application
+    ApplicationState& app() { return app_; }
+    void Pause();
+    void Resume();
+    void AdvanceRealTime(double seconds);  // while paused, only the real clock moves
+    void Quit();  // orderly: flushes the store
+    void OpenURL(const std::string& url);
+
+    // --- services
+    InputState& input() { return input_; }
+    PrefsStore& prefs() { return *prefs_; }
+    std::mt19937& random() { return random_; }
+    void Seed(uint32_t seed) { random_.seed(seed); }
+    int RandomRange(int minInclusive, int maxExclusive);
+    float RandomRange(float minInclusive, float maxInclusive);
+    // The local wall clock, separate from game time; tests set and move it.
+    std::time_t wallClock() const;
+    void SetWallClock(std::time_t t) { wallBase_ = t, wallBaseReal_ = time_.realtimeSinceStartup; }
+
+    // --- log and trace
+    void Log(LogLevel level, const std::string& text);
+    void Emit(const std::string& kind, nlohmann::json fields = nlohmann::json::object());
+    const std::vector<TraceEvent>& trace() const { return trace_; }
+    void SetTraceSink(std::function<void(const TraceEvent&)> sink) { sink_ = std::move(sink); }
+
+    // Engine-side components that advance in the animation step.
+    void RegisterTicker(Component* c);
+    void UnregisterTicker(Component* c);
+
+private:
+    friend class GameObject;
+    friend class Component;
+    void OnComponentAdded(Component& c);
+    void Refresh(Component& c);
+    void RefreshTree(GameObject& g);
+    void StartPending();
+    void ForEachLive(void (Component::*hook)());
+    void FlushDestroys();
+    void DestroyNow(GameObject& g);
+    void UnloadScene(int scene);
+    bool BuildScene(const std::string& name);
+    void UpdateTimes();
+    void SendPause(bool paused);
+
+    EngineOptions options_;
+    TimeState time_;
+    double gameTimeBase_ = 0;
+    uint64_t scaleFrameBase_ = 0;
+    double pausedReal_ = 0;
+    ApplicationState app_;
+    InputState input_;
+    std::unique_ptr<PrefsStore> prefs_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    Scheduler scheduler_;
+    std::mt19937 random_;
+    std::time_t wallBase_ = 0;
+    double wallBaseReal_ = 0;
+
+    std::map<std::string, SceneBuilder> scenes_;
+    SceneInfo activeScene_;
+    int nextSceneId_ = 2;
+    int buildingScene_ = 0;
+    std::string pendingLoad_;
+    std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;  // every object, in creation order
+    std::vector<Component*> components_;               // creation order; compacted on destroy
+    std::vector<Component*> pending_;
+    std::vector<Component*> tickers_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    bool inFrame_ = false;
+
+    std::vector<TraceEvent> trace_;
+    std::function<void(const TraceEvent&)> sink_;
+
+    static Engine* current_;
+};
+
+// Short forms used by game code.
+inline PrefsStore& Prefs() { return Engine::Get().prefs(); }
+inline const TimeState& Time() { return Engine::Get().time(); }
+inline InputState& Input() { return Engine::Get().input(); }
+inline void LogInfo(const std::string& text) { Engine::Get().Log(LogLevel::Info, text); }
+inline void LogWarning(const std::string& text) { Engine::Get().Log(LogLevel::Warning, text); }
+inline void LogError(const std::string& text) { Engine::Get().Log(LogLevel::Error, text); }
+
+}  // namespace momsim

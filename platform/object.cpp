@@ -1,0 +1,184 @@
+#include "platform/object.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace momsim {
+
+ObjectRegistry& ObjectRegistry::Get() {
+    static ObjectRegistry registry;
+    return registry;
+}
+
+void ObjectRegistry::Register(Object* object, uint32_t& slot, uint32_t& generation) {
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    slots_[slot].object = object;
+    generation = slots_[slot].generation;
+    ++live_;
+}
+
+void ObjectRegistry::Unregister(uint32_t slot) {
+    if (slot == 0 || slot >= slots_.size()) return;
+    slots_[slot].object = nullptr;
+    ++slots_[slot].generation;
+    free_.push_back(slot);
+    --live_;
+}
+
+void EmptyRefDereferenced(const char* type) {
+    std::fprintf(stderr, "engine check failed: dereferenced an empty Ref<%s>\n", type);
+    std::fflush(stderr);
+    std::abort();
+}
+
+Object::Object() { ObjectRegistry::Get().Register(this, slot_, generation_); }
+Object::~Object() { ObjectRegistry::Get().Unregister(slot_); }
+
+// --- Transform
+
+Vector3 Transform::position() const {
+    GameObject* p = owner_.parent();
+    if (!p) return localPosition;
+    const Transform& pt = p->transform;
+    return pt.position() + pt.rotation() * Vector3::Scale(pt.lossyScale(), localPosition);
+}
+
+void Transform::SetPosition(const Vector3& world) {
+    GameObject* p = owner_.parent();
+    if (!p) {
+        localPosition = world;
+        return;
+    }
+    const Transform& pt = p->transform;
+    Vector3 local = pt.rotation().inverse() * (world - pt.position());
+    Vector3 s = pt.lossyScale();
+    localPosition = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
+                     s.z != 0 ? local.z / s.z : 0};
+}
+
+Quaternion Transform::rotation() const {
+    GameObject* p = owner_.parent();
+    return p ? p->transform.rotation() * localRotation : localRotation;
+}
+
+void Transform::SetRotation(const Quaternion& world) {
+    GameObject* p = owner_.parent();
+    localRotation = p ? p->transform.rotation().inverse() * world : world;
+}
+
+Vector3 Transform::lossyScale() const {
+    GameObject* p = owner_.parent();
+    return p ? Vector3::Scale(p->transform.lossyScale(), localScale) : localScale;
+}
+
+void Transform::LookAt(const Vector3& worldTarget) {
+    SetRotation(Quaternion::LookRotation(worldTarget - position()));
+}
+
+// --- GameObject
+
+GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* g = this; g; g = g->parent())
+        if (!g->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (Engine::Exists()) Engine::Get().RefreshTree(*this);
+}
+
+void GameObject::SetParent(GameObject* newParent) {
+    for (GameObject* g = newParent; g; g = g->parent())
+        MOMSIM_CHECK(g != this, "SetParent would make an object its own ancestor");
+    if (GameObject* old = parent()) {
+        auto& siblings = old->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), Ref<GameObject>(this)),
+                       siblings.end());
+    }
+    parent_ = newParent;
+    if (newParent) {
+        newParent->children_.push_back(this);
+        SetSceneRecursive(newParent->scene_);
+    }
+    if (Engine::Exists()) Engine::Get().RefreshTree(*this);
+}
+
+GameObject* GameObject::GetChild(size_t index) const {
+    MOMSIM_CHECK(index < children_.size(), "GetChild index out of range");
+    return children_[index].get();
+}
+
+GameObject* GameObject::FindChild(const std::string& childName) const {
+    for (auto& c : children_)
+        if (c && c->name == childName) return c.get();
+    return nullptr;
+}
+
+std::string GameObject::path() const {
+    std::string p = name;
+    for (const GameObject* g = parent(); g; g = g->parent()) p = g->name + "/" + p;
+    return p;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    component->owner_ = this;
+    Component& c = *component;
+    components_.push_back(std::move(component));
+    if (Engine::Exists()) Engine::Get().OnComponentAdded(c);
+}
+
+void GameObject::SetSceneRecursive(int scene) {
+    scene_ = scene;
+    for (auto& c : children_)
+        if (c) c->SetSceneRecursive(scene);
+}
+
+// --- Component
+
+Component::Component() = default;
+
+Component::~Component() {
+    if (ticks_ && Engine::Exists()) Engine::Get().UnregisterTicker(this);
+}
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (Engine::Exists()) Engine::Get().Refresh(*this);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && awoken_ && !owner_->destroying() && owner_->activeInHierarchy();
+}
+
+SequenceHandle Component::StartSequence(Sequence sequence) {
+    return Engine::Get().scheduler().Start(*this, std::move(sequence));
+}
+
+void Component::StopSequence(SequenceHandle handle) { Engine::Get().scheduler().Stop(handle); }
+
+void Component::StopAllSequences() { Engine::Get().scheduler().StopAllOf(*this, false); }
+
+void Component::Invoke(std::function<void()> action, float delaySeconds) {
+    Engine::Get().scheduler().Delay(*this, std::move(action), delaySeconds);
+}
+
+void Component::CancelInvoke() { Engine::Get().scheduler().StopDelayedOf(*this); }
+
+}  // namespace momsim

@@ -1,0 +1,250 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/check.h"
+#include "platform/math.h"
+
+namespace momsim {
+
+class GameObject;
+class Component;
+class Collider;
+class Engine;
+
+// Base of everything a Ref can point at. Each live object owns a slot of the registry; the slot's
+// generation moves on when the object goes, so every Ref to it reads empty from then on.
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    uint32_t slot() const { return slot_; }
+    uint32_t generation() const { return generation_; }
+
+private:
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;
+};
+
+// The registry behind Ref: slots with generations, reused through a free list.
+class ObjectRegistry {
+public:
+    static ObjectRegistry& Get();
+    void Register(Object* object, uint32_t& slot, uint32_t& generation);
+    void Unregister(uint32_t slot);
+    Object* Lookup(uint32_t slot, uint32_t generation) const {
+        if (slot == 0 || slot >= slots_.size()) return nullptr;
+        const Slot& s = slots_[slot];
+        return s.generation == generation ? s.object : nullptr;
+    }
+    size_t live() const { return live_; }
+
+private:
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+    std::vector<Slot> slots_{Slot{}};
+    std::vector<uint32_t> free_;
+    size_t live_ = 0;
+};
+
+[[noreturn]] void EmptyRefDereferenced(const char* type);
+
+// A weak handle to an object or component; empty once its target is destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(const T* target) {  // NOLINT: implicit by design, like a pointer
+        if (target) {
+            slot_ = target->slot();
+            generation_ = target->generation();
+        }
+    }
+    Ref(const T& target) : Ref(&target) {}  // NOLINT
+    template <class U>
+        requires std::is_base_of_v<T, U>
+    Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT
+
+    T* get() const {
+        return static_cast<T*>(ObjectRegistry::Get().Lookup(slot_, generation_));
+    }
+    explicit operator bool() const { return get() != nullptr; }
+    T* operator->() const { return &operator*(); }
+    T& operator*() const {
+        T* p = get();
+        if (!p) EmptyRefDereferenced(typeid(T).name());
+        return *p;
+    }
+    bool operator==(const Ref& o) const { return slot_ == o.slot_ && generation_ == o.generation_; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    void reset() { slot_ = generation_ = 0; }
+
+private:
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;
+};
+
+// Position, rotation and scale, local to the parent; world values follow the parent chain.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    Vector3 localPosition;
+    Quaternion localRotation;
+    Vector3 localScale = Vector3::one();
+
+    Vector3 position() const;
+    void SetPosition(const Vector3& world);
+    Quaternion rotation() const;
+    void SetRotation(const Quaternion& world);
+    Vector3 lossyScale() const;
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+    void LookAt(const Vector3& worldTarget);
+    void Translate(const Vector3& worldDelta) { SetPosition(position() + worldDelta); }
+    GameObject& gameObject() const { return owner_; }
+
+private:
+    GameObject& owner_;
+};
+
+class GameObject final : public Object {
+public:
+    GameObject(std::string name, int scene);
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+    Transform transform{*this};
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+    bool destroying() const { return destroying_; }
+    int scene() const { return scene_; }
+
+    GameObject* parent() const { return parent_.get(); }
+    void SetParent(GameObject* parent);
+    size_t childCount() const { return children_.size(); }
+    GameObject* GetChild(size_t index) const;
+    const std::vector<Ref<GameObject>>& children() const { return children_; }
+    GameObject* FindChild(const std::string& childName) const;
+    std::string path() const;
+
+    // Components are created inactive; the engine wakes them at its next activation pass, so a
+    // scene builder can set their fields first.
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        Attach(std::move(owned));
+        return ref;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const GameObject* g = this; g; g = g->parent())
+            if (auto* t = g->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Engine;
+    void Attach(std::unique_ptr<Component> component);
+    void SetSceneRecursive(int scene);
+
+    bool activeSelf_ = true;
+    bool destroying_ = false;
+    int scene_ = 0;
+    Ref<GameObject> parent_;
+    std::vector<Ref<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+class Sequence;
+struct SequenceHandle {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+    explicit operator bool() const { return index != 0; }
+    bool operator==(const SequenceHandle&) const = default;
+};
+
+// Base of every behaviour. The hooks are all optional.
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const { return owner_->transform; }
+    const std::string& name() const { return owner_->name; }
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnApplicationPause(bool) {}
+
+    // Timed sequences and delayed calls owned by this component.
+    SequenceHandle StartSequence(Sequence sequence);
+    void StopSequence(SequenceHandle handle);
+    void StopAllSequences();
+    void Invoke(std::function<void()> action, float delaySeconds);
+    void CancelInvoke();
+
+protected:
+    // Engine-side components (tweens, audio, animators, particles) advance in the frame's
+    // animation step; they set this in their constructor.
+    bool ticks_ = false;
+    virtual void Tick(float /*deltaTime*/, float /*unscaledDeltaTime*/) {}
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    GameObject* owner_ = nullptr;  // the owner outlives its components
+    bool enabled_ = true;
+    bool registered_ = false;  // seen by an activation pass
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableSent_ = false;
+};
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& child : children_)
+        if (child)
+            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+}  // namespace momsim

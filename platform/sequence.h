@@ -1,0 +1,146 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace momsim {
+
+class Scheduler;
+
+// A timed sequence: a coroutine whose steps are separated by waits. Started by a component with
+// StartSequence; it may also co_await another Sequence, which then runs as part of it.
+class Sequence {
+public:
+    struct promise_type {
+        uint32_t record = 0;  // the scheduler record this sequence runs under
+        std::coroutine_handle<> continuation;
+        std::exception_ptr error;
+
+        Sequence get_return_object() {
+            return Sequence{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        struct FinalAwaiter {
+            bool await_ready() noexcept { return false; }
+            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            void await_resume() noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Sequence() = default;
+    explicit Sequence(Handle h) : handle_(h) {}
+    Sequence(Sequence&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+    Sequence& operator=(Sequence&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            handle_ = std::exchange(o.handle_, {});
+        }
+        return *this;
+    }
+    ~Sequence() { Reset(); }
+
+    Handle release() { return std::exchange(handle_, {}); }
+
+    // co_await on a child sequence runs it inside the current one.
+    bool await_ready() const noexcept { return !handle_ || handle_.done(); }
+    template <class P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) {
+        return Enter(parent.promise().record, parent);
+    }
+    void await_resume() {
+        if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
+    }
+
+private:
+    std::coroutine_handle<> Enter(uint32_t record, std::coroutine_handle<> parent);
+    void Reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    Handle handle_;
+};
+
+enum class WaitKind : uint8_t { None, GameSeconds, RealSeconds, NextFrame, Until };
+
+struct WaitAwaiter {
+    WaitKind kind;
+    double seconds = 0;
+    std::function<bool()> predicate;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<Sequence::promise_type> h);
+    void await_resume() const noexcept {}
+};
+
+// Game seconds: stands still while the time scale is 0. Zero or less ends at the next frame.
+inline WaitAwaiter WaitSeconds(double s) { return {WaitKind::GameSeconds, s, {}}; }
+// Real seconds: goes on while the game is frozen.
+inline WaitAwaiter WaitRealSeconds(double s) { return {WaitKind::RealSeconds, s, {}}; }
+inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, {}}; }
+// Checked once per frame, from the next frame on.
+inline WaitAwaiter WaitUntil(std::function<bool()> p) { return {WaitKind::Until, 0, std::move(p)}; }
+
+// Runs every sequence and delayed call of the engine. Records are reused; a handle carries the
+// record's generation so a stale handle never stops a newer sequence.
+class Scheduler {
+public:
+    Scheduler();
+    ~Scheduler();
+
+    SequenceHandle Start(Component& owner, Sequence sequence);
+    SequenceHandle Delay(Component& owner, std::function<void()> action, double gameSeconds);
+    void Stop(SequenceHandle handle);
+    void StopAllOf(const Component& owner, bool includeDelayed);
+    void StopDelayedOf(const Component& owner);
+    bool Running(SequenceHandle handle) const;
+    size_t active() const;
+
+    // Frame step: resume everything due, in the order it became due.
+    void ResumeDue();
+    // Frees the frames of stopped sequences; never called while one is executing.
+    void Reap();
+    void StopAll();
+
+    // Used by the awaiters.
+    void SetWait(uint32_t record, const WaitAwaiter& wait);
+    void SetLeaf(uint32_t record, std::coroutine_handle<> leaf);
+
+private:
+    struct Record {
+        uint32_t generation = 1;
+        bool used = false;
+        bool stopped = false;
+        bool running = false;
+        Ref<Component> owner;
+        Sequence::Handle root;
+        std::coroutine_handle<> leaf;
+        std::function<void()> action;  // delayed call when set
+        WaitKind wait = WaitKind::None;
+        double due = 0;
+        uint64_t frame = 0;
+        uint64_t serial = 0;
+        const std::function<bool()>* predicate = nullptr;
+    };
+    uint32_t Allocate();
+    bool Due(const Record& r) const;
+    void Run(uint32_t index);
+    void Free(uint32_t index);
+
+    std::vector<Record> records_;
+    std::vector<uint32_t> free_;
+    std::vector<std::pair<uint32_t, uint32_t>> due_;  // kept to avoid allocating each frame
+    std::vector<uint32_t> reap_;
+    uint64_t serial_ = 0;
+    int executing_ = 0;
+};
+
+}  // namespace momsim

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace momsim {
+
+// A label. The headless engine only keeps the string; scenarios read it back.
+class Text : public Component {
+public:
+    std::string text;
+};
+
+class Image : public Component {
+public:
+    std::string sprite;
+    float fillAmount = 1;
+    bool greyedOut = false;
+    float alpha = 1;
+};
+
+// Fades and locks a whole panel: a non-interactable group blocks every button below it.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+};
+
+// Layout only; nothing is drawn, so these are kept as set. The z parts are unused.
+class RectTransform : public Component {
+public:
+    Vector3 anchorMin{0.5f, 0.5f, 0};
+    Vector3 anchorMax{0.5f, 0.5f, 0};
+    Vector3 pivot{0.5f, 0.5f, 0};
+    Vector3 anchoredPosition;
+    Vector3 sizeDelta{100, 100, 0};
+};
+
+// Whether UI on this object may take input now: the object is live, the component enabled, and
+// no enabled CanvasGroup here or above has turned interaction off.
+bool UiReachable(const Component& widget);
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    // The game handler the button is bound to and its argument, for the trace and the runner.
+    std::string handler;
+    std::string argument;
+
+    void AddListener(std::function<void()> listener);
+    void RemoveAllListeners();
+    size_t listenerCount() const { return listeners_.size(); }
+    // Records the binding and adds the listener.
+    void Bind(std::string handlerName, std::string handlerArgument, std::function<void()> fn);
+    // "handler" or "handler(argument)".
+    std::string label() const;
+
+    bool CanClick() const;
+    // Runs the listeners present when the click began; false (and nothing runs) if blocked.
+    bool Click();
+
+private:
+    std::vector<std::function<void()>> listeners_;
+};
+
+class Slider : public Component {
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    float value = 0;
+    bool wholeNumbers = false;
+    bool interactable = true;
+
+    void AddListener(std::function<void(float)> listener);
+    void RemoveAllListeners();
+    size_t listenerCount() const { return listeners_.size(); }
+    // Clamps into [minValue, maxValue]; the listeners hear only real changes.
+    void SetValue(float newValue);
+    void SetValueWithoutNotify(float newValue);
+    bool CanClick() const;
+
+private:
+    float Clamp(float v) const;
+    std::vector<std::function<void(float)>> listeners_;
+};
+
+// Shows or hides a panel: on is fully visible and takes input, off is invisible and inert.
+void CanvasGroup_On_Off(CanvasGroup* panel, bool on);
+void CanvasGroup_On_Off(const Ref<CanvasGroup>& panel, bool on);
+
+}  // namespace momsim
