@@ -19,7 +19,8 @@ constexpr int kKeys = 100;
 const std::vector<std::string>& Keys() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> out;
-        for (int i = 0; i < kKeys; ++i) out.push_back("setting." + std::to_string(i));
+        for (int i = 0; i < kKeys; ++i)
+            out.push_back("setting." + std::to_string(i));
         return out;
     }();
     return keys;
@@ -46,11 +47,13 @@ private:
 void BM_PrefsRead100(benchmark::State& state) {
     ScratchDir dir;
     momsim::PrefsStore store(dir.path());
-    for (int i = 0; i < kKeys; ++i) store.WriteInt(Keys()[i], i);
+    for (int i = 0; i < kKeys; ++i)
+        store.WriteInt(Keys()[i], i);
     if (!store.Flush()) state.SkipWithError("flush failed");
     for (auto _ : state) {
         int64_t sum = 0;
-        for (const auto& key : Keys()) sum += store.ReadInt(key);
+        for (const auto& key : Keys())
+            sum += store.ReadInt(key);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kKeys);
@@ -63,7 +66,8 @@ void BM_PrefsWrite100(benchmark::State& state) {
     int32_t round = 0;
     for (auto _ : state) {
         ++round;  // new values every round, or the store would see no change
-        for (int i = 0; i < kKeys; ++i) store.WriteInt(Keys()[i], round + i);
+        for (int i = 0; i < kKeys; ++i)
+            store.WriteInt(Keys()[i], round + i);
     }
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
@@ -75,7 +79,8 @@ void BM_PrefsWrite100Flush(benchmark::State& state) {
     int32_t round = 0;
     for (auto _ : state) {
         ++round;
-        for (int i = 0; i < kKeys; ++i) store.WriteInt(Keys()[i], round + i);
+        for (int i = 0; i < kKeys; ++i)
+            store.WriteInt(Keys()[i], round + i);
         if (!store.Flush()) {
             state.SkipWithError("flush failed");
             break;
@@ -93,14 +98,17 @@ public:
         ok_ = Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value)");
     }
     ~Db() {
-        for (auto* stmt : stmts_) sqlite3_finalize(stmt);
+        for (auto* stmt : stmts_)
+            sqlite3_finalize(stmt);
         sqlite3_close(db_);
     }
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
     bool ok() const { return ok_; }
-    bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool Exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     sqlite3_stmt* Prepare(const char* sql) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) return nullptr;
@@ -133,7 +141,9 @@ private:
 
 constexpr const char* kInsert = "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)";
 
-void BM_SqliteRead100(benchmark::State& state) {
+// Each SELECT on its own takes and drops the file lock; in_txn wraps the 100 in one read
+// transaction, which is the fairer comparison with an in-memory map.
+void SqliteRead100(benchmark::State& state, bool in_txn) {
     ScratchDir dir;
     Db db(dir.path() / "prefs.db");
     sqlite3_stmt* insert = db.ok() ? db.Prepare(kInsert) : nullptr;
@@ -143,17 +153,28 @@ void BM_SqliteRead100(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        if (in_txn) db.Exec("BEGIN");
         int64_t sum = 0;
         for (const auto& key : Keys()) {
             sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             if (sqlite3_step(select) == SQLITE_ROW) sum += sqlite3_column_int(select, 0);
             sqlite3_reset(select);
         }
+        if (in_txn) db.Exec("COMMIT");
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
-BENCHMARK(BM_SqliteRead100);
+
+void BM_SqliteRead100(benchmark::State& state) {
+    SqliteRead100(state, false);
+}
+BENCHMARK(BM_SqliteRead100)->Unit(benchmark::kMicrosecond);
+
+void BM_SqliteRead100InTxn(benchmark::State& state) {
+    SqliteRead100(state, true);
+}
+BENCHMARK(BM_SqliteRead100InTxn)->Unit(benchmark::kMicrosecond);
 
 // Durable on return, like PrefsStore write-then-Flush.
 void BM_SqliteWrite100Txn(benchmark::State& state) {

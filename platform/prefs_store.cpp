@@ -26,7 +26,9 @@ constexpr int kVersion = 1;
 // Far beyond any real prefs file; stops a runaway file from eating memory at startup.
 constexpr off_t kMaxFileBytes = off_t{64} << 20;
 
-std::string ErrnoText(int err) { return std::system_category().message(err); }
+std::string ErrnoText(int err) {
+    return std::system_category().message(err);
+}
 
 fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
     fs::path out = path;
@@ -216,7 +218,8 @@ bool ParseEntry(const json& e, std::string* key, PrefsStore::Value* value, std::
             return false;
         }
         uint32_t bits = 0;
-        for (char c : raw) bits = (bits << 8) | static_cast<unsigned char>(c);
+        for (char c : raw)
+            bits = (bits << 8) | static_cast<unsigned char>(c);
         *value = std::bit_cast<float>(bits);
     } else if (auto s = e.find("string"); s != e.end()) {
         if (!s->is_string()) {
@@ -395,7 +398,9 @@ int32_t PrefsStore::ReadInt(const std::string& key, int32_t fallback) const {
     return v ? *v : fallback;
 }
 
-void PrefsStore::WriteInt(const std::string& key, int32_t value) { Set(key, value); }
+void PrefsStore::WriteInt(const std::string& key, int32_t value) {
+    Set(key, value);
+}
 
 float PrefsStore::ReadFloat(const std::string& key, float fallback) const {
     const auto it = values_.find(key);
@@ -404,7 +409,9 @@ float PrefsStore::ReadFloat(const std::string& key, float fallback) const {
     return v ? *v : fallback;
 }
 
-void PrefsStore::WriteFloat(const std::string& key, float value) { Set(key, value); }
+void PrefsStore::WriteFloat(const std::string& key, float value) {
+    Set(key, value);
+}
 
 std::string PrefsStore::ReadString(const std::string& key, const std::string& fallback) const {
     const auto it = values_.find(key);
@@ -413,9 +420,13 @@ std::string PrefsStore::ReadString(const std::string& key, const std::string& fa
     return v ? *v : fallback;
 }
 
-void PrefsStore::WriteString(const std::string& key, const std::string& value) { Set(key, value); }
+void PrefsStore::WriteString(const std::string& key, const std::string& value) {
+    Set(key, value);
+}
 
-bool PrefsStore::Contains(const std::string& key) const { return values_.count(key) != 0; }
+bool PrefsStore::Contains(const std::string& key) const {
+    return values_.count(key) != 0;
+}
 
 // Rewriting an unchanged value keeps the store clean, so a game that saves every frame
 // does not touch the disk on every pause.

@@ -84,9 +84,13 @@ void Tween::Play(int direction, const char* action) {
     delayLeft_ = std::max(0.0f, delay);
 }
 
-void Tween::PlayForward() { Play(1, "forward"); }
+void Tween::PlayForward() {
+    Play(1, "forward");
+}
 
-void Tween::PlayBackward() { Play(-1, "backward"); }
+void Tween::PlayBackward() {
+    Play(-1, "backward");
+}
 
 void Tween::Restart() {
     Announce("restart");
@@ -207,7 +211,9 @@ void Tween::PauseAll(const std::string& id) {
 // --- UTF-8
 
 namespace {
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 }  // namespace
 
 size_t Utf8Length(const std::string& s) {
@@ -234,14 +240,18 @@ namespace {
 constexpr double kLetterSlack = 1e-4;
 }  // namespace
 
-TypingText::TypingText() { ticks_ = true; }
+TypingText::TypingText() {
+    ticks_ = true;
+}
 
 void TypingText::Show(size_t count) {
     shown_ = std::min(count, Utf8Length(endText));
     if (auto* label = gameObject().GetComponent<Text>()) label->text = Utf8Prefix(endText, shown_);
 }
 
-bool TypingText::done() const { return shown_ >= Utf8Length(endText); }
+bool TypingText::done() const {
+    return shown_ >= Utf8Length(endText);
+}
 
 void TypingText::SetEndText(std::string text) {
     endText = std::move(text);
@@ -264,12 +274,17 @@ void TypingText::PlayForward() {
     playing_ = !done();
 }
 
-void TypingText::Pause() { playing_ = false; }
+void TypingText::Pause() {
+    playing_ = false;
+}
 
 void TypingText::Complete() {
+    bool wasDone = begun_ && done();
     begun_ = true;
     playing_ = false;
     Show(Utf8Length(endText));
+    // Skipping ahead still counts as finishing, once.
+    if (!wasDone) RunCallback("typing " + gameObject().path(), std::function<void()>(onComplete));
 }
 
 void TypingText::OnEnable() {

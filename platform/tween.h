@@ -83,7 +83,7 @@ public:
     float charactersPerSecond = 30;  // 0 or less shows everything at the next frame
     bool ignoreTimeScale = false;
     bool playOnEnable = true;
-    std::function<void()> onComplete;
+    std::function<void()> onComplete;  // once the whole text shows
 
     // Starts over, from empty, with a new text.
     void SetEndText(std::string text);
@@ -91,7 +91,7 @@ public:
     void PlayForward();
     void Pause();
     void Restart();
-    // Shows the whole text now.
+    // Shows the whole text now; onComplete runs if it had not finished yet.
     void Complete();
     bool done() const;
     bool playing() const { return playing_; }

@@ -44,7 +44,9 @@ void Button::AddListener(std::function<void()> listener) {
     if (listener) listeners_.push_back(std::move(listener));
 }
 
-void Button::RemoveAllListeners() { listeners_.clear(); }
+void Button::RemoveAllListeners() {
+    listeners_.clear();
+}
 
 void Button::Bind(std::string handlerName, std::string handlerArgument, std::function<void()> fn) {
     handler = std::move(handlerName);
@@ -56,7 +58,9 @@ std::string Button::label() const {
     return argument.empty() ? handler : handler + "(" + argument + ")";
 }
 
-bool Button::CanClick() const { return interactable && UiReachable(*this); }
+bool Button::CanClick() const {
+    return interactable && UiReachable(*this);
+}
 
 bool Button::Click() {
     if (!CanClick()) return false;
@@ -65,7 +69,8 @@ bool Button::Click() {
     Engine::Get().Emit("click", {{"path", path}, {"handler", what}});
     // A listener may rebind this button or destroy it; work from locals only.
     std::vector<std::function<void()>> current = listeners_;
-    for (auto& fn : current) RunGuarded("button " + path + " " + what, fn);
+    for (auto& fn : current)
+        RunGuarded("button " + path + " " + what, fn);
     return true;
 }
 
@@ -75,7 +80,9 @@ void Slider::AddListener(std::function<void(float)> listener) {
     if (listener) listeners_.push_back(std::move(listener));
 }
 
-void Slider::RemoveAllListeners() { listeners_.clear(); }
+void Slider::RemoveAllListeners() {
+    listeners_.clear();
+}
 
 float Slider::Clamp(float v) const {
     float lo = std::min(minValue, maxValue);
@@ -91,12 +98,17 @@ void Slider::SetValue(float newValue) {
     value = v;
     std::string path = gameObject().path();
     std::vector<std::function<void(float)>> current = listeners_;
-    for (auto& fn : current) RunGuarded("slider " + path, [&] { fn(v); });
+    for (auto& fn : current)
+        RunGuarded("slider " + path, [&] { fn(v); });
 }
 
-void Slider::SetValueWithoutNotify(float newValue) { value = Clamp(newValue); }
+void Slider::SetValueWithoutNotify(float newValue) {
+    value = Clamp(newValue);
+}
 
-bool Slider::CanClick() const { return interactable && UiReachable(*this); }
+bool Slider::CanClick() const {
+    return interactable && UiReachable(*this);
+}
 
 // --- panels
 
@@ -107,6 +119,8 @@ void CanvasGroup_On_Off(CanvasGroup* panel, bool on) {
     panel->blocksRaycasts = on;
 }
 
-void CanvasGroup_On_Off(const Ref<CanvasGroup>& panel, bool on) { CanvasGroup_On_Off(panel.get(), on); }
+void CanvasGroup_On_Off(const Ref<CanvasGroup>& panel, bool on) {
+    CanvasGroup_On_Off(panel.get(), on);
+}
 
 }  // namespace momsim

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -211,7 +212,8 @@ protected:
     }
     std::string LogText() const {
         std::string all;
-        for (const auto& l : log_) all += l + "\n";
+        for (const auto& l : log_)
+            all += l + "\n";
         return all;
     }
 
@@ -301,7 +303,8 @@ TEST_F(PrefsStoreFileTest, EveryValueRoundTripsExactly) {
     };
     {
         auto store = Open();
-        for (const auto& c : cases) Write(*store, c.key, c.value);
+        for (const auto& c : cases)
+            Write(*store, c.key, c.value);
         ASSERT_TRUE(store->Flush()) << LogText();
     }
     auto store = Open();
@@ -328,9 +331,7 @@ TEST_F(PrefsStoreFileTest, FailedFlushKeepsEverythingAndCanBeRetried) {
          [](const fs::path& d) { WriteBytes(d.parent_path(), "x"); },
          [](const fs::path& d) { fs::remove(d.parent_path()); }},
         {"target_is_a_directory", dir_.path() / "dir_target",
-         [](const fs::path& d) {
-             fs::create_directories(d / "prefs.json" / "inside");
-         },
+         [](const fs::path& d) { fs::create_directories(d / "prefs.json" / "inside"); },
          [](const fs::path& d) { fs::remove_all(d / "prefs.json"); }},
     };
     for (const auto& c : cases) {
@@ -413,6 +414,10 @@ struct BadFileCase {
     const char* reason;  // must appear in the error line
 };
 
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const BadFileCase kBadFiles[] = {
     {"truncated_half", [](const std::string& g) { return g.substr(0, g.size() / 2); }, "JSON"},
     {"truncated_tail", [](const std::string& g) { return g.substr(0, g.size() - 3); }, "JSON"},
@@ -452,8 +457,8 @@ const BadFileCase kBadFiles[] = {
     {"key_not_text", [](const std::string&) { return Doc(R"({"key":1,"int":1})"); }, "'key'"},
     {"no_known_value", [](const std::string&) { return Doc(R"({"key":"gen","bool":true})"); },
      "entry 0"},
-    {"two_values",
-     [](const std::string&) { return Doc(R"({"key":"gen","int":1,"string":"x"})"); }, "entry 0"},
+    {"two_values", [](const std::string&) { return Doc(R"({"key":"gen","int":1,"string":"x"})"); },
+     "entry 0"},
     {"repeated_key",
      [](const std::string&) { return Doc(R"({"key":"gen","int":1},{"key":"gen","int":2})"); },
      "entry 1"},
@@ -573,7 +578,8 @@ void ReadUntil(int fd, std::chrono::steady_clock::time_point deadline, std::stri
 void ReadToEnd(int fd, std::string* out) {
     char buf[4096];
     ssize_t got;
-    while ((got = ::read(fd, buf, sizeof buf)) > 0) out->append(buf, static_cast<std::size_t>(got));
+    while ((got = ::read(fd, buf, sizeof buf)) > 0)
+        out->append(buf, static_cast<std::size_t>(got));
 }
 
 // The last number followed by a newline; a cut-off tail is not a report.

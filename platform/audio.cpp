@@ -1,0 +1,106 @@
+#include "platform/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/engine.h"
+
+namespace momsim {
+
+namespace {
+// Frame times are floats: a clip within a hair of its end has ended, not a frame later.
+constexpr double kArrived = 1e-5;
+}  // namespace
+
+ClipRef MakeClip(std::string name, float length) {
+    return std::make_shared<const AudioClip>(AudioClip{std::move(name), length});
+}
+
+AudioSource::AudioSource() {
+    ticks_ = true;
+}
+
+bool AudioSource::CanPlay() const {
+    const GameObject& g = gameObject();
+    return enabled() && g.activeInHierarchy() && !g.destroying();
+}
+
+void AudioSource::Announce(const char* action, const AudioClip& c, const float* level) {
+    if (!Engine::Exists()) return;
+    nlohmann::json fields = {{"path", gameObject().path()}, {"clip", c.name}, {"action", action}};
+    if (level) fields["volume"] = *level;
+    Engine::Get().Emit("audio", std::move(fields));
+}
+
+void AudioSource::Play() {
+    if (!clip || !CanPlay()) return;
+    playing_ = true;
+    paused_ = false;
+    time_ = 0;
+    float level = mute ? 0.0f : volume;
+    Announce("play", *clip, &level);
+}
+
+void AudioSource::Stop() {
+    // Silent when nothing was on, so stopping just in case does not fill the trace.
+    if (!playing_) return;
+    playing_ = false;
+    paused_ = false;
+    time_ = 0;
+    if (clip) Announce("stop", *clip, nullptr);
+}
+
+void AudioSource::Pause() {
+    if (playing_ || !oneShots_.empty()) paused_ = true;
+}
+
+void AudioSource::UnPause() {
+    paused_ = false;
+}
+
+void AudioSource::PlayOneShot(ClipRef oneShot, float volumeScale) {
+    if (!oneShot || !CanPlay()) return;
+    float level = mute ? 0.0f : volume * volumeScale;
+    Announce("oneshot", *oneShot, &level);
+    oneShots_.push_back({std::move(oneShot), 0});
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnDisable() {
+    playing_ = false;
+    paused_ = false;
+    time_ = 0;
+    oneShots_.clear();
+}
+
+void AudioSource::Tick(float, float unscaledDeltaTime) {
+    if (paused_) return;
+    double step = static_cast<double>(unscaledDeltaTime) * std::max(0.0f, pitch);
+    if (playing_ && clip) {
+        time_ += step;
+        double length = clip->length;
+        if (time_ >= length - kArrived) {
+            if (!loop) {
+                playing_ = false;
+                time_ = 0;
+            } else {
+                time_ = length > kArrived ? std::fmod(time_, length) : 0;
+            }
+        }
+    } else if (playing_) {
+        playing_ = false;  // the clip was taken away mid-play
+        time_ = 0;
+    }
+    for (auto& s : oneShots_)
+        s.time += step;
+    oneShots_.erase(
+        std::remove_if(oneShots_.begin(), oneShots_.end(),
+                       [](const OneShot& s) { return s.time >= s.clip->length - kArrived; }),
+        oneShots_.end());
+}
+
+}  // namespace momsim
