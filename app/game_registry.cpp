@@ -6,7 +6,9 @@
 
 namespace momsim {
 
-void RegisterGameScenes(Engine& engine) { scenes::RegisterAll(engine); }
+void RegisterGameScenes(Engine& engine) {
+    scenes::RegisterAll(engine);
+}
 
 void ConfigureRunner(RunnerOptions& options) {
     options.registerScenes = RegisterGameScenes;

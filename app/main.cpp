@@ -19,8 +19,9 @@ std::filesystem::path DefaultDataDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"momsim: an expecting mother's everyday life, level by level.\n"
-                 "Runs headless and deterministic; the desktop window comes later."};
+    CLI::App app{
+        "momsim: an expecting mother's everyday life, level by level.\n"
+        "Runs headless and deterministic; the desktop window comes later."};
     app.require_subcommand(1);
 
     std::vector<std::string> files;

@@ -21,9 +21,13 @@ struct Abort {
     ScriptFailure failure;
 };
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
-double RoundTime(double t) { return std::round(t * 1e6) / 1e6; }
+double RoundTime(double t) {
+    return std::round(t * 1e6) / 1e6;
+}
 
 bool ParseDouble(const std::string& s, double& out) {
     char* end = nullptr;
@@ -55,7 +59,9 @@ constexpr const char* kDefaultClock = "2026-01-01 12:00:00";
 ScenarioRunner::ScenarioRunner(RunnerOptions options, std::ostream& out, std::ostream& err)
     : options_(std::move(options)), out_(out), err_(err) {}
 
-ScenarioRunner::~ScenarioRunner() { Shutdown(true); }
+ScenarioRunner::~ScenarioRunner() {
+    Shutdown(true);
+}
 
 std::vector<std::string> ScenarioRunner::Tokenize(const std::string& line, std::string& error) {
     std::vector<std::string> words;
@@ -107,7 +113,8 @@ Engine& ScenarioRunner::engine() {
 }
 
 void ScenarioRunner::Fail(const std::string& expected, const std::string& got) {
-    throw Abort{{1, file_ + ":" + std::to_string(line_) + ": expected " + expected + ", got " + got}};
+    throw Abort{
+        {1, file_ + ":" + std::to_string(line_) + ": expected " + expected + ", got " + got}};
 }
 
 void ScenarioRunner::Error(const std::string& what) {
@@ -121,7 +128,8 @@ void ScenarioRunner::Print(const TraceEvent& e) {
     j["time"] = RoundTime(e.time);
     j["real"] = RoundTime(e.realtime);
     j["kind"] = e.kind;
-    for (auto& [k, v] : e.fields.items()) j[k] = v;
+    for (auto& [k, v] : e.fields.items())
+        j[k] = v;
     out_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
@@ -215,7 +223,8 @@ void ScenarioRunner::RunFramesFor(double seconds) {
         return;
     }
     long frames = static_cast<long>(std::ceil(seconds / e.fixedStep() - 1e-9));
-    for (long i = 0; i < frames && !e.app().quitRequested; ++i) Frame();
+    for (long i = 0; i < frames && !e.app().quitRequested; ++i)
+        Frame();
 }
 
 // --- paths
@@ -247,14 +256,16 @@ std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std
             detail = bound.empty() ? "no button is bound to that handler"
                                    : "bound but not clickable now: " + [&] {
                                          std::string s;
-                                         for (auto& b : bound) s += (s.empty() ? "" : ", ") + b;
+                                         for (auto& b : bound)
+                                             s += (s.empty() ? "" : ", ") + b;
                                          return s;
                                      }();
         return matches;
     }
     std::stringstream ss(path[0] == '#' ? path.substr(1) : path);
     std::string part;
-    while (std::getline(ss, part, '/')) parts.push_back(part);
+    while (std::getline(ss, part, '/'))
+        parts.push_back(part);
     if (parts.empty()) return {};
     if (path[0] == '#') {
         std::vector<GameObject*> named, active;
@@ -285,9 +296,10 @@ std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std
                 }
         if (next.empty()) {
             std::string list;
-            for (auto& c : children) list += (list.empty() ? "" : ", ") + Quote(c);
-            detail = "no child " + Quote(parts[i]) + " there; children are: " +
-                     (list.empty() ? "none" : list);
+            for (auto& c : children)
+                list += (list.empty() ? "" : ", ") + Quote(c);
+            detail = "no child " + Quote(parts[i]) +
+                     " there; children are: " + (list.empty() ? "none" : list);
             return {};
         }
         current = next;
@@ -381,7 +393,8 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         if (scene.empty()) Error("no scene given and the game has no first scene");
         if (!engine().HasScene(scene)) {
             std::string list;
-            for (auto& n : engine().SceneNames()) list += (list.empty() ? "" : ", ") + Quote(n);
+            for (auto& n : engine().SceneNames())
+                list += (list.empty() ? "" : ", ") + Quote(n);
             Error("no scene " + Quote(scene) + "; scenes are: " + list);
         }
         startScene_ = scene;
@@ -394,7 +407,8 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         if (e.app().paused) {
             e.AdvanceRealTime(static_cast<double>(n) * e.fixedStep());
         } else {
-            for (long long i = 0; i < n; ++i) Frame();
+            for (long long i = 0; i < n; ++i)
+                Frame();
         }
     } else if (cmd == "wait") {
         double s;
@@ -414,7 +428,8 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         if (w[1] != "scene" && w[1] != "active") Error("wait-until takes scene or active");
         long frames = static_cast<long>(std::ceil(s / e.fixedStep() - 1e-9));
         for (long i = 0; i < frames && !holds(); ++i) {
-            if (e.app().paused) Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
+            if (e.app().paused)
+                Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
             Frame();
         }
         if (!holds())
@@ -433,11 +448,13 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         b->Click();
     } else if (cmd == "touches") {
         long long n;
-        if (w.size() != 2 || !ParseInt(w[1], n) || n < 0 || n > 10) Error("usage: touches N (0 to 10)");
+        if (w.size() != 2 || !ParseInt(w[1], n) || n < 0 || n > 10)
+            Error("usage: touches N (0 to 10)");
         InputState& in = engine().input();
         in.touchCount = static_cast<int>(n);
         in.touches.resize(static_cast<size_t>(n));
-        for (size_t i = 0; i < in.touches.size(); ++i) in.touches[i].fingerId = static_cast<int>(i);
+        for (size_t i = 0; i < in.touches.size(); ++i)
+            in.touches[i].fingerId = static_cast<int>(i);
     } else if (cmd == "key" || cmd == "hold" || cmd == "release") {
         need(2, "key|hold|release NAME");
         InputState& in = engine().input();
@@ -451,12 +468,14 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         }
     } else if (cmd == "axis") {
         double h, v;
-        if (w.size() != 3 || !ParseDouble(w[1], h) || !ParseDouble(w[2], v)) Error("usage: axis H V");
+        if (w.size() != 3 || !ParseDouble(w[1], h) || !ParseDouble(w[2], v))
+            Error("usage: axis H V");
         engine().input().horizontal = static_cast<float>(std::clamp(h, -1.0, 1.0));
         engine().input().vertical = static_cast<float>(std::clamp(v, -1.0, 1.0));
     } else if (cmd == "drag") {
         double dx, dy;
-        if (w.size() != 3 || !ParseDouble(w[1], dx) || !ParseDouble(w[2], dy)) Error("usage: drag DX DY");
+        if (w.size() != 3 || !ParseDouble(w[1], dx) || !ParseDouble(w[2], dy))
+            Error("usage: drag DX DY");
         InputState& in = engine().input();
         in.pointerDelta = {static_cast<float>(dx), static_cast<float>(dy), 0};
         in.pointerPosition += in.pointerDelta;
@@ -475,7 +494,8 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         GameObject& g = Resolve(w[1]);
         auto* s = g.GetComponent<Slider>();
         if (!s) Fail("a slider at " + w[1], "an object without a slider");
-        if (!s->CanClick()) Fail("a slider that can be moved at " + w[1], "inactive or not interactable");
+        if (!s->CanClick())
+            Fail("a slider that can be moved at " + w[1], "inactive or not interactable");
         s->SetValue(static_cast<float>(v));
     } else if (cmd == "walk-to") {
         need(2, "walk-to PATH");
@@ -490,7 +510,8 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         PrefsStore& p = engine().prefs();
         if (w[1] == "int") {
             long long v;
-            if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX) Error("not a 32-bit integer: " + w[3]);
+            if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX)
+                Error("not a 32-bit integer: " + w[3]);
             p.WriteInt(w[2], static_cast<int32_t>(v));
         } else if (w[1] == "float") {
             double v;
@@ -558,7 +579,9 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         }
     } else if (cmd == "ads" || cmd == "ad" || cmd == "remote" || cmd == "analytics") {
         Error("`" + cmd + "` is not available: this build has no simulated " +
-              (cmd == "remote" ? "remote-settings" : cmd == "analytics" ? "analytics" : "advert") +
+              (cmd == "remote"      ? "remote-settings"
+               : cmd == "analytics" ? "analytics"
+                                    : "advert") +
               " service yet");
     } else if (cmd == "mark") {
         need(1, "mark");
@@ -596,10 +619,12 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
         };
         if (what == "scene") {
             need(3, "expect scene NAME");
-            if (e.activeSceneName() != w[2]) Fail("scene " + Quote(w[2]), Quote(e.activeSceneName()));
+            if (e.activeSceneName() != w[2])
+                Fail("scene " + Quote(w[2]), Quote(e.activeSceneName()));
         } else if (what == "active") {
             bool want;
-            if (w.size() != 4 || !ParseBool(w[3], want)) Error("usage: expect active PATH true|false");
+            if (w.size() != 4 || !ParseBool(w[3], want))
+                Error("usage: expect active PATH true|false");
             GameObject& g = Resolve(w[2]);
             if (g.activeInHierarchy() != want)
                 Fail(w[2] + " active " + w[3], g.activeInHierarchy() ? "true" : "false");
@@ -611,7 +636,8 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
             if (t->text != w[3]) Fail("text " + Quote(w[3]), Quote(t->text));
         } else if (what == "interactable") {
             bool want;
-            if (w.size() != 4 || !ParseBool(w[3], want)) Error("usage: expect interactable PATH true|false");
+            if (w.size() != 4 || !ParseBool(w[3], want))
+                Error("usage: expect interactable PATH true|false");
             GameObject& g = Resolve(w[2]);
             bool got;
             if (auto* b = g.GetComponent<Button>())
@@ -656,7 +682,8 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
                 if (!ParseDouble(w[4], want)) Error("not a number: " + w[4]);
                 auto* v = std::get_if<float>(&it->second);
                 if (!v) Fail("a float pref " + Quote(key), "another type");
-                if (std::fabs(*v - want) > 1e-5) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
+                if (std::fabs(*v - want) > 1e-5)
+                    Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
             } else if (w[2] == "string") {
                 auto* v = std::get_if<std::string>(&it->second);
                 if (!v) Fail("a string pref " + Quote(key), "another type");
@@ -665,13 +692,15 @@ void ScenarioRunner::Execute(const std::vector<std::string>& w) {
                 Error("expect pref takes int, float, string or missing");
             }
         } else if (what == "event" || what == "no-event") {
-            if (w.size() != 3 && w.size() != 5) Error("usage: expect event|no-event NAME [PARAM VALUE]");
+            if (w.size() != 3 && w.size() != 5)
+                Error("usage: expect event|no-event NAME [PARAM VALUE]");
             bool found = since("analytics", [&](const nlohmann::json& f) {
                 if (f.value("name", "") != w[2]) return false;
                 if (w.size() == 3) return true;
                 return f.value("param", "") == w[3] && f.value("value", "") == w[4];
             });
-            std::string desc = "event " + Quote(w[2]) + (w.size() == 5 ? " " + w[3] + "=" + Quote(w[4]) : "");
+            std::string desc =
+                "event " + Quote(w[2]) + (w.size() == 5 ? " " + w[3] + "=" + Quote(w[4]) : "");
             if (what == "event" && !found) Fail(desc + " since the last mark", "none");
             if (what == "no-event" && found) Fail("no " + desc + " since the last mark", "one");
         } else if (what == "log") {

@@ -30,8 +30,10 @@ public:
 };
 
 void BuildWorld(momsim::Engine& engine, int updaters, int waiters) {
-    for (int i = 0; i < updaters; ++i) engine.CreateObject("Spinner").AddComponent<Spinner>();
-    for (int i = 0; i < waiters; ++i) engine.CreateObject("Waiter").AddComponent<Waiter>();
+    for (int i = 0; i < updaters; ++i)
+        engine.CreateObject("Spinner").AddComponent<Spinner>();
+    for (int i = 0; i < waiters; ++i)
+        engine.CreateObject("Waiter").AddComponent<Waiter>();
     engine.RunFrames(60);  // past Start and the first waits
 }
 
@@ -49,9 +51,9 @@ void BM_FrameStep(benchmark::State& state) {
     long allocations = g_allocations.load() - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
-    state.counters["ns_per_component_update"] = benchmark::Counter(
-        static_cast<double>(frames) * (updaters + waiters),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_component_update"] =
+        benchmark::Counter(static_cast<double>(frames) * (updaters + waiters),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameStep)->Args({1000, 1000})->Args({1000, 0})->Args({0, 1000});
 
@@ -64,7 +66,11 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 BENCHMARK_MAIN();

@@ -14,7 +14,6 @@ public:
     Ref<AudioSource> audiosource;
 
     void Awake() override;
-    void Start() override;
     void Update() override;
 };
 

@@ -55,7 +55,7 @@ inline constexpr const char* LastTime = "LastTime";
 inline constexpr const char* TIMER_KEY = "TIMER_KEY";
 
 // Readers' own defaults.
-inline constexpr float kSoundDefault = 1.0f;  // sound managers, completion voices, settings
+inline constexpr float kSoundDefault = 1.0f;          // sound managers, completion voices, settings
 inline constexpr float kSoundDefaultForTicks = 0.0f;  // wheel tick and engine sound
 inline constexpr float kMusicDefault = 1.0f;
 

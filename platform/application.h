@@ -6,7 +6,11 @@
 namespace momsim {
 
 enum class RuntimePlatform { Android, IPhonePlayer, Other };
-enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+enum class NetworkReachability {
+    NotReachable,
+    ReachableViaCarrierDataNetwork,
+    ReachableViaLocalAreaNetwork
+};
 
 // What the game may ask of the device. The headless driver records; a desktop driver acts.
 struct ApplicationState {

@@ -5,7 +5,7 @@ namespace momsim {
 [[noreturn]] void CheckFailed(const char* file, int line, const char* what);
 }
 
-#define MOMSIM_CHECK(cond, what)                                                 \
-    do {                                                                         \
-        if (!(cond)) ::momsim::CheckFailed(__FILE__, __LINE__, (what));          \
+#define MOMSIM_CHECK(cond, what)                                        \
+    do {                                                                \
+        if (!(cond)) ::momsim::CheckFailed(__FILE__, __LINE__, (what)); \
     } while (0)

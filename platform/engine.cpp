@@ -35,7 +35,8 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     scheduler_.StopAll();
     // Tear down without callbacks: the run is over.
-    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) (*it)->components_.clear();
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+        (*it)->components_.clear();
     objects_.clear();
     components_.clear();
     tickers_.clear();
@@ -47,7 +48,9 @@ Engine& Engine::Get() {
     return *current_;
 }
 
-bool Engine::Exists() { return current_ != nullptr; }
+bool Engine::Exists() {
+    return current_ != nullptr;
+}
 
 // --- objects
 
@@ -103,7 +106,8 @@ void Engine::Refresh(Component& c) {
 }
 
 void Engine::RefreshTree(GameObject& g) {
-    for (size_t i = 0; i < g.components_.size(); ++i) Refresh(*g.components_[i]);
+    for (size_t i = 0; i < g.components_.size(); ++i)
+        Refresh(*g.components_[i]);
     for (size_t i = 0; i < g.children_.size(); ++i)
         if (GameObject* child = g.children_[i].get()) RefreshTree(*child);
 }
@@ -172,7 +176,8 @@ void Engine::DestroyNow(GameObject& g) {
                        siblings.end());
     }
     for (auto& c : g.components_) {
-        std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+        std::replace(components_.begin(), components_.end(), c.get(),
+                     static_cast<Component*>(nullptr));
         std::replace(pending_.begin(), pending_.end(), c.get(), static_cast<Component*>(nullptr));
         if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->Remove(col);
     }
@@ -225,7 +230,8 @@ GameObject* Engine::FindByPath(const std::string& path) const {
             size_t pos = slash;
             while (g && pos != std::string::npos) {
                 size_t next = path.find('/', pos + 1);
-                g = g->FindChild(path.substr(pos + 1, next == std::string::npos ? next : next - pos - 1));
+                g = g->FindChild(
+                    path.substr(pos + 1, next == std::string::npos ? next : next - pos - 1));
                 pos = next;
             }
             if (g) return g;
@@ -240,24 +246,28 @@ void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
     scenes_[name] = std::move(builder);
 }
 
-bool Engine::HasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+bool Engine::HasScene(const std::string& name) const {
+    return scenes_.count(name) > 0;
+}
 
 std::vector<std::string> Engine::SceneNames() const {
     std::vector<std::string> names;
-    for (auto& [n, b] : scenes_) names.push_back(n);
+    for (auto& [n, b] : scenes_)
+        names.push_back(n);
     return names;
 }
 
 static std::string KnownScenes(const std::vector<std::string>& names) {
     std::string s;
-    for (auto& n : names) s += (s.empty() ? "" : ", ") + ("\"" + n + "\"");
+    for (auto& n : names)
+        s += (s.empty() ? "" : ", ") + ("\"" + n + "\"");
     return s;
 }
 
 bool Engine::LoadScene(const std::string& name) {
     if (!HasScene(name)) {
-        Log(LogLevel::Error, "cannot load scene \"" + name + "\": no such scene (known: " +
-                                 KnownScenes(SceneNames()) + ")");
+        Log(LogLevel::Error, "cannot load scene \"" + name +
+                                 "\": no such scene (known: " + KnownScenes(SceneNames()) + ")");
         return false;
     }
     pendingLoad_ = name;
@@ -270,8 +280,8 @@ bool Engine::LoadScene(const std::string& name) {
 
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) {
     if (!HasScene(name)) {
-        Log(LogLevel::Error, "cannot load scene \"" + name + "\": no such scene (known: " +
-                                 KnownScenes(SceneNames()) + ")");
+        Log(LogLevel::Error, "cannot load scene \"" + name +
+                                 "\": no such scene (known: " + KnownScenes(SceneNames()) + ")");
         return nullptr;
     }
     auto op = std::make_shared<AsyncOperation>();
@@ -309,8 +319,8 @@ bool Engine::BuildScene(const std::string& name) {
 
 bool Engine::LoadSceneNow(const std::string& name) {
     if (!HasScene(name)) {
-        Log(LogLevel::Error, "cannot load scene \"" + name + "\": no such scene (known: " +
-                                 KnownScenes(SceneNames()) + ")");
+        Log(LogLevel::Error, "cannot load scene \"" + name +
+                                 "\": no such scene (known: " + KnownScenes(SceneNames()) + ")");
         return false;
     }
     bool was = inFrame_;
@@ -331,7 +341,8 @@ void Engine::UpdateTimes() {
     t.unscaledDeltaTime = static_cast<float>(step);
     t.unscaledTime = unscaled;
     t.realtimeSinceStartup = unscaled + pausedReal_;
-    double game = gameTimeBase_ + static_cast<double>(t.frameCount - scaleFrameBase_) * step * t.timeScale;
+    double game =
+        gameTimeBase_ + static_cast<double>(t.frameCount - scaleFrameBase_) * step * t.timeScale;
     t.deltaTime = static_cast<float>(game - t.time);
     t.time = game;
 }
@@ -450,13 +461,16 @@ float Engine::RandomRange(float minInclusive, float maxInclusive) {
 }
 
 std::time_t Engine::wallClock() const {
-    return wallBase_ + static_cast<std::time_t>(std::floor(time_.realtimeSinceStartup - wallBaseReal_));
+    return wallBase_ +
+           static_cast<std::time_t>(std::floor(time_.realtimeSinceStartup - wallBaseReal_));
 }
 
 // --- log and trace
 
 void Engine::Log(LogLevel level, const std::string& text) {
-    const char* name = level == LogLevel::Error ? "error" : level == LogLevel::Warning ? "warning" : "info";
+    const char* name = level == LogLevel::Error     ? "error"
+                       : level == LogLevel::Warning ? "warning"
+                                                    : "info";
     Emit("log", {{"level", name}, {"text", text}});
 }
 

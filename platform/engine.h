@@ -24,9 +24,9 @@ class PhysicsWorld;
 // Game time, scaled by timeScale, and real time. Times are derived from the frame count so a
 // long run does not drift.
 struct TimeState {
-    double time = 0;           // game seconds
-    float deltaTime = 0;       // game seconds of the current frame
-    double unscaledTime = 0;   // real seconds of frames run
+    double time = 0;          // game seconds
+    float deltaTime = 0;      // game seconds of the current frame
+    double unscaledTime = 0;  // real seconds of frames run
     float unscaledDeltaTime = 0;
     double realtimeSinceStartup = 0;  // goes on while the application is paused
     uint64_t frameCount = 0;
@@ -93,7 +93,7 @@ public:
     void Destroy(GameObject& object);
     void DontDestroyOnLoad(GameObject& object);
     std::vector<GameObject*> RootObjects(int scene) const;
-    std::vector<GameObject*> AllObjects() const;  // every live object, creation order
+    std::vector<GameObject*> AllObjects() const;            // every live object, creation order
     GameObject* FindByPath(const std::string& path) const;  // "A/B/C" from a root, any scene
     // Wakes components created since the last pass (Awake, OnEnable).
     void ActivatePending();
@@ -114,7 +114,8 @@ public:
     // --- the frame
     void Step();  // one frame; nothing runs while the application is paused
     void RunFrames(int n) {
-        for (int i = 0; i < n; ++i) Step();
+        for (int i = 0; i < n; ++i)
+            Step();
     }
     TimeState& time() { return time_; }
     const TimeState& time() const { return time_; }
@@ -128,7 +129,7 @@ public:
     void Pause();
     void Resume();
     void AdvanceRealTime(double seconds);  // while paused, only the real clock moves
-    void Quit();  // orderly: flushes the store
+    void Quit();                           // orderly: flushes the store
     void OpenURL(const std::string& url);
 
     // --- services
@@ -189,7 +190,7 @@ private:
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // every object, in creation order
-    std::vector<Component*> components_;               // creation order; compacted on destroy
+    std::vector<Component*> components_;                // creation order; compacted on destroy
     std::vector<Component*> pending_;
     std::vector<Component*> tickers_;
     std::vector<Ref<GameObject>> destroyQueue_;
@@ -202,11 +203,23 @@ private:
 };
 
 // Short forms used by game code.
-inline PrefsStore& Prefs() { return Engine::Get().prefs(); }
-inline const TimeState& Time() { return Engine::Get().time(); }
-inline InputState& Input() { return Engine::Get().input(); }
-inline void LogInfo(const std::string& text) { Engine::Get().Log(LogLevel::Info, text); }
-inline void LogWarning(const std::string& text) { Engine::Get().Log(LogLevel::Warning, text); }
-inline void LogError(const std::string& text) { Engine::Get().Log(LogLevel::Error, text); }
+inline PrefsStore& Prefs() {
+    return Engine::Get().prefs();
+}
+inline const TimeState& Time() {
+    return Engine::Get().time();
+}
+inline InputState& Input() {
+    return Engine::Get().input();
+}
+inline void LogInfo(const std::string& text) {
+    Engine::Get().Log(LogLevel::Info, text);
+}
+inline void LogWarning(const std::string& text) {
+    Engine::Get().Log(LogLevel::Warning, text);
+}
+inline void LogError(const std::string& text) {
+    Engine::Get().Log(LogLevel::Error, text);
+}
 
 }  // namespace momsim

@@ -40,7 +40,8 @@ struct InputState {
         buttonDown = buttonUp = false;
         pointerDelta = {};
         scroll = 0;
-        for (auto& t : touches) t.deltaPosition = {};
+        for (auto& t : touches)
+            t.deltaPosition = {};
     }
 };
 

@@ -41,8 +41,12 @@ void EmptyRefDereferenced(const char* type) {
     std::abort();
 }
 
-Object::Object() { ObjectRegistry::Get().Register(this, slot_, generation_); }
-Object::~Object() { ObjectRegistry::Get().Unregister(slot_); }
+Object::Object() {
+    ObjectRegistry::Get().Register(this, slot_, generation_);
+}
+Object::~Object() {
+    ObjectRegistry::Get().Unregister(slot_);
+}
 
 // --- Transform
 
@@ -132,7 +136,8 @@ GameObject* GameObject::FindChild(const std::string& childName) const {
 
 std::string GameObject::path() const {
     std::string p = name;
-    for (const GameObject* g = parent(); g; g = g->parent()) p = g->name + "/" + p;
+    for (const GameObject* g = parent(); g; g = g->parent())
+        p = g->name + "/" + p;
     return p;
 }
 
@@ -171,14 +176,20 @@ SequenceHandle Component::StartSequence(Sequence sequence) {
     return Engine::Get().scheduler().Start(*this, std::move(sequence));
 }
 
-void Component::StopSequence(SequenceHandle handle) { Engine::Get().scheduler().Stop(handle); }
+void Component::StopSequence(SequenceHandle handle) {
+    Engine::Get().scheduler().Stop(handle);
+}
 
-void Component::StopAllSequences() { Engine::Get().scheduler().StopAllOf(*this, false); }
+void Component::StopAllSequences() {
+    Engine::Get().scheduler().StopAllOf(*this, false);
+}
 
 void Component::Invoke(std::function<void()> action, float delaySeconds) {
     Engine::Get().scheduler().Delay(*this, std::move(action), delaySeconds);
 }
 
-void Component::CancelInvoke() { Engine::Get().scheduler().StopDelayedOf(*this); }
+void Component::CancelInvoke() {
+    Engine::Get().scheduler().StopDelayedOf(*this);
+}
 
 }  // namespace momsim

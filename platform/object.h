@@ -73,12 +73,9 @@ public:
     }
     Ref(const T& target) : Ref(&target) {}  // NOLINT
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT
 
-    T* get() const {
-        return static_cast<T*>(ObjectRegistry::Get().Lookup(slot_, generation_));
-    }
+    T* get() const { return static_cast<T*>(ObjectRegistry::Get().Lookup(slot_, generation_)); }
     explicit operator bool() const { return get() != nullptr; }
     T* operator->() const { return &operator*(); }
     T& operator*() const {

@@ -36,7 +36,8 @@ bool Collider::Overlaps(const Collider& other) const {
         const Bounds& sphere = shape == ColliderShape::Box ? b : a;
         Vector3 c = (sphere.min + sphere.max) * 0.5f;
         float r = sphere.max.x - c.x;
-        Vector3 nearest{std::clamp(c.x, box.min.x, box.max.x), std::clamp(c.y, box.min.y, box.max.y),
+        Vector3 nearest{std::clamp(c.x, box.min.x, box.max.x),
+                        std::clamp(c.y, box.min.y, box.max.y),
                         std::clamp(c.z, box.min.z, box.max.z)};
         return Vector3::Distance(nearest, c) <= r;
     }
@@ -81,7 +82,8 @@ void PhysicsWorld::Step() {
         if (a && b && a->live() && b->live()) exits.push_back(p);
     }
     for (auto& p : next_)
-        if (std::find(overlaps_.begin(), overlaps_.end(), p) == overlaps_.end()) enters.push_back(p);
+        if (std::find(overlaps_.begin(), overlaps_.end(), p) == overlaps_.end())
+            enters.push_back(p);
     overlaps_.swap(next_);
     for (auto& [a, b] : exits) {
         if (a && b) Notify(a->gameObject(), *b, false);
@@ -96,7 +98,8 @@ void PhysicsWorld::Step() {
 std::vector<Bounds> PhysicsWorld::SolidBoxes(const GameObject* except) const {
     std::vector<Bounds> out;
     for (Collider* c : colliders_)
-        if (!c->isTrigger && c->live() && c->shape == ColliderShape::Box && &c->gameObject() != except)
+        if (!c->isTrigger && c->live() && c->shape == ColliderShape::Box &&
+            &c->gameObject() != except)
             out.push_back(c->bounds());
     return out;
 }

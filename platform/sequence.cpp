@@ -33,7 +33,9 @@ Scheduler::Scheduler() {
     reap_.reserve(64);
 }
 
-Scheduler::~Scheduler() { StopAll(); }
+Scheduler::~Scheduler() {
+    StopAll();
+}
 
 uint32_t Scheduler::Allocate() {
     uint32_t index;
@@ -72,8 +74,8 @@ SequenceHandle Scheduler::Start(Component& owner, Sequence sequence) {
     if (!owner.gameObject().activeInHierarchy() || owner.gameObject().destroying()) {
         // Like a sequence whose owner went inactive: it never runs.
         h.destroy();
-        Engine::Get().Log(LogLevel::Warning, "sequence not started: " + owner.gameObject().path() +
-                                                 " is inactive");
+        Engine::Get().Log(LogLevel::Warning,
+                          "sequence not started: " + owner.gameObject().path() + " is inactive");
         return {};
     }
     uint32_t index = Allocate();

@@ -82,12 +82,20 @@ struct WaitAwaiter {
 };
 
 // Game seconds: stands still while the time scale is 0. Zero or less ends at the next frame.
-inline WaitAwaiter WaitSeconds(double s) { return {WaitKind::GameSeconds, s, {}}; }
+inline WaitAwaiter WaitSeconds(double s) {
+    return {WaitKind::GameSeconds, s, {}};
+}
 // Real seconds: goes on while the game is frozen.
-inline WaitAwaiter WaitRealSeconds(double s) { return {WaitKind::RealSeconds, s, {}}; }
-inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, {}}; }
+inline WaitAwaiter WaitRealSeconds(double s) {
+    return {WaitKind::RealSeconds, s, {}};
+}
+inline WaitAwaiter NextFrame() {
+    return {WaitKind::NextFrame, 0, {}};
+}
 // Checked once per frame, from the next frame on.
-inline WaitAwaiter WaitUntil(std::function<bool()> p) { return {WaitKind::Until, 0, std::move(p)}; }
+inline WaitAwaiter WaitUntil(std::function<bool()> p) {
+    return {WaitKind::Until, 0, std::move(p)};
+}
 
 // Runs every sequence and delayed call of the engine. Records are reused; a handle carries the
 // record's generation so a stale handle never stops a newer sequence.

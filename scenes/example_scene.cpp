@@ -15,8 +15,8 @@ void BuildExample() {
     GameObject& title = e.CreateObject("Title", &panel);
     title.AddComponent<Text>().text = "Good morning!";
     GameObject& close = e.CreateObject("CloseButton", &panel);
-    close.AddComponent<Button>().Bind("ClosePanel", "",
-                                      [panel = Ref<CanvasGroup>(group)] { CanvasGroup_On_Off(panel, false); });
+    close.AddComponent<Button>().Bind(
+        "ClosePanel", "", [panel = Ref<CanvasGroup>(group)] { CanvasGroup_On_Off(panel, false); });
 
     GameObject& player = e.CreateObject("Player");
     player.tag = "Player";

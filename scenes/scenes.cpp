@@ -3,5 +3,7 @@
 #include "platform/engine.h"
 
 namespace momsim::scenes {
-void RegisterAll(Engine& engine) { engine.RegisterScene("Example", BuildExample); }
+void RegisterAll(Engine& engine) {
+    engine.RegisterScene("Example", BuildExample);
+}
 }  // namespace momsim::scenes

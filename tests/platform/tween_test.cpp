@@ -201,7 +201,8 @@ TEST_F(TweenTest, ByIdReachesOnlyLiveTweensWithThatId) {
     EXPECT_FALSE(other.playing());
 
     std::vector<std::string> actions;
-    for (const auto& e : EventsOf(engine, "tween")) actions.push_back(e.fields["action"]);
+    for (const auto& e : EventsOf(engine, "tween"))
+        actions.push_back(e.fields["action"]);
     EXPECT_EQ(actions, (std::vector<std::string>{"forward", "pause", "backward", "restart"}));
 }
 
@@ -272,10 +273,10 @@ TEST_P(TweenStyles, KeepsPlayingPastTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TweenStyles,
+    Tween, TweenStyles,
     ::testing::Values(StyleCase{"LoopWraps", TweenStyle::Loop, kFrames + 3, 3.0f / kFrames, true},
-                      StyleCase{"PingPongTurns", TweenStyle::PingPong, kFrames + 3,
-                                6.0f / kFrames, false},
+                      StyleCase{"PingPongTurns", TweenStyle::PingPong, kFrames + 3, 6.0f / kFrames,
+                                false},
                       StyleCase{"PingPongTurnsAgain", TweenStyle::PingPong, 2 * kFrames + 3,
                                 3.0f / kFrames, true}),
     [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
@@ -308,50 +309,49 @@ TEST_P(TweenTargets, HalfwayValueLandsOnTheRightTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TweenTargets,
-    ::testing::Values(
-        TargetCase{"AlphaPrefersCanvasGroup", TweenProperty::Alpha,
-                   [](GameObject& g) {
-                       g.AddComponent<Image>();
-                       g.AddComponent<CanvasGroup>();
-                   },
-                   [](const GameObject& g) {
-                       EXPECT_NEAR(g.GetComponent<CanvasGroup>()->alpha, 0.4f, 1e-4);
-                       EXPECT_EQ(g.GetComponent<Image>()->alpha, 1);
-                   }},
-        TargetCase{"AlphaFallsBackToImage", TweenProperty::Alpha,
-                   [](GameObject& g) { g.AddComponent<Image>(); },
-                   [](const GameObject& g) {
-                       EXPECT_NEAR(g.GetComponent<Image>()->alpha, 0.4f, 1e-4);
-                       EXPECT_EQ(g.GetComponent<Image>()->fillAmount, 1);
-                   }},
-        TargetCase{"FillDrivesFillAmount", TweenProperty::Fill,
-                   [](GameObject& g) { g.AddComponent<Image>(); },
-                   [](const GameObject& g) {
-                       EXPECT_NEAR(g.GetComponent<Image>()->fillAmount, 0.4f, 1e-4);
-                       EXPECT_EQ(g.GetComponent<Image>()->alpha, 1);
-                   }},
-        TargetCase{"ScaleIsLocal", TweenProperty::Scale, [](GameObject&) {},
-                   [](const GameObject& g) {
-                       EXPECT_NEAR(g.transform.localScale.x, 1, 1e-4);
-                       EXPECT_NEAR(g.transform.localScale.y, 2, 1e-4);
-                       EXPECT_EQ(g.transform.localPosition, Vector3{});
-                   }},
-        TargetCase{"PositionIsLocal", TweenProperty::Position, [](GameObject&) {},
-                   [](const GameObject& g) {
-                       EXPECT_NEAR(g.transform.localPosition.y, 2, 1e-4);
-                       EXPECT_NEAR(g.transform.localPosition.z, 45, 1e-3);
-                       EXPECT_EQ(g.transform.localScale, Vector3::one());
-                   }},
-        TargetCase{"RotationInDegrees", TweenProperty::Rotation, [](GameObject&) {},
-                   [](const GameObject& g) {
-                       Quaternion want = Quaternion::Euler(1, 2, 45);
-                       Quaternion got = g.transform.localRotation;
-                       EXPECT_NEAR(got.x, want.x, 1e-4);
-                       EXPECT_NEAR(got.y, want.y, 1e-4);
-                       EXPECT_NEAR(got.z, want.z, 1e-4);
-                       EXPECT_NEAR(got.w, want.w, 1e-4);
-                   }}),
+    Tween, TweenTargets,
+    ::testing::Values(TargetCase{"AlphaPrefersCanvasGroup", TweenProperty::Alpha,
+                                 [](GameObject& g) {
+                                     g.AddComponent<Image>();
+                                     g.AddComponent<CanvasGroup>();
+                                 },
+                                 [](const GameObject& g) {
+                                     EXPECT_NEAR(g.GetComponent<CanvasGroup>()->alpha, 0.4f, 1e-4);
+                                     EXPECT_EQ(g.GetComponent<Image>()->alpha, 1);
+                                 }},
+                      TargetCase{"AlphaFallsBackToImage", TweenProperty::Alpha,
+                                 [](GameObject& g) { g.AddComponent<Image>(); },
+                                 [](const GameObject& g) {
+                                     EXPECT_NEAR(g.GetComponent<Image>()->alpha, 0.4f, 1e-4);
+                                     EXPECT_EQ(g.GetComponent<Image>()->fillAmount, 1);
+                                 }},
+                      TargetCase{"FillDrivesFillAmount", TweenProperty::Fill,
+                                 [](GameObject& g) { g.AddComponent<Image>(); },
+                                 [](const GameObject& g) {
+                                     EXPECT_NEAR(g.GetComponent<Image>()->fillAmount, 0.4f, 1e-4);
+                                     EXPECT_EQ(g.GetComponent<Image>()->alpha, 1);
+                                 }},
+                      TargetCase{"ScaleIsLocal", TweenProperty::Scale, [](GameObject&) {},
+                                 [](const GameObject& g) {
+                                     EXPECT_NEAR(g.transform.localScale.x, 1, 1e-4);
+                                     EXPECT_NEAR(g.transform.localScale.y, 2, 1e-4);
+                                     EXPECT_EQ(g.transform.localPosition, Vector3{});
+                                 }},
+                      TargetCase{"PositionIsLocal", TweenProperty::Position, [](GameObject&) {},
+                                 [](const GameObject& g) {
+                                     EXPECT_NEAR(g.transform.localPosition.y, 2, 1e-4);
+                                     EXPECT_NEAR(g.transform.localPosition.z, 45, 1e-3);
+                                     EXPECT_EQ(g.transform.localScale, Vector3::one());
+                                 }},
+                      TargetCase{"RotationInDegrees", TweenProperty::Rotation, [](GameObject&) {},
+                                 [](const GameObject& g) {
+                                     Quaternion want = Quaternion::Euler(1, 2, 45);
+                                     Quaternion got = g.transform.localRotation;
+                                     EXPECT_NEAR(got.x, want.x, 1e-4);
+                                     EXPECT_NEAR(got.y, want.y, 1e-4);
+                                     EXPECT_NEAR(got.z, want.z, 1e-4);
+                                     EXPECT_NEAR(got.w, want.w, 1e-4);
+                                 }}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 // --- typing

@@ -60,7 +60,7 @@ TEST_P(UiButtonBlocking, ClickRunsListenersOnlyWhenReachable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UiButtonBlocking,
+    Ui, UiButtonBlocking,
     ::testing::Values(
         BlockCase{"Reachable", [](Screen&) {}, true},
         BlockCase{"NotInteractable", [](Screen& s) { s.button.interactable = false; }, false},
@@ -69,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Screen& s) { s.holder.AddComponent<CanvasGroup>().interactable = false; },
                   false},
         BlockCase{"ParentGroup", [](Screen& s) { s.panelGroup.interactable = false; }, false},
-        BlockCase{"GrandparentGroup", [](Screen& s) { s.canvasGroup.interactable = false; },
-                  false},
+        BlockCase{"GrandparentGroup", [](Screen& s) { s.canvasGroup.interactable = false; }, false},
         // A second group further up the same object still counts, not only the first one.
         BlockCase{"SecondGroupOnAncestor",
                   [](Screen& s) { s.panel.AddComponent<CanvasGroup>().interactable = false; },
@@ -225,17 +224,17 @@ TEST_P(UiSliderChanges, ListenersHearOnlyRealChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UiSliderChanges,
+    Ui, UiSliderChanges,
     ::testing::Values(
         SliderCase{"SameValueTwice", 0, 1, false, 0, {{true, 0.5f}, {true, 0.5f}}, {0.5f}, 0.5f},
         SliderCase{"SameAsStart", 0, 1, false, 0.25f, {{true, 0.25f}}, {}, 0.25f},
         SliderCase{"ClampHigh", 0, 10, false, 5, {{true, 12}, {true, 99}}, {10}, 10},
         SliderCase{"ClampLowAtFloor", 0, 10, false, 0, {{true, -3}}, {}, 0},
-        SliderCase{"Silent", 0, 1, false, 0, {{false, 0.7f}, {true, 0.7f}, {true, 0.2f}}, {0.2f},
-                   0.2f},
+        SliderCase{
+            "Silent", 0, 1, false, 0, {{false, 0.7f}, {true, 0.7f}, {true, 0.2f}}, {0.2f}, 0.2f},
         SliderCase{"SilentClamps", 0, 1, false, 0.5f, {{false, 4}}, {}, 1},
-        SliderCase{"WholeNumbers", 0, 10, true, 0, {{true, 2.6f}, {true, 3.2f}, {true, 3.6f}},
-                   {3, 4}, 4}),
+        SliderCase{
+            "WholeNumbers", 0, 10, true, 0, {{true, 2.6f}, {true, 3.2f}, {true, 3.6f}}, {3, 4}, 4}),
     [](const ::testing::TestParamInfo<SliderCase>& info) { return std::string(info.param.name); });
 
 TEST(UiSlider, ListenerRemovingAllDuringChangeDoesNotCutTheChangeShort) {
