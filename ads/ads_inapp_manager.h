@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/object.h"
@@ -12,9 +13,10 @@ namespace momsim {
 // wired yet: interstitial requests only hold the caller for the wait time, rewarded requests show
 // the "no ad" notice, and analytics are dropped until the services report ready.
 //
-// Continuations usually call a member of a screen; callers capture a Ref to it and check it
-// first (`[self = Ref<Menu>(this)] { if (self) self->Next(); }`), since the screen may be gone
-// by the time the wait ends.
+// Continuations usually call a member of a screen that may be gone by the time they run, so
+// callers capture a Ref and test it:
+//     [self = Ref<MainMenu>(this)] { if (self) self->playfunctionalityafterad(); }
+// A continuation that throws is logged as an error and the facade carries on.
 class AdsInappManager : public Component {
 public:
     static inline Ref<AdsInappManager> instance;
@@ -44,32 +46,73 @@ public:
     void Awake() override;
 
     // Set by the start-up once analytics and crash reporting are up (and by tests).
-    void SetServicesReady(bool ready);
+    void SetServicesReady(bool ready) { IsFirebaseInitialize = ready; }
     bool servicesReady() const { return IsFirebaseInitialize; }
 
+    bool interstitialBusy() const { return interstitialLoadingAndShowingCalled; }
     // Wishes recorded for when a banner network exists.
     bool bannerShowing() const { return isBannerShowing; }
     bool mrecShowing() const { return isMrecShowing; }
-    bool interstitialBusy() const { return interstitialLoadingAndShowingCalled; }
-    const std::string& deviceModel() const { return deviceModel_; }
     const std::string& rewardKey() const { return sName; }
     int rewardValue() const { return temp; }
+    const std::string& deviceModel() const { return deviceModel_; }
+
+    // The interstitial placements the screens use, 1 to 11.
+    struct AdLocation {
+        int number;
+        const char* caller;
+        bool customLoading;
+        float loadingTime;
+    };
+    static std::span<const AdLocation> AdLocationTable();
+    static const AdLocation* FindAdLocation(int number);
+
+    // What each reward key grants. The facade's own part (counter, log line) runs first; then
+    // the handler, which returns false when its screen has no live instance. A null handler
+    // belongs to a screen that is not built yet.
+    struct RewardRow {
+        const char* key;
+        const char* counter;  // saved view counter raised and flushed first, or null
+        const char* logLine;  // engine log line written first, or null
+        const char* handlerName;
+        bool (*handler)(int temp);
+    };
+    static std::span<const RewardRow> RewardTable();
+    static const RewardRow* FindReward(const std::string& key);
+
+    // The publisher pages behind "store_name"; an empty address means the code has none.
+    struct Publisher {
+        const char* code;
+        const char* developerPage;
+        const char* privacyPage;
+    };
+    static std::span<const Publisher> PublisherTable();
 
 private:
-    Sequence ContinueAfter(std::function<void()> callBack, float waitTime);
+    enum class Placement { Allowed, SwitchedOff, OutOfRange };
+    Placement CheckPlacement(int noOfLocation);
+    Sequence InterstitialAfterWait(int noOfLocation, std::function<void()> callBack,
+                                   float waitTime);
+    void FinishInterstitial(const std::function<void()>& callBack, int noOfLocation,
+                            const char* reason);
+    bool InterstitialsReady() const { return false; }  // no advert network yet
+    bool RewardedReady() const { return false; }
+    void NoAdHidePanel();
     Sequence HideNoAdNotice();
-    bool LocationEnabled(int noOfLocation) const;
-    void RunContinuation(const std::function<void()>& callBack, int noOfLocation);
+    void OpenPublisherPage(bool privacy);
+    Sequence HideNoInternetNotification();
+    void SendCrashLine(const std::string& line);
     void DebugLog(const std::string& text) const;
 
     bool IsFirebaseInitialize = false;
     bool interstitialLoadingAndShowingCalled = false;
     bool isBannerShowing = false;
     bool isMrecShowing = false;
+    bool showingNotification = false;
     std::string sName;
     int temp = 0;
+    std::string moreGamesURL, privacyURL;
     std::string deviceModel_;
-    SequenceHandle noAdNotice_;
 };
 
 }  // namespace momsim

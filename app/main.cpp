@@ -41,6 +41,25 @@ int main(int argc, char** argv) {
     run->add_flag("--user-data", useDefaultDir,
                   "use the player's own data directory ($XDG_DATA_HOME/momsim)");
     run->add_flag("-q,--quiet", quiet, "print no trace, only failures");
+    run->footer(
+        "Script commands, one per line (# starts a comment; quote words with spaces):\n"
+        "  boot and time: start [SCENE], frames N, wait SECONDS (real seconds),\n"
+        "    wait-until scene NAME SECONDS, wait-until active PATH SECONDS, seed N\n"
+        "  the game: walk-to objective, expect objective INDEX\n"
+        "  input: tap PATH, touches N, key NAME, hold NAME, release NAME, axis H V,\n"
+        "    drag DX DY, scroll D, slider PATH VALUE, walk-to PATH, walk-out\n"
+        "  store: set-pref int|float|string KEY VALUE\n"
+        "  application: app pause|resume|kill|restart, platform android|ios|other,\n"
+        "    device-model TEXT, network none|wifi|carrier,\n"
+        "    clock set \"YYYY-MM-DD HH:MM:SS\", clock advance SECONDS\n"
+        "  checks: expect scene NAME, expect active PATH true|false, expect text PATH \"TEXT\",\n"
+        "    expect interactable PATH true|false, expect alpha PATH VALUE,\n"
+        "    expect pref int|float|string KEY VALUE, expect pref missing KEY,\n"
+        "    expect event NAME [PARAM VALUE], expect no-event NAME [PARAM VALUE],\n"
+        "    expect log \"TEXT\", expect url \"ADDRESS\", expect ad FORMAT ACTION, expect quit,\n"
+        "    mark (later checks look only after it), dump PATH\n"
+        "Paths: A/B/C from a root object, #Name (the active one, or the only one), #Name/B,\n"
+        "  @Handler or @Handler(ARG) (the one clickable button bound to that handler).");
 
     CLI11_PARSE(app, argc, argv);
 

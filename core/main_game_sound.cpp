@@ -37,7 +37,8 @@ void MainGameSound::Start() {
 void MainGameSound::ON_Pause() {
     for (const auto& source : VoiceAudioSource)
         if (source) source->SetEnabled(false);
-    for (const auto& source : Voice) SetMute(source, true);
+    for (const auto& source : Voice)
+        SetMute(source, true);
     MuteManagers(true);
 }
 

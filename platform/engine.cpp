@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "platform/physics.h"
 
@@ -72,7 +73,19 @@ void Engine::OnComponentAdded(Component& c) {
     if (!buildingScene_) ActivatePending();
 }
 
+Engine::CallbackScope::CallbackScope(Engine& engine) : engine_(engine) {
+    ++engine_.callbacks_;
+}
+
+Engine::CallbackScope::~CallbackScope() noexcept(false) {
+    // While a hook's exception unwinds, leave the queue for the next flush.
+    if (--engine_.callbacks_ == 0 && !engine_.inFrame_ && !engine_.destroyQueue_.empty() &&
+        std::uncaught_exceptions() == 0)
+        engine_.FlushDestroys();
+}
+
 void Engine::ActivatePending() {
+    CallbackScope scope(*this);
     // Awake and OnEnable may add components; take them in turn.
     for (size_t i = 0; i < pending_.size(); ++i) {
         Component* c = pending_[i];
@@ -87,6 +100,7 @@ void Engine::ActivatePending() {
 
 void Engine::Refresh(Component& c) {
     if (!c.registered_) return;
+    CallbackScope scope(*this);
     GameObject& g = *c.owner_;
     bool active = g.activeInHierarchy() && !g.destroying();
     if (active && !c.awoken_) {
@@ -106,6 +120,7 @@ void Engine::Refresh(Component& c) {
 }
 
 void Engine::RefreshTree(GameObject& g) {
+    CallbackScope scope(*this);
     for (size_t i = 0; i < g.components_.size(); ++i)
         Refresh(*g.components_[i]);
     for (size_t i = 0; i < g.children_.size(); ++i)
@@ -143,6 +158,9 @@ void Engine::ForEachLive(void (Component::*hook)()) {
 
 void Engine::Destroy(GameObject& object) {
     if (object.destroying_) return;
+    // Outside a frame the destroy completes when the scope ends: at once, or when the hook that
+    // asked for it has returned.
+    CallbackScope scope(*this);
     std::function<void(GameObject&)> mark = [&](GameObject& g) {
         g.destroying_ = true;
         for (auto& child : g.children_)
@@ -152,7 +170,6 @@ void Engine::Destroy(GameObject& object) {
     destroyQueue_.push_back(&object);
     // It leaves the frame at once: no more Start, Update or sequence steps.
     RefreshTree(object);
-    if (!inFrame_) FlushDestroys();
 }
 
 void Engine::DestroyNow(GameObject& g) {
@@ -162,7 +179,9 @@ void Engine::DestroyNow(GameObject& g) {
         g.children_.pop_back();
         if (child) DestroyNow(*child);
     }
-    for (auto& c : g.components_) {
+    // By index: a hook may still add a component to the object.
+    for (size_t i = 0; i < g.components_.size(); ++i) {
+        Component* c = g.components_[i].get();
         if (c->enableSent_) {
             c->enableSent_ = false;
             c->OnDisable();
@@ -189,13 +208,21 @@ void Engine::DestroyNow(GameObject& g) {
 }
 
 void Engine::FlushDestroys() {
-    while (!destroyQueue_.empty()) {
-        std::vector<Ref<GameObject>> queue;
-        queue.swap(destroyQueue_);
-        for (auto& r : queue)
-            if (GameObject* g = r.get()) DestroyNow(*g);
-    }
-    scheduler_.Reap();
+    if (flushing_) return;  // a hook destroying more: the running flush picks it up
+    flushing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{flushing_};
+    do {
+        while (!destroyQueue_.empty()) {
+            std::vector<Ref<GameObject>> queue;
+            queue.swap(destroyQueue_);
+            for (auto& r : queue)
+                if (GameObject* g = r.get()) DestroyNow(*g);
+        }
+        scheduler_.Reap();  // freed sequence frames run destructors, which may destroy more
+    } while (!destroyQueue_.empty());
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
                       components_.end());
@@ -306,8 +333,8 @@ void Engine::UnloadScene(int scene) {
 bool Engine::BuildScene(const std::string& name) {
     auto it = scenes_.find(name);
     if (it == scenes_.end()) return false;
-    int previous = activeScene_.id;
-    if (previous) UnloadScene(previous);
+    // Objects made before any load sit in scene 0, which goes with the first load like any other.
+    UnloadScene(activeScene_.id);
     activeScene_ = {nextSceneId_++, name};
     buildingScene_ = activeScene_.id;
     it->second();
@@ -323,11 +350,16 @@ bool Engine::LoadSceneNow(const std::string& name) {
                                  "\": no such scene (known: " + KnownScenes(SceneNames()) + ")");
         return false;
     }
-    bool was = inFrame_;
+    if (Busy()) {
+        // Asked from a hook: swapping now would pull the scene out from under the loop that called
+        // it, so it waits for the end of the frame like LoadScene.
+        pendingLoad_ = name;
+        return true;
+    }
     inFrame_ = true;  // destroys made while building wait for the end of the build
     BuildScene(name);
-    inFrame_ = was;
-    if (!inFrame_) FlushDestroys();
+    inFrame_ = false;
+    FlushDestroys();
     return true;
 }
 
@@ -360,7 +392,9 @@ void Engine::Step() {
     inFrame_ = true;
     // 1. input was filled by the driver; 2. scene swaps and Start.
     UpdateTimes();
-    for (auto& op : asyncLoads_) {
+    // By index and by copy: the scene being built may start the next load.
+    for (size_t i = 0; i < asyncLoads_.size(); ++i) {
+        std::shared_ptr<AsyncOperation> op = asyncLoads_[i];
         if (op->done_ && !op->swapped_) {
             op->swapped_ = true;
             BuildScene(op->scene_);
@@ -411,6 +445,7 @@ void Engine::UnregisterTicker(Component* c) {
 // --- application
 
 void Engine::SendPause(bool paused) {
+    CallbackScope scope(*this);
     for (size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i]; c && c->awoken_ && !c->owner_->destroying())
             c->OnApplicationPause(paused);

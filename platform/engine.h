@@ -153,9 +153,23 @@ public:
     void RegisterTicker(Component* c);
     void UnregisterTicker(Component* c);
 
+    // Held while game hooks run. Outside a frame, objects destroyed meanwhile go when the
+    // outermost scope ends, never while a caller is still walking them.
+    class CallbackScope {
+    public:
+        explicit CallbackScope(Engine& engine);
+        ~CallbackScope() noexcept(false);
+        CallbackScope(const CallbackScope&) = delete;
+        CallbackScope& operator=(const CallbackScope&) = delete;
+
+    private:
+        Engine& engine_;
+    };
+
 private:
     friend class GameObject;
     friend class Component;
+    bool Busy() const { return inFrame_ || callbacks_ > 0 || flushing_; }
     void OnComponentAdded(Component& c);
     void Refresh(Component& c);
     void RefreshTree(GameObject& g);
@@ -195,6 +209,8 @@ private:
     std::vector<Component*> tickers_;
     std::vector<Ref<GameObject>> destroyQueue_;
     bool inFrame_ = false;
+    int callbacks_ = 0;  // open CallbackScopes
+    bool flushing_ = false;
 
     std::vector<TraceEvent> trace_;
     std::function<void(const TraceEvent&)> sink_;

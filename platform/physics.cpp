@@ -63,12 +63,16 @@ static void Notify(GameObject& g, Collider& other, bool enter) {
 
 void PhysicsWorld::Step() {
     next_.clear();
-    for (Collider* t : colliders_) {
+    // colliders_ is in creation order. Registry slots are not: they are reused, so ordering by
+    // them would make two identical runs report in different orders.
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* t = colliders_[i];
         if (!t->isTrigger || !t->live()) continue;
-        for (Collider* o : colliders_) {
-            if (o == t || !o->live() || &o->gameObject() == &t->gameObject()) continue;
-            // Two triggers meet once, from the earlier one.
-            if (o->isTrigger && o->slot() < t->slot()) continue;
+        for (size_t j = 0; j < colliders_.size(); ++j) {
+            Collider* o = colliders_[j];
+            if (j == i || !o->live() || &o->gameObject() == &t->gameObject()) continue;
+            // Two triggers meet once, from the one made first.
+            if (o->isTrigger && j < i) continue;
             if (t->Overlaps(*o)) next_.emplace_back(Ref<Collider>(t), Ref<Collider>(o));
         }
     }
@@ -90,8 +94,11 @@ void PhysicsWorld::Step() {
         if (a && b) Notify(b->gameObject(), *a, false);
     }
     for (auto& [a, b] : enters) {
-        if (a && b && a->live() && b->live()) Notify(a->gameObject(), *b, true);
-        if (a && b && a->live() && b->live()) Notify(b->gameObject(), *a, true);
+        // Both sides hear of it even when the first one's hook removes itself (a pickup); a side
+        // that was switched off meanwhile is skipped by Notify.
+        if (!a || !b || !a->live() || !b->live()) continue;
+        Notify(a->gameObject(), *b, true);
+        if (a && b) Notify(b->gameObject(), *a, true);
     }
 }
 
@@ -106,7 +113,9 @@ std::vector<Bounds> PhysicsWorld::SolidBoxes(const GameObject* except) const {
 
 void CharacterController::SimpleMove(const Vector3& velocity) {
     float dt = Time().deltaTime;
-    verticalSpeed_ = isGrounded ? 0 : verticalSpeed_ + gravity * dt;
+    // On the ground it still presses down a little, so every move finds the ground and
+    // isGrounded does not flicker off on alternate frames.
+    verticalSpeed_ = isGrounded ? gravity * dt : verticalSpeed_ + gravity * dt;
     Move(Vector3{velocity.x * dt, verticalSpeed_ * dt, velocity.z * dt});
 }
 
@@ -117,21 +126,43 @@ void CharacterController::Move(const Vector3& displacement) {
         return Bounds{{feet.x - radius, feet.y, feet.z - radius},
                       {feet.x + radius, feet.y + height, feet.z + radius}};
     };
+    // Touching a face is not being inside: standing on a floor or leaning on a wall must still
+    // let the character move along it. The skin also absorbs rounding at a contact.
+    constexpr float kSkin = 1e-4f;
+    auto inside = [](const Bounds& a, const Bounds& b) {
+        return a.min.x < b.max.x - kSkin && a.max.x > b.min.x + kSkin &&
+               a.min.y < b.max.y - kSkin && a.max.y > b.min.y + kSkin &&
+               a.min.z < b.max.z - kSkin && a.max.z > b.min.z + kSkin;
+    };
     Vector3 pos = t.position();
     isGrounded = false;
     // Axis by axis, so the character slides along walls.
     float Vector3::*axes[3] = {&Vector3::x, &Vector3::z, &Vector3::y};
     for (auto axis : axes) {
-        Vector3 trial = pos;
-        trial.*axis += displacement.*axis;
+        float d = displacement.*axis;
+        if (d == 0) continue;
+        Bounds from = body(pos);
+        Vector3 end = pos;
+        end.*axis += d;
+        Bounds to = body(end);
+        // The whole path along the axis, so a long step cannot jump over a thin wall.
+        Bounds path{{std::min(from.min.x, to.min.x), std::min(from.min.y, to.min.y),
+                     std::min(from.min.z, to.min.z)},
+                    {std::max(from.max.x, to.max.x), std::max(from.max.y, to.max.y),
+                     std::max(from.max.z, to.max.z)}};
         bool blocked = false;
-        for (const Bounds& b : solids)
-            if (body(trial).Intersects(b) && !body(pos).Intersects(b)) blocked = true;
-        if (!blocked) {
-            pos = trial;
-        } else if (axis == &Vector3::y && displacement.y < 0) {
-            isGrounded = true;
+        for (const Bounds& b : solids) {
+            // Already inside (placed there): let it walk out rather than trap it.
+            if (inside(from, b) || !inside(path, b)) continue;
+            blocked = true;
+            // Up to the face it would pass through, and no further.
+            if (d > 0)
+                d = std::clamp(b.min.*axis - from.max.*axis, 0.0f, d);
+            else
+                d = std::clamp(b.max.*axis - from.min.*axis, d, 0.0f);
         }
+        pos.*axis += d;
+        if (blocked && axis == &Vector3::y && displacement.y < 0) isGrounded = true;
     }
     t.SetPosition(pos);
 }

@@ -133,11 +133,12 @@ void Scheduler::SetLeaf(uint32_t index, std::coroutine_handle<> leaf) {
 bool Scheduler::Due(const Record& r) const {
     const TimeState& t = Engine::Get().time();
     constexpr double kEpsilon = 1e-7;  // frame times are products, not sums; allow rounding
+    // No wait ends in the frame it began, however short: the epsilon must not make it instant.
     switch (r.wait) {
         case WaitKind::GameSeconds:
-            return t.time + kEpsilon >= r.due;
+            return t.frameCount > r.frame && t.time + kEpsilon >= r.due;
         case WaitKind::RealSeconds:
-            return t.realtimeSinceStartup + kEpsilon >= r.due;
+            return t.frameCount > r.frame && t.realtimeSinceStartup + kEpsilon >= r.due;
         case WaitKind::NextFrame:
             return t.frameCount > r.frame;
         case WaitKind::Until:
@@ -147,7 +148,14 @@ bool Scheduler::Due(const Record& r) const {
     }
 }
 
+void Scheduler::LogFailure(const Record& r, const std::string& error) {
+    std::string where = r.owner ? r.owner->gameObject().path() : std::string("(destroyed)");
+    Engine::Get().Log(LogLevel::Error, "sequence of " + where + " failed: " + error);
+}
+
 void Scheduler::Run(uint32_t index) {
+    // A step that destroys objects outside a frame must not free its own component under it.
+    Engine::CallbackScope scope(Engine::Get());
     {
         Record& r = records_[index];
         if (!r.owner) r.stopped = true;
@@ -191,10 +199,7 @@ void Scheduler::Run(uint32_t index) {
     --executing_;
     Record& r = records_[index];  // records_ may have grown meanwhile
     r.running = false;
-    if (!error.empty()) {
-        std::string where = r.owner ? r.owner->gameObject().path() : std::string("(destroyed)");
-        Engine::Get().Log(LogLevel::Error, "sequence of " + where + " failed: " + error);
-    }
+    if (!error.empty()) LogFailure(r, error);
     if (finished || r.stopped) {
         r.stopped = true;
         r.wait = WaitKind::None;
@@ -205,11 +210,34 @@ void Scheduler::Run(uint32_t index) {
 
 void Scheduler::ResumeDue() {
     due_.clear();
+    // A WaitUntil predicate is game code: it may start or stop sequences (so records_ may grow
+    // and no frame may be freed until the pass is over) or throw (which ends only its sequence).
+    ++executing_;
     for (uint32_t i = 1; i < records_.size(); ++i) {
-        const Record& r = records_[i];
-        if (r.used && !r.stopped && !r.running && r.wait != WaitKind::None && Due(r))
-            due_.emplace_back(i, r.generation);
+        if (!records_[i].used || records_[i].stopped || records_[i].running ||
+            records_[i].wait == WaitKind::None)
+            continue;
+        uint32_t generation = records_[i].generation;
+        std::string error;
+        bool due = false;
+        try {
+            due = Due(records_[i]);
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown exception";
+        }
+        if (!error.empty()) {
+            Record& r = records_[i];
+            LogFailure(r, error);
+            r.stopped = true;
+            r.wait = WaitKind::None;
+            reap_.push_back(i);
+        } else if (due) {
+            due_.emplace_back(i, generation);
+        }
     }
+    --executing_;
     // In the order they became due: earlier due times first, then the order they began waiting.
     std::sort(due_.begin(), due_.end(), [this](const auto& a, const auto& b) {
         const Record& ra = records_[a.first];

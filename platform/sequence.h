@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,7 @@ private:
     uint32_t Allocate();
     bool Due(const Record& r) const;
     void Run(uint32_t index);
+    void LogFailure(const Record& r, const std::string& error);
     void Free(uint32_t index);
 
     std::vector<Record> records_;

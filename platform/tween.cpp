@@ -76,12 +76,14 @@ void Tween::Announce(const char* action) {
     Engine::Get().Emit("tween", {{"path", gameObject().path()}, {"id", id}, {"action", action}});
 }
 
+// Announce last: whoever watches the trace may destroy this tween.
 void Tween::Play(int direction, const char* action) {
+    if (!playing_ || direction_ != direction) {
+        direction_ = direction;
+        playing_ = true;
+        delayLeft_ = std::max(0.0f, delay);
+    }
     Announce(action);
-    if (playing_ && direction_ == direction) return;
-    direction_ = direction;
-    playing_ = true;
-    delayLeft_ = std::max(0.0f, delay);
 }
 
 void Tween::PlayForward() {
@@ -93,17 +95,17 @@ void Tween::PlayBackward() {
 }
 
 void Tween::Restart() {
-    Announce("restart");
     progress_ = 0;
     direction_ = 1;
     playing_ = true;
     delayLeft_ = std::max(0.0f, delay);
     Apply();
+    Announce("restart");
 }
 
 void Tween::Pause() {
-    Announce("pause");
     playing_ = false;
+    Announce("pause");
 }
 
 void Tween::Sample(float p) {

@@ -217,19 +217,20 @@ TEST_F(TweenTest, ByIdReachesTweensOnInactiveObjectsWhichWaitUntilShown) {
     EXPECT_EQ(t.progress(), 1);
 }
 
-TEST_F(TweenTest, ByIdSurvivesATweenDestroyedWhileItWalks) {
-    Tween& first = Fader("First", "menu");
-    Tween& second = Fader("Second", "menu");
+TEST_F(TweenTest, ByIdSurvivesTweensDestroyedWhileItWalks) {
+    Ref<Tween> first = Fader("First", "menu");
+    Ref<Tween> second = Fader("Second", "menu");
     Tween& third = Fader("Third", "menu");
-    Ref<Tween> secondRef = second;
-    // Outside a frame a destroy is immediate: the walk must not reach the freed tween.
+    // Outside a frame a destroy is immediate: the one being played and the next one go at once,
+    // and the walk must neither touch them nor skip the one after.
     engine.SetTraceSink([&](const TraceEvent& e) {
-        if (e.kind == "tween" && e.fields["path"] == "First" && secondRef)
-            engine.Destroy(secondRef->gameObject());
+        if (e.kind != "tween" || e.fields["path"] != "First") return;
+        engine.Destroy(first->gameObject());
+        engine.Destroy(second->gameObject());
     });
     Tween::PlayForwardAll("menu");
-    EXPECT_TRUE(first.playing());
-    EXPECT_FALSE(secondRef);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
     EXPECT_TRUE(third.playing());
     EXPECT_EQ(EventsOf(engine, "tween").size(), 2u);
 }

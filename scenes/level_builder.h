@@ -1,0 +1,55 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "level/level_manager.h"
+#include "level/objective_handler.h"
+#include "platform/object.h"
+
+namespace momsim::scenes {
+
+// One objective of a level, as the level designer writes it down. The builder turns a row into
+// the entry's checkpoint volume with its ObjectiveHandler, the props it acts on and the popup
+// line; the last row of a level is its closing entry (current when the level completes).
+struct StepRow {
+    enum Flag : unsigned {
+        kNone = 0,
+        kSupplement = 1u << 0,  // a pill: the player takes it during the pick
+        kParcel = 1u << 1,      // carried as a parcel
+        kHanger = 1u << 2,      // carried on a hanger
+        kShopKeeper = 1u << 3,  // a shopkeeper hands it over first
+        kPharmacy = 1u << 4,    // paid for at the pharmacy counter
+    };
+
+    int level;  // level index within the mode
+    ObjectiveHandler::objectiveType type;
+    const char* text;  // the objective popup's line
+    LevelManager::Objectives::requiredMother outfit;
+    bool spawn;        // the player is put at this entry's spawn point when it comes up
+    const char* item;  // picked, dropped or worked-on prop; a drop names an item picked before
+    unsigned flags;
+    const char* playerAnim;  // work: the player's animator bool while working
+    const char* itemAnim;    // work: the prop's animator bool after the work
+    // Empty when the row is the level's own design; otherwise the action it stands in for until
+    // that action exists (shop, car, dinner, cutscene, changing point).
+    const char* standsInFor;
+};
+
+inline constexpr bool kSpawn = true;
+inline constexpr bool kStay = false;
+
+// The three modes' tables, one row per objective, levels in order.
+std::span<const StepRow> NewIsCommingLevels();
+std::span<const StepRow> GoodNewsLevels();
+std::span<const StepRow> AngelLevels();
+
+// Builds every level of a mode as inactive LevelManager objects named "<field>[i]" under
+// `parent` (field is "LevelArray", "LevelArray1" or "LevelArray2"). `motherClothes` are the
+// player objects whose hands carry picked items.
+std::vector<Ref<LevelManager>> BuildModeLevels(GameObject& parent, const std::string& field,
+                                               std::span<const StepRow> rows,
+                                               const std::vector<Ref<GameObject>>& motherClothes);
+
+}  // namespace momsim::scenes

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+// Small building blocks shared by the scene builders: they create objects and set fields, no
+// more. An object that a component field refers to is named after that field, with "[i]" for
+// array elements, so scenario scripts can find it ("AllCoinsText[0]", "motherClothes[3]").
+namespace momsim::scenes::kit {
+
+inline std::string Indexed(const std::string& field, size_t index) {
+    return field + "[" + std::to_string(index) + "]";
+}
+
+inline GameObject& Child(GameObject& parent, const std::string& name, bool active = true) {
+    GameObject& g = Engine::Get().CreateObject(name, &parent);
+    g.SetActive(active);
+    return g;
+}
+
+inline GameObject& Root(const std::string& name, bool active = true) {
+    GameObject& g = Engine::Get().CreateObject(name);
+    g.SetActive(active);
+    return g;
+}
+
+// A panel starts shown or hidden the way CanvasGroup_On_Off would leave it.
+inline CanvasGroup& AddPanel(GameObject& g, bool shown) {
+    auto& group = g.AddComponent<CanvasGroup>();
+    group.alpha = shown ? 1.0f : 0.0f;
+    group.interactable = shown;
+    group.blocksRaycasts = shown;
+    return group;
+}
+
+inline CanvasGroup& Panel(GameObject& parent, const std::string& name, bool shown) {
+    return AddPanel(Child(parent, name), shown);
+}
+
+// The pop-in of a popup box: scale from nothing to full size in real time, so it also plays
+// while the game is paused.
+inline Tween& AddPopTween(GameObject& g, float duration = 0.3f) {
+    auto& tween = g.AddComponent<Tween>();
+    tween.property = TweenProperty::Scale;
+    tween.ease = TweenEase::EaseOut;
+    tween.duration = duration;
+    tween.ignoreTimeScale = true;
+    tween.fromVector = Vector3::zero();
+    tween.toVector = Vector3::one();
+    return tween;
+}
+
+inline Text& AddText(GameObject& g, std::string text = {}) {
+    auto& t = g.AddComponent<Text>();
+    t.text = std::move(text);
+    return t;
+}
+
+// A button whose listener reaches its controller through a weak handle, so a press after the
+// controller is gone does nothing.
+template <class T, class Call>
+Button& BindButton(GameObject& g, const std::string& handler, const std::string& argument,
+                   const Ref<T>& target, Call call) {
+    Button* button = g.GetComponent<Button>();
+    if (!button) button = &g.AddComponent<Button>();
+    button->Bind(handler, argument, [target, call] {
+        if (T* t = target.get()) call(*t);
+    });
+    return *button;
+}
+
+template <class T>
+Button& BindButton(GameObject& g, const std::string& handler, const Ref<T>& target,
+                   void (T::*method)()) {
+    return BindButton(g, handler, std::string(), target, [method](T& t) { (t.*method)(); });
+}
+
+}  // namespace momsim::scenes::kit

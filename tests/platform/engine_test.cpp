@@ -1,0 +1,845 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/physics.h"
+#include "platform/sequence.h"
+
+namespace momsim {
+namespace {
+
+// Every probe writes here; each test starts from an empty log.
+std::vector<std::string> gLog;
+
+void Note(const std::string& what) {
+    gLog.push_back(what);
+}
+
+// Records its hooks as "Hook:objectName".
+class Probe : public Component {
+public:
+    void Awake() override { Note("Awake:" + name()); }
+    void OnEnable() override { Note("OnEnable:" + name()); }
+    void Start() override { Note("Start:" + name()); }
+    void Update() override { Note("Update:" + name()); }
+    void LateUpdate() override { Note("LateUpdate:" + name()); }
+    void OnDisable() override { Note("OnDisable:" + name()); }
+    void OnDestroy() override { Note("OnDestroy:" + name()); }
+    void OnApplicationPause(bool paused) override {
+        Note(std::string(paused ? "Pause:" : "Resume:") + name());
+    }
+};
+
+// The duplicate-manager rule: the second copy removes itself while waking.
+class SelfDestroyer : public Component {
+public:
+    void Awake() override {
+        Note("Awake:" + name());
+        Engine::Get().Destroy(gameObject());
+        Note("AfterDestroy:" + name());
+    }
+    void OnEnable() override { Note("OnEnable:" + name()); }
+    void Start() override { Note("Start:" + name()); }
+    void Update() override { Note("Update:" + name()); }
+    void LateUpdate() override { Note("LateUpdate:" + name()); }
+    void OnDisable() override { Note("OnDisable:" + name()); }
+    void OnDestroy() override { Note("OnDestroy:" + name()); }
+};
+
+std::vector<std::string> Take() {
+    return std::exchange(gLog, {});
+}
+
+size_t IndexOf(const std::vector<std::string>& log, const std::string& entry) {
+    auto it = std::find(log.begin(), log.end(), entry);
+    return it == log.end() ? log.size() : static_cast<size_t>(it - log.begin());
+}
+
+size_t CountOf(const std::vector<std::string>& log, const std::string& entry) {
+    return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+}
+
+std::vector<std::string> ErrorLines(const Engine& engine) {
+    std::vector<std::string> out;
+    for (const TraceEvent& e : engine.trace())
+        if (e.kind == "log" && e.fields.value("level", "") == "error")
+            out.push_back(e.fields.value("text", ""));
+    return out;
+}
+
+GameObject& ProbeObject(Engine& engine, const std::string& name, GameObject* parent = nullptr) {
+    GameObject& g = engine.CreateObject(name, parent);
+    g.AddComponent<Probe>();
+    return g;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { gLog.clear(); }
+    void TearDown() override { gLog.clear(); }
+    Engine engine;
+};
+
+// --- the frame
+
+// One component that leaves a mark in every stage it can see.
+class StageProbe : public Component {
+public:
+    StageProbe() { ticks_ = true; }
+    Ref<GameObject> victim;
+    Ref<Collider> mover;
+
+    void Start() override { StartSequence(EveryFrame()); }
+    void Update() override {
+        uint64_t f = Time().frameCount;
+        if (Input().GetKeyDown("jump")) Note("input");
+        Note("update");
+        if (f == 2) {
+            // Set up everything that should land in frame 3.
+            mover->transform().localPosition = {0, 0, 0};
+            Engine::Get().LoadSceneAsync("next");
+        }
+        if (f == 3) {
+            Invoke([] { Note("invoke"); }, 0);
+            Engine::Get().Destroy(*victim);
+        }
+    }
+    void LateUpdate() override {
+        Note("late");
+        if (Time().frameCount == 3 && victim) Note("victim-still-there");
+    }
+    void OnTriggerEnter(Collider&) override { Note("trigger"); }
+
+protected:
+    void Tick(float, float) override { Note("tick"); }
+
+private:
+    Sequence EveryFrame() {
+        for (;;) {
+            co_await NextFrame();
+            Note("sequence");
+        }
+    }
+};
+
+TEST(EngineFrame, StepRunsItsStagesInOrder) {
+    gLog.clear();
+    EngineOptions options;
+    options.asyncLoadFrames = 1;
+    Engine engine(options);
+    engine.RegisterScene("first", [] {});
+    engine.RegisterScene("next", [] { ProbeObject(Engine::Get(), "Fresh"); });
+    engine.LoadSceneNow("first");
+
+    GameObject& stage = engine.CreateObject("Stage");
+    engine.DontDestroyOnLoad(stage);
+    auto& trigger = stage.AddComponent<Collider>();
+    trigger.isTrigger = true;
+    auto& probe = stage.AddComponent<StageProbe>();
+
+    GameObject& other = engine.CreateObject("Other");
+    engine.DontDestroyOnLoad(other);
+    other.transform.localPosition = {10, 0, 0};
+    probe.mover = &other.AddComponent<Collider>();
+
+    GameObject& victim = engine.CreateObject("Victim");
+    engine.DontDestroyOnLoad(victim);
+    victim.AddComponent<Probe>();
+    probe.victim = &victim;
+
+    engine.RunFrames(2);
+    gLog.clear();
+    engine.input().keysDown.insert("jump");
+    engine.Step();
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "Awake:Fresh", "OnEnable:Fresh", "Start:Fresh",    // 2. swap, Start
+                          "trigger",                                         // 3. triggers
+                          "input", "update", "OnDisable:Victim",             // 4. Update
+                          "Update:Fresh",                                    //
+                          "sequence",                                        // 5. sequences
+                          "late", "victim-still-there", "LateUpdate:Fresh",  // 6. LateUpdate
+                          "tick",                                            // 7. Tick
+                          "OnDestroy:Victim"}));                             // 8. destroys
+    EXPECT_FALSE(probe.victim);
+    EXPECT_TRUE(engine.input().keysDown.empty()) << "edges last one frame";
+
+    // The call queued with no delay runs in the next frame's sequence stage.
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_LT(IndexOf(log, "Update:Fresh"), IndexOf(log, "invoke"));
+    EXPECT_LT(IndexOf(log, "invoke"), IndexOf(log, "late"));
+    EXPECT_EQ(CountOf(log, "invoke"), 1u);
+}
+
+TEST_F(EngineTest, UpdatesThePersistentSceneFirstThenCreationOrder) {
+    engine.RegisterScene("room", [] {
+        Engine& e = Engine::Get();
+        ProbeObject(e, "A");
+        GameObject& keeper = ProbeObject(e, "Keeper");
+        e.DontDestroyOnLoad(keeper);
+        ProbeObject(e, "B", &ProbeObject(e, "Parent"));
+    });
+    engine.LoadSceneNow("room");
+    engine.Step();
+    gLog.clear();
+    engine.Step();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Update:Keeper", "Update:A", "Update:Parent",
+                                                "Update:B", "LateUpdate:Keeper", "LateUpdate:A",
+                                                "LateUpdate:Parent", "LateUpdate:B"}));
+}
+
+// A component added while the frame runs is awake at once and joins the next frame's Update.
+class Spawner : public Component {
+public:
+    void Update() override {
+        if (Time().frameCount == 1) Engine::Get().CreateObject("Spawned").AddComponent<Probe>();
+    }
+};
+
+TEST_F(EngineTest, ComponentAddedDuringUpdateWakesAtOnceAndStartsBeforeItsFirstUpdate) {
+    engine.CreateObject("Spawner").AddComponent<Spawner>();
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_LT(IndexOf(log, "Awake:Spawned"), log.size());
+    EXPECT_EQ(CountOf(log, "Update:Spawned"), 0u);
+    engine.Step();
+    log = Take();
+    EXPECT_EQ(CountOf(log, "Start:Spawned"), 0u) << "started once already";
+    EXPECT_EQ(CountOf(log, "Update:Spawned"), 1u);
+}
+
+// --- lifecycle
+
+class LifecycleTest : public EngineTest {};
+
+TEST_F(LifecycleTest, SceneObjectsAllWakeBeforeAnyStarts) {
+    engine.RegisterScene("room", [] {
+        Engine& e = Engine::Get();
+        GameObject& a = ProbeObject(e, "A");
+        ProbeObject(e, "B", &a);
+        ProbeObject(e, "C");
+    });
+    ASSERT_TRUE(engine.LoadSceneNow("room"));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Awake:A", "OnEnable:A", "Awake:B", "OnEnable:B",
+                                                "Awake:C", "OnEnable:C"}));
+    engine.Step();
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(log, (std::vector<std::string>{"Start:A", "Start:B", "Start:C", "Update:A",
+                                             "Update:B", "Update:C", "LateUpdate:A", "LateUpdate:B",
+                                             "LateUpdate:C", "Update:A", "Update:B", "Update:C",
+                                             "LateUpdate:A", "LateUpdate:B", "LateUpdate:C"}));
+}
+
+// Fields set by the builder are visible in Awake, because waking waits for the build to end.
+class ReadsFieldInAwake : public Component {
+public:
+    int value = 0;
+    void Awake() override { Note("Awake value " + std::to_string(value)); }
+};
+
+TEST_F(LifecycleTest, BuilderSetsFieldsBeforeAwake) {
+    engine.RegisterScene("room", [] {
+        Engine::Get().CreateObject("X").AddComponent<ReadsFieldInAwake>().value = 7;
+    });
+    engine.LoadSceneNow("room");
+    EXPECT_EQ(Take(), std::vector<std::string>{"Awake value 7"});
+}
+
+TEST_F(LifecycleTest, InactiveObjectWakesOnlyWhenActivated) {
+    engine.RegisterScene("room", [] {
+        Engine& e = Engine::Get();
+        GameObject& parent = e.CreateObject("Parent");
+        parent.SetActive(false);
+        ProbeObject(e, "Child", &parent);
+        ProbeObject(e, "Hidden").SetActive(false);
+    });
+    engine.LoadSceneNow("room");
+    engine.RunFrames(3);
+    EXPECT_TRUE(Take().empty()) << "no hook at all for an inactive object";
+
+    GameObject* hidden = engine.FindByPath("Hidden");
+    ASSERT_NE(hidden, nullptr);
+    hidden->SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Awake:Hidden", "OnEnable:Hidden"}));
+    engine.Step();
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"Start:Hidden", "Update:Hidden", "LateUpdate:Hidden"}));
+
+    // Activating the parent wakes the child below it.
+    engine.FindByPath("Parent")->SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Awake:Child", "OnEnable:Child"}));
+}
+
+TEST_F(LifecycleTest, EnableAndDisableFollowBothObjectAndComponent) {
+    GameObject& parent = ProbeObject(engine, "P");
+    GameObject& child = ProbeObject(engine, "C", &parent);
+    engine.Step();
+    gLog.clear();
+    Probe& probe = *child.GetComponent<Probe>();
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> want;
+    };
+    std::vector<Case> cases = {
+        {"disable component", [&] { probe.SetEnabled(false); }, {"OnDisable:C"}},
+        {"disable again is quiet", [&] { probe.SetEnabled(false); }, {}},
+        {"deactivate while disabled", [&] { child.SetActive(false); }, {}},
+        {"enable while inactive", [&] { probe.SetEnabled(true); }, {}},
+        {"activate", [&] { child.SetActive(true); }, {"OnEnable:C"}},
+        {"deactivate parent", [&] { parent.SetActive(false); }, {"OnDisable:P", "OnDisable:C"}},
+        {"child off under inactive parent", [&] { child.SetActive(false); }, {}},
+        {"parent on, child still off", [&] { parent.SetActive(true); }, {"OnEnable:P"}},
+        {"child on", [&] { child.SetActive(true); }, {"OnEnable:C"}},
+        {"reparent to root", [&] { child.SetParent(nullptr); }, {}},
+    };
+    for (auto& c : cases) {
+        c.act();
+        EXPECT_EQ(Take(), c.want) << c.what;
+    }
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "Start:C"), 0u) << "Start runs once in a lifetime";
+}
+
+TEST_F(LifecycleTest, StartWaitsForTheComponentToBeEnabled) {
+    GameObject& g = engine.CreateObject("G");
+    Probe& probe = g.AddComponent<Probe>();
+    probe.SetEnabled(false);
+    engine.RunFrames(2);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Awake:G", "OnEnable:G", "OnDisable:G"}));
+    probe.SetEnabled(true);
+    engine.Step();
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"OnEnable:G", "Start:G", "Update:G", "LateUpdate:G"}));
+}
+
+TEST_F(LifecycleTest, DestroyGivesDisableThenDestroyAndEmptiesRefs) {
+    GameObject& parent = ProbeObject(engine, "P");
+    GameObject& child = ProbeObject(engine, "C", &parent);
+    GameObject& sleeper = engine.CreateObject("S", &parent);
+    sleeper.SetActive(false);
+    sleeper.AddComponent<Probe>();
+    engine.Step();
+    gLog.clear();
+    Ref<GameObject> parentRef = &parent, childRef = &child, sleeperRef = &sleeper;
+    Ref<Probe> probeRef = child.GetComponent<Probe>();
+
+    // Outside a frame the destroy completes at once.
+    engine.Destroy(parent);
+    EXPECT_FALSE(parentRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(sleeperRef);
+    EXPECT_FALSE(probeRef);
+    std::vector<std::string> log = Take();
+    EXPECT_LT(IndexOf(log, "OnDisable:C"), IndexOf(log, "OnDestroy:C"));
+    EXPECT_LT(IndexOf(log, "OnDisable:P"), IndexOf(log, "OnDestroy:P"));
+    EXPECT_EQ(IndexOf(log, "OnDestroy:S"), log.size()) << "never woke, so no OnDestroy";
+    EXPECT_EQ(log.size(), 4u);
+    EXPECT_TRUE(engine.AllObjects().empty());
+}
+
+// Destroys a target from one of its hooks.
+class Destroyer : public Component {
+public:
+    Ref<GameObject> target;
+    bool inUpdate = false;
+    bool inDisable = false;
+    void Update() override {
+        if (inUpdate && target) Engine::Get().Destroy(*target);
+    }
+    void LateUpdate() override { Note(target ? "target-alive" : "target-gone"); }
+    void OnDisable() override {
+        Note("OnDisable:" + name());
+        if (inDisable && target) Engine::Get().Destroy(*target);
+    }
+};
+
+TEST_F(LifecycleTest, DestroyInsideAFrameCompletesAtItsEnd) {
+    GameObject& target = ProbeObject(engine, "T");
+    Destroyer& d = engine.CreateObject("D").AddComponent<Destroyer>();
+    d.target = &target;
+    d.inUpdate = true;
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "target-alive"), 1u) << "still readable for the rest of the frame";
+    EXPECT_EQ(CountOf(log, "LateUpdate:T"), 0u) << "but it left the frame";
+    EXPECT_EQ(log.back(), "OnDestroy:T");
+    EXPECT_FALSE(d.target);
+}
+
+TEST_F(LifecycleTest, DestroyFromAnotherObjectsDisableOutsideAFrame) {
+    GameObject& target = ProbeObject(engine, "T");
+    GameObject& host = engine.CreateObject("D");
+    Destroyer& d = host.AddComponent<Destroyer>();
+    d.target = &target;
+    d.inDisable = true;
+    Ref<GameObject> targetRef = &target;
+    engine.Step();
+    gLog.clear();
+    engine.Destroy(host);
+    EXPECT_FALSE(targetRef);
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "OnDestroy:T"), 1u);
+    EXPECT_TRUE(engine.AllObjects().empty());
+}
+
+struct SelfDestroyCase {
+    const char* name;
+    int how;  // 0: in a scene build, 1: added outside a frame, 2: added during Update
+};
+
+void PrintTo(const SelfDestroyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AddsSelfDestroyer : public Component {
+public:
+    void Update() override {
+        if (!done) {
+            done = true;
+            Engine::Get().CreateObject("Dup").AddComponent<SelfDestroyer>();
+        }
+    }
+    bool done = false;
+};
+
+class LifecycleSelfDestroyTest : public ::testing::TestWithParam<SelfDestroyCase> {
+protected:
+    void SetUp() override { gLog.clear(); }
+    Engine engine;
+};
+
+TEST_P(LifecycleSelfDestroyTest, DestroyingItselfInAwakeSkipsStartUpdateAndLateUpdate) {
+    Ref<GameObject> dup;
+    switch (GetParam().how) {
+        case 0:
+            engine.RegisterScene("room", [] {
+                Engine& e = Engine::Get();
+                ProbeObject(e, "First");
+                GameObject& g = e.CreateObject("Dup");
+                g.AddComponent<SelfDestroyer>();
+                g.AddComponent<Probe>();  // a sibling after it never wakes
+            });
+            engine.LoadSceneNow("room");
+            break;
+        case 1:
+            dup = &engine.CreateObject("Dup");
+            dup->AddComponent<SelfDestroyer>();
+            break;
+        case 2:
+            engine.CreateObject("Adder").AddComponent<AddsSelfDestroyer>();
+            break;
+    }
+    engine.RunFrames(3);
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "Awake:Dup"), 1u);
+    EXPECT_EQ(CountOf(log, "AfterDestroy:Dup"), 1u);
+    EXPECT_EQ(CountOf(log, "OnDestroy:Dup"), 1u);
+    for (const char* hook : {"OnEnable:Dup", "Start:Dup", "Update:Dup", "LateUpdate:Dup"})
+        EXPECT_EQ(CountOf(log, hook), 0u) << hook;
+    EXPECT_EQ(engine.FindByPath("Dup"), nullptr);
+    EXPECT_FALSE(dup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, LifecycleSelfDestroyTest,
+                         ::testing::Values(SelfDestroyCase{"InSceneBuild", 0},
+                                           SelfDestroyCase{"AddedOutsideFrame", 1},
+                                           SelfDestroyCase{"AddedDuringUpdate", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- time
+
+class TimeTest : public EngineTest {};
+
+TEST_F(TimeTest, FixedStepWithoutDrift) {
+    engine.Step();
+    EXPECT_FLOAT_EQ(engine.time().deltaTime, 1.0f / 30.0f);
+    EXPECT_EQ(engine.time().frameCount, 1u);
+    engine.RunFrames(30000 - 1);
+    EXPECT_NEAR(engine.time().time, 1000.0, 1e-9);
+    EXPECT_NEAR(engine.time().unscaledTime, 1000.0, 1e-9);
+    EXPECT_NEAR(engine.time().realtimeSinceStartup, 1000.0, 1e-9);
+}
+
+TEST_F(TimeTest, TimeScaleSegmentsStayExact) {
+    engine.RunFrames(30);
+    engine.SetTimeScale(0);
+    engine.RunFrames(30);
+    EXPECT_NEAR(engine.time().time, 1.0, 1e-9);
+    EXPECT_EQ(engine.time().deltaTime, 0.0f);
+    EXPECT_NEAR(engine.time().unscaledTime, 2.0, 1e-9);
+    engine.SetTimeScale(0.5f);
+    for (int i = 0; i < 3000; ++i)
+        engine.Step();
+    EXPECT_NEAR(engine.time().time, 51.0, 1e-9);
+    engine.SetTimeScale(-3);
+    EXPECT_EQ(engine.time().timeScale, 0.0f) << "negative scales clamp to zero";
+}
+
+class WaitRecorder : public Component {
+public:
+    Sequence Game(double s) {
+        co_await WaitSeconds(s);
+        Note("game@" + std::to_string(Time().frameCount));
+    }
+    Sequence Real(double s) {
+        co_await WaitRealSeconds(s);
+        Note("real@" + std::to_string(Time().frameCount));
+    }
+};
+
+TEST_F(TimeTest, FrozenGameTimeHoldsGameWaitsAndInvokesButNotRealWaits) {
+    auto& w = engine.CreateObject("W").AddComponent<WaitRecorder>();
+    engine.SetTimeScale(0);
+    w.StartSequence(w.Game(0.5));
+    w.StartSequence(w.Real(0.5));
+    w.Invoke([] { Note("invoke@" + std::to_string(Time().frameCount)); }, 0.5f);
+    engine.RunFrames(60);
+    EXPECT_EQ(Take(), std::vector<std::string>{"real@15"});
+    engine.SetTimeScale(1);
+    engine.RunFrames(15);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"game@75", "invoke@75"}));
+}
+
+TEST_F(TimeTest, PauseStopsFramesAndMovesOnlyTheRealClock) {
+    GameObject& g = ProbeObject(engine, "G");
+    auto& w = g.AddComponent<WaitRecorder>();
+    engine.RunFrames(3);
+    w.StartSequence(w.Real(1.0));
+    w.StartSequence(w.Game(1.0));
+    gLog.clear();
+
+    engine.Pause();
+    EXPECT_EQ(Take(), std::vector<std::string>{"Pause:G"});
+    TimeState before = engine.time();
+    engine.RunFrames(10);
+    engine.AdvanceRealTime(2.0);
+    EXPECT_TRUE(Take().empty()) << "no frame runs while paused";
+    EXPECT_EQ(engine.time().frameCount, before.frameCount);
+    EXPECT_EQ(engine.time().time, before.time);
+    EXPECT_EQ(engine.time().unscaledTime, before.unscaledTime);
+    EXPECT_NEAR(engine.time().realtimeSinceStartup, before.realtimeSinceStartup + 2.0, 1e-9);
+
+    engine.Resume();
+    EXPECT_EQ(Take(), std::vector<std::string>{"Resume:G"});
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "real@4"), 1u) << "the real wait ran out during the pause";
+    EXPECT_NEAR(engine.time().time, 4.0 / 30.0, 1e-9) << "game time did not jump";
+    engine.RunFrames(29);
+    EXPECT_EQ(CountOf(Take(), "game@33"), 1u);
+
+    // Pausing twice sends one message; so does resuming.
+    engine.Pause();
+    engine.Pause();
+    engine.Resume();
+    engine.Resume();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Pause:G", "Resume:G"}));
+    std::vector<std::string> states;
+    for (const TraceEvent& e : engine.trace())
+        if (e.kind == "app") states.push_back(e.fields.value("state", ""));
+    EXPECT_EQ(states, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
+}
+
+// --- scenes
+
+class SceneTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine.RegisterScene("old", [] { ProbeObject(Engine::Get(), "OldThing"); });
+        engine.RegisterScene("new", [] { ProbeObject(Engine::Get(), "NewThing"); });
+    }
+};
+
+TEST_F(SceneTest, LoadSceneInsideAFrameSwapsAtItsEnd) {
+    engine.LoadSceneNow("old");
+    GameObject& keeper = engine.CreateObject("Keeper");
+    engine.DontDestroyOnLoad(keeper);
+    struct Loader : Component {
+        void Update() override {
+            if (Time().frameCount == 2) Note(Engine::Get().LoadScene("new") ? "asked" : "refused");
+        }
+    };
+    keeper.AddComponent<Loader>();
+    engine.Step();
+    Ref<GameObject> old = engine.FindByPath("OldThing");
+    gLog.clear();
+    engine.Step();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"asked", "Update:OldThing", "LateUpdate:OldThing",
+                                                "OnDisable:OldThing", "OnDestroy:OldThing",
+                                                "Awake:NewThing", "OnEnable:NewThing"}));
+    EXPECT_FALSE(old);
+    EXPECT_EQ(engine.activeSceneName(), "new");
+    EXPECT_NE(engine.FindByPath("Keeper"), nullptr);
+    engine.Step();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Start:NewThing", "Update:NewThing",
+                                                "LateUpdate:NewThing"}));
+}
+
+class SceneAsyncTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { gLog.clear(); }
+};
+
+TEST_P(SceneAsyncTest, ReportsDoneForAFrameBeforeTheSwap) {
+    EngineOptions options;
+    options.asyncLoadFrames = GetParam();
+    Engine engine(options);
+    engine.RegisterScene("old", [] { ProbeObject(Engine::Get(), "OldThing"); });
+    engine.RegisterScene("new", [] { ProbeObject(Engine::Get(), "NewThing"); });
+    engine.LoadSceneNow("old");
+    GameObject& keeper = ProbeObject(engine, "Keeper");
+    engine.DontDestroyOnLoad(keeper);
+    engine.Step();
+
+    auto op = engine.LoadSceneAsync("new");
+    ASSERT_NE(op, nullptr);
+    for (int i = 0; i < GetParam(); ++i) {
+        EXPECT_FALSE(op->isDone()) << "frame " << i;
+        EXPECT_LT(op->progress(), 1.0f);
+        engine.Step();
+    }
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(op->progress(), 1.0f);
+    EXPECT_EQ(engine.activeSceneName(), "old") << "done, but the old scene is still there";
+    EXPECT_NE(engine.FindByPath("OldThing"), nullptr);
+    gLog.clear();
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(engine.activeSceneName(), "new");
+    EXPECT_EQ(engine.FindByPath("OldThing"), nullptr);
+    EXPECT_NE(engine.FindByPath("Keeper"), nullptr) << "survives the load";
+    // The swap comes first in the frame: the new scene wakes and starts before any Update.
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
+              (std::vector<std::string>{"OnDisable:OldThing", "OnDestroy:OldThing",
+                                        "Awake:NewThing", "OnEnable:NewThing", "Start:NewThing"}));
+    EXPECT_LT(IndexOf(log, "Update:Keeper"), IndexOf(log, "Update:NewThing"));
+    EXPECT_EQ(CountOf(log, "Update:OldThing"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, SceneAsyncTest, ::testing::Values(1, 3, 5));
+
+// A scene that goes straight on to the next one from its Awake, as a splash screen does.
+class ChainLoader : public Component {
+public:
+    std::string next;
+    void Awake() override { Engine::Get().LoadSceneAsync(next); }
+};
+
+TEST_F(SceneTest, AsyncLoadStartedWhileAnAsyncSceneWakes) {
+    engine.RegisterScene("splash", [] {
+        Engine::Get().CreateObject("Splash").AddComponent<ChainLoader>().next = "old";
+    });
+    engine.RegisterScene("boot", [] {
+        Engine::Get().CreateObject("Boot").AddComponent<ChainLoader>().next = "splash";
+    });
+    engine.LoadSceneNow("boot");
+    engine.RunFrames(12);
+    EXPECT_EQ(engine.activeSceneName(), "old");
+    EXPECT_NE(engine.FindByPath("OldThing"), nullptr);
+}
+
+TEST_F(SceneTest, DontDestroyOnLoadKeepsTheWholeTree) {
+    engine.LoadSceneNow("old");
+    GameObject& root = ProbeObject(engine, "Root");
+    ProbeObject(engine, "Leaf", &root);
+    engine.DontDestroyOnLoad(root);
+    Ref<GameObject> leaf = engine.FindByPath("Root/Leaf");
+    ASSERT_TRUE(leaf);
+    engine.Step();
+    engine.LoadSceneNow("new");
+    engine.Step();
+    auto op = engine.LoadSceneAsync("old");
+    while (!op->isDone())
+        engine.Step();
+    engine.Step();
+    EXPECT_EQ(engine.activeSceneName(), "old");
+    EXPECT_TRUE(leaf);
+    EXPECT_EQ(engine.RootObjects(Engine::kPersistentScene).size(), 1u);
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "OnDestroy:Root") + CountOf(log, "OnDestroy:Leaf"), 0u);
+    EXPECT_EQ(CountOf(log, "OnDestroy:OldThing"), 1u);
+    EXPECT_EQ(CountOf(log, "OnDestroy:NewThing"), 1u);
+}
+
+TEST_F(SceneTest, ObjectsMadeBeforeAnySceneGoWithTheFirstLoad) {
+    GameObject& loose = ProbeObject(engine, "Loose");
+    Ref<GameObject> ref = &loose;
+    engine.Step();
+    EXPECT_EQ(CountOf(Take(), "Update:Loose"), 1u);
+    engine.LoadSceneNow("old");
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "OnDestroy:Loose"), 1u);
+    EXPECT_FALSE(ref);
+}
+
+struct UnknownLoad {
+    const char* name;
+    std::function<bool(Engine&)> load;  // true when the call reported success
+};
+
+void PrintTo(const UnknownLoad& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SceneUnknownTest : public ::testing::TestWithParam<UnknownLoad> {};
+
+TEST_P(SceneUnknownTest, LogsAnErrorNamingTheSceneAndKeepsTheCurrentOne) {
+    Engine engine;
+    engine.RegisterScene("old", [] { Engine::Get().CreateObject("OldThing"); });
+    engine.LoadSceneNow("old");
+    engine.Step();
+    EXPECT_FALSE(GetParam().load(engine));
+    engine.RunFrames(5);
+    EXPECT_EQ(engine.activeSceneName(), "old");
+    EXPECT_NE(engine.FindByPath("OldThing"), nullptr);
+    std::vector<std::string> errors = ErrorLines(engine);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Atlantis"), std::string::npos) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, SceneUnknownTest,
+    ::testing::Values(
+        UnknownLoad{"LoadScene", [](Engine& e) { return e.LoadScene("Atlantis"); }},
+        UnknownLoad{"LoadSceneNow", [](Engine& e) { return e.LoadSceneNow("Atlantis"); }},
+        UnknownLoad{"LoadSceneAsync",
+                    [](Engine& e) { return e.LoadSceneAsync("Atlantis") != nullptr; }},
+        UnknownLoad{"LoadSceneInFrame",
+                    [](Engine& e) {
+                        struct Asker : Component {
+                            bool asked = false, result = true;
+                            void Update() override {
+                                if (!std::exchange(asked, true))
+                                    result = Engine::Get().LoadScene("Atlantis");
+                            }
+                        };
+                        auto& a = e.CreateObject("Asker").AddComponent<Asker>();
+                        e.Step();
+                        return a.result;
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// LoadSceneNow from inside a frame must not pull the scene out from under the running loop.
+class NowLoader : public Component {
+public:
+    void Update() override {
+        Note("Update:" + name());
+        if (Time().frameCount == 2 && name() == "First") Engine::Get().LoadSceneNow("new");
+    }
+};
+
+TEST_F(SceneTest, LoadSceneNowInsideAFrameWaitsForTheFrameToEnd) {
+    engine.RegisterScene("crowd", [] {
+        Engine& e = Engine::Get();
+        for (const char* n : {"First", "Second", "Third"})
+            e.CreateObject(n).AddComponent<NowLoader>();
+    });
+    engine.LoadSceneNow("crowd");
+    engine.Step();
+    gLog.clear();
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "Update:First"), 1u);
+    EXPECT_EQ(CountOf(log, "Update:Second"), 1u);
+    EXPECT_EQ(CountOf(log, "Update:Third"), 1u);
+    EXPECT_EQ(engine.activeSceneName(), "new");
+    engine.Step();
+    EXPECT_EQ(CountOf(Take(), "Update:NewThing"), 1u);
+}
+
+// --- determinism
+
+// Wanders at random, meets triggers and writes all it sees to the trace.
+class Wanderer : public Component {
+public:
+    void Start() override { StartSequence(Hop()); }
+    void Update() override {
+        float dx = Engine::Get().RandomRange(-0.2f, 0.2f);
+        transform().Translate({dx, 0, 0});
+    }
+    void OnTriggerEnter(Collider& other) override {
+        Engine::Get().Emit("enter", {{"self", name()}, {"other", other.gameObject().name}});
+    }
+    void OnTriggerExit(Collider& other) override {
+        Engine::Get().Emit("exit", {{"self", name()}, {"other", other.gameObject().name}});
+    }
+
+private:
+    Sequence Hop() {
+        for (int i = 0; i < 20; ++i) {
+            co_await WaitSeconds(Engine::Get().RandomRange(1, 10) / 30.0);
+            Engine::Get().Emit("hop", {{"who", name()}, {"x", transform().position().x}});
+        }
+    }
+};
+
+using TraceRow = std::tuple<uint64_t, std::string, std::string>;
+
+std::vector<TraceRow> RunWanderers() {
+    Engine engine;
+    engine.RegisterScene("field", [] {
+        Engine& e = Engine::Get();
+        for (int i = 0; i < 4; ++i) {
+            GameObject& g = e.CreateObject("W" + std::to_string(i));
+            g.transform.localPosition = {static_cast<float>(i) * 0.6f, 0, 0};
+            auto& c = g.AddComponent<Collider>();
+            c.isTrigger = true;
+            c.size = {0.5f, 1, 1};
+            g.AddComponent<Wanderer>();
+        }
+    });
+    engine.LoadSceneNow("field");
+    engine.RunFrames(200);
+    std::vector<TraceRow> rows;
+    for (const TraceEvent& e : engine.trace())
+        rows.emplace_back(e.frame, e.kind, e.fields.dump());
+    return rows;
+}
+
+TEST(EngineDeterminism, IdenticalRunsGiveIdenticalTraces) {
+    // Leave the object registry in a different state before the second run.
+    {
+        Engine engine;
+        for (int i = 0; i < 50; ++i)
+            engine.CreateObject("noise").AddComponent<Probe>();
+    }
+    gLog.clear();
+    std::vector<TraceRow> first = RunWanderers();
+    {
+        Engine engine;
+        std::vector<GameObject*> made;
+        for (int i = 0; i < 30; ++i)
+            made.push_back(&engine.CreateObject("noise"));
+        for (size_t i = 0; i < made.size(); i += 2)
+            engine.Destroy(*made[i]);
+    }
+    std::vector<TraceRow> second = RunWanderers();
+    gLog.clear();
+    size_t enters = 0;
+    for (auto& r : first)
+        enters += std::get<1>(r) == "enter";
+    EXPECT_GT(enters, 0u) << "the run should exercise triggers";
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], second[i]) << "row " << i;
+}
+
+}  // namespace
+}  // namespace momsim

@@ -1,0 +1,335 @@
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+
+namespace momsim {
+namespace {
+
+std::vector<std::string> gLog;
+
+std::vector<std::string> Take() {
+    return std::exchange(gLog, {});
+}
+
+size_t CountOf(const std::vector<std::string>& log, const std::string& entry) {
+    return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+}
+
+// Writes "enter:Self<-Other(tag)" and "exit:Self<-Other(tag)".
+class TriggerProbe : public Component {
+public:
+    std::function<void(Collider&)> onEnter;
+    void OnTriggerEnter(Collider& other) override {
+        gLog.push_back("enter:" + name() + "<-" + other.gameObject().name + "(" +
+                       other.gameObject().tag + ")");
+        if (onEnter) onEnter(other);
+    }
+    void OnTriggerExit(Collider& other) override {
+        gLog.push_back("exit:" + name() + "<-" + other.gameObject().name + "(" +
+                       other.gameObject().tag + ")");
+    }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    void SetUp() override { gLog.clear(); }
+    void TearDown() override { gLog.clear(); }
+
+    Collider& Volume(const std::string& name, Vector3 at, bool trigger, Vector3 size = {1, 1, 1},
+                     GameObject* parent = nullptr) {
+        GameObject& g = engine.CreateObject(name, parent);
+        g.transform.localPosition = at;
+        Collider& c = g.AddComponent<Collider>();
+        c.isTrigger = trigger;
+        c.size = size;
+        g.AddComponent<TriggerProbe>();
+        return c;
+    }
+
+    Engine engine;
+};
+
+class TriggerTest : public PhysicsTest {};
+
+TEST_F(TriggerTest, EnterOnceWhileInsideExitOnceOnLeaving) {
+    Volume("Door", {0, 0, 0}, true);
+    Collider& walker = Volume("Mom", {3, 0, 0}, false);
+    walker.gameObject().tag = "Player";
+    Transform& t = walker.transform();
+    std::vector<std::string> seen;
+    for (float x : {3.0f, 1.5f, 0.9f, 0.5f, 0.0f, -0.5f, -0.9f, -1.5f, -3.0f}) {
+        t.localPosition.x = x;
+        engine.Step();
+        for (auto& e : Take())
+            seen.push_back(std::to_string(x).substr(0, 4) + " " + e);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "0.90 enter:Door<-Mom(Player)", "0.90 enter:Mom<-Door(Untagged)",
+                        "-1.5 exit:Door<-Mom(Player)", "-1.5 exit:Mom<-Door(Untagged)"}));
+}
+
+TEST_F(TriggerTest, SolidsAloneNeverReport) {
+    Volume("A", {0, 0, 0}, false);
+    Volume("B", {0.5f, 0, 0}, false);
+    engine.RunFrames(3);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(TriggerTest, TwoTriggersMeetOnceEach) {
+    Volume("A", {0, 0, 0}, true);
+    Volume("B", {0.5f, 0, 0}, true);
+    engine.RunFrames(3);
+    std::vector<std::string> log = Take();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"enter:A<-B(Untagged)", "enter:B<-A(Untagged)"}));
+}
+
+TEST_F(TriggerTest, SphereMissesTheBoxCornerItsBoundsWouldTouch) {
+    Collider& ball = Volume("Ball", {0.9f, 0.9f, 0}, true);
+    ball.shape = ColliderShape::Sphere;
+    ball.radius = 0.5f;
+    Volume("Crate", {0, 0, 0}, false);
+    engine.Step();
+    EXPECT_TRUE(Take().empty()) << "0.57 from the corner, radius 0.5";
+    ball.transform().localPosition = {0.9f, 0, 0};
+    engine.Step();
+    EXPECT_EQ(CountOf(Take(), "enter:Ball<-Crate(Untagged)"), 1u);
+}
+
+TEST_F(TriggerTest, ADisabledListenerHearsNothingButTheOtherSideDoes) {
+    Volume("Door", {0, 0, 0}, true).gameObject().GetComponent<TriggerProbe>()->SetEnabled(false);
+    Volume("Mom", {0, 0, 0}, false);
+    engine.RunFrames(2);
+    EXPECT_EQ(Take(), std::vector<std::string>{"enter:Mom<-Door(Untagged)"});
+}
+
+TEST_F(TriggerTest, InactiveObjectsTakeNoPart) {
+    Volume("Door", {0, 0, 0}, true);
+    Collider& ghost = Volume("Ghost", {0, 0, 0}, false);
+    ghost.gameObject().SetActive(false);
+    engine.RunFrames(3);
+    EXPECT_TRUE(Take().empty());
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(Collider& trigger, Collider& other, bool on)> set;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TriggerEndTest : public PhysicsTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TriggerEndTest, SwitchingOffEndsTheOverlapSilentlyAndOnAgainReenters) {
+    GameObject& room = engine.CreateObject("Room");
+    Collider& door = Volume("Door", {0, 0, 0}, true, {1, 1, 1}, &room);
+    Collider& mom = Volume("Mom", {0, 0, 0}, false);
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u);
+
+    GetParam().set(door, mom, false);
+    engine.RunFrames(3);
+    EXPECT_TRUE(Take().empty()) << "no exit for a collider switched off";
+    // Walking out and back while off is not seen either.
+    mom.transform().localPosition = {5, 0, 0};
+    engine.Step();
+    mom.transform().localPosition = {0, 0, 0};
+    engine.Step();
+    EXPECT_TRUE(Take().empty());
+
+    GetParam().set(door, mom, true);
+    engine.Step();
+    std::vector<std::string> log = Take();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
+    mom.transform().localPosition = {5, 0, 0};
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u) << "and a normal exit once it is back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trigger, TriggerEndTest,
+    ::testing::Values(
+        EndCase{"DisableTrigger", [](Collider& t, Collider&, bool on) { t.SetEnabled(on); }},
+        EndCase{"DisableOther", [](Collider&, Collider& o, bool on) { o.SetEnabled(on); }},
+        EndCase{"HideTrigger",
+                [](Collider& t, Collider&, bool on) { t.gameObject().SetActive(on); }},
+        EndCase{"HideOther", [](Collider&, Collider& o, bool on) { o.gameObject().SetActive(on); }},
+        EndCase{"HideTriggersParent",
+                [](Collider& t, Collider&, bool on) { t.gameObject().parent()->SetActive(on); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TriggerTest, DestroyedPartnerEndsTheOverlapWithoutAnExit) {
+    Volume("Door", {0, 0, 0}, true);
+    Collider& mom = Volume("Mom", {0, 0, 0}, false);
+    engine.Step();
+    Take();
+    engine.Destroy(mom.gameObject());
+    engine.RunFrames(2);
+    EXPECT_TRUE(Take().empty());
+    Volume("Kid", {0, 0, 0}, false);
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u);
+}
+
+TEST_F(TriggerTest, APickupThatRemovesItselfOnEnter) {
+    for (int i = 0; i < 3; ++i) {
+        Collider& coin = Volume("Coin" + std::to_string(i), {3.0f * i, 0, 0}, true);
+        coin.gameObject().GetComponent<TriggerProbe>()->onEnter =
+            [self = Ref<GameObject>(coin.gameObject())](Collider&) {
+                Engine::Get().Destroy(*self);
+            };
+    }
+    Collider& mom = Volume("Mom", {-3, 0, 0}, false);
+    mom.gameObject().GetComponent<TriggerProbe>()->onEnter = [](Collider& other) {
+        other.gameObject().SetActive(false);  // hides what it touches as well
+    };
+    for (int i = 0; i <= 24; ++i) {
+        mom.transform().localPosition.x = -3 + 0.5f * static_cast<float>(i);
+        engine.Step();
+    }
+    std::vector<std::string> log = Take();
+    for (int i = 0; i < 3; ++i) {
+        std::string coin = "Coin" + std::to_string(i);
+        EXPECT_EQ(CountOf(log, "enter:" + coin + "<-Mom(Untagged)"), 1u) << coin;
+        EXPECT_EQ(CountOf(log, "exit:" + coin + "<-Mom(Untagged)"), 0u) << coin;
+    }
+    EXPECT_EQ(log.size(), 6u);
+    EXPECT_EQ(engine.RootObjects(engine.activeSceneId()).size(), 1u) << "only Mom is left";
+}
+
+// --- the character controller
+
+class PhysicsCharacterTest : public PhysicsTest {
+protected:
+    CharacterController& Character(Vector3 feet) {
+        GameObject& g = engine.CreateObject("Mom");
+        g.transform.localPosition = feet;
+        // Its own solid body must not stop it.
+        g.AddComponent<Collider>().size = {0.8f, 1.8f, 0.8f};
+        return g.AddComponent<CharacterController>();
+    }
+    // A static solid box given by its corners.
+    Collider& Solid(Vector3 min, Vector3 max, bool trigger = false) {
+        Collider& c = Volume("Solid", (min + max) * 0.5f, trigger, max - min);
+        return c;
+    }
+};
+
+TEST_F(PhysicsCharacterTest, WalksUpToAWallAndStops) {
+    CharacterController& mom = Character({0, 0, 0});
+    Solid({2, -1, -5}, {3, 3, 5});
+    for (int i = 0; i < 40; ++i)
+        mom.Move({0.1f, 0, 0});
+    float front = mom.transform().position().x + mom.radius;
+    EXPECT_LE(front, 2.0f + 1e-4f);
+    EXPECT_GT(front, 1.9f);
+    mom.Move({-1, 0, 0});
+    EXPECT_NEAR(mom.transform().position().x + mom.radius, front - 1, 1e-4f) << "free to back off";
+}
+
+TEST_F(PhysicsCharacterTest, ALongStepDoesNotPassThroughAThinWall) {
+    CharacterController& mom = Character({0, 0, 0});
+    Solid({2, -1, -5}, {2.1f, 3, 5});
+    mom.Move({5, 0, 0});
+    EXPECT_LE(mom.transform().position().x + mom.radius, 2.0f + 1e-4f);
+    mom.Move({0, 0, 0});
+    mom.Move({0.5f, 0, 0});
+    EXPECT_LE(mom.transform().position().x + mom.radius, 2.0f + 1e-4f) << "not from contact";
+}
+
+TEST_F(PhysicsCharacterTest, SlidesAlongAWall) {
+    CharacterController& mom = Character({1.5f, 0, 0});
+    Solid({2, -1, -50}, {3, 3, 50});
+    for (int i = 0; i < 10; ++i)
+        mom.Move({0.3f, 0, 0.3f});
+    EXPECT_LE(mom.transform().position().x + mom.radius, 2.0f + 1e-4f);
+    EXPECT_NEAR(mom.transform().position().z, 3.0f, 1e-4f);
+}
+
+struct PassCase {
+    const char* name;
+    std::function<void(Collider&)> make;
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PhysicsPassThroughTest : public PhysicsCharacterTest,
+                               public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(PhysicsPassThroughTest, OnlyLiveSolidBoxesBlock) {
+    CharacterController& mom = Character({0, 0, 0});
+    GetParam().make(Solid({2, -1, -5}, {3, 3, 5}));
+    for (int i = 0; i < 10; ++i)
+        mom.Move({0.5f, 0, 0});
+    EXPECT_NEAR(mom.transform().position().x, 5.0f, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsPassThroughTest,
+    ::testing::Values(PassCase{"Trigger", [](Collider& c) { c.isTrigger = true; }},
+                      PassCase{"Disabled", [](Collider& c) { c.SetEnabled(false); }},
+                      PassCase{"Inactive", [](Collider& c) { c.gameObject().SetActive(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Walks with gravity and keeps a record of its footing.
+class Walker : public Component {
+public:
+    Vector3 velocity;
+    std::vector<bool> grounded;
+    void Update() override {
+        auto* cc = gameObject().GetComponent<CharacterController>();
+        cc->SimpleMove(velocity);
+        grounded.push_back(cc->isGrounded);
+    }
+};
+
+struct FloorCase {
+    const char* name;
+    float startHeight;
+};
+
+void PrintTo(const FloorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PhysicsFloorTest : public PhysicsCharacterTest,
+                         public ::testing::WithParamInterface<FloorCase> {};
+
+TEST_P(PhysicsFloorTest, LandsAndStaysOnTheFloor) {
+    CharacterController& mom = Character({0, GetParam().startHeight, 0});
+    Solid({-50, -1, -50}, {50, 0, 50});
+    Walker& w = mom.gameObject().AddComponent<Walker>();
+    w.velocity = {1, 0, 0};
+    engine.RunFrames(90);
+    Vector3 p = mom.transform().position();
+    EXPECT_GE(p.y, -1e-4f) << "did not sink into the floor";
+    EXPECT_LT(p.y, 0.05f) << "came down to it";
+    EXPECT_NEAR(p.x, 3.0f, 1e-3f) << "walked along it";
+    // Once down it keeps its footing every frame.
+    auto first = std::find(w.grounded.begin(), w.grounded.end(), true);
+    ASSERT_NE(first, w.grounded.end());
+    EXPECT_TRUE(std::all_of(first, w.grounded.end(), [](bool g) { return g; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, PhysicsFloorTest,
+                         ::testing::Values(FloorCase{"FromAbove", 1.0f},
+                                           FloorCase{"StandingOnIt", 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace momsim

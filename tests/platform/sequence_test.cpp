@@ -1,0 +1,545 @@
+#include "platform/sequence.h"
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+
+namespace momsim {
+namespace {
+
+std::vector<std::string> gLog;
+int gAlive = 0;  // locals of sequence frames still alive
+
+void Note(const std::string& what) {
+    gLog.push_back(what);
+}
+// "what@frame": when a step ran matters as much as that it ran.
+void Mark(const std::string& what) {
+    Note(what + "@" + std::to_string(Time().frameCount));
+}
+std::vector<std::string> Take() {
+    return std::exchange(gLog, {});
+}
+size_t CountOf(const std::vector<std::string>& log, const std::string& entry) {
+    return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+}
+
+// Lives in a sequence frame; tells whether stopped sequences free their frames.
+struct Witness {
+    Witness() { ++gAlive; }
+    ~Witness() { --gAlive; }
+    Witness(const Witness&) = delete;
+    Witness& operator=(const Witness&) = delete;
+};
+
+// What a step does to its own sequence before running on to its next wait.
+enum class SelfEnd { HideObject, HideParent, StopHandle, StopAll, DestroyObject };
+
+class Actor : public Component {
+public:
+    SequenceHandle handle;
+
+    Sequence Steps(std::string tag, int count, double wait) {
+        Witness w;
+        for (int i = 0; i < count; ++i) {
+            Mark(tag + std::to_string(i));
+            co_await WaitSeconds(wait);
+        }
+        Mark(tag + "-end");
+    }
+
+    Sequence RealSteps(std::string tag, double wait) {
+        co_await WaitRealSeconds(wait);
+        Mark(tag);
+    }
+
+    Sequence EndsItself(SelfEnd how, bool atOnce) {
+        Witness w;
+        if (!atOnce) co_await NextFrame();
+        Mark("acting");
+        switch (how) {
+            case SelfEnd::HideObject:
+                gameObject().SetActive(false);
+                break;
+            case SelfEnd::HideParent:
+                gameObject().parent()->SetActive(false);
+                break;
+            case SelfEnd::StopHandle:
+                StopSequence(handle);
+                break;
+            case SelfEnd::StopAll:
+                StopAllSequences();
+                break;
+            case SelfEnd::DestroyObject:
+                Engine::Get().Destroy(gameObject());
+                break;
+        }
+        Mark("ran-on:" + name());  // its component is still there
+        co_await NextFrame();
+        Mark("never");
+    }
+
+    Sequence Thrower(std::string message) {
+        Witness w;
+        co_await NextFrame();
+        Mark("throwing");
+        throw std::runtime_error(message);
+    }
+
+    Sequence Child(std::string tag) {
+        Witness w;
+        Mark(tag + "-in");
+        co_await NextFrame();
+        Mark(tag + "-out");
+    }
+
+    Sequence Parent() {
+        Witness w;
+        Mark("parent-begin");
+        co_await Child("a");
+        Mark("parent-middle");
+        co_await Nested();
+        Mark("parent-end");
+    }
+
+    Sequence Nested() {
+        Mark("nested-begin");
+        co_await Child("b");
+        co_await Child("c");
+        Mark("nested-end");
+    }
+
+    Sequence ParentOfThrower(bool catchIt) {
+        Witness w;
+        try {
+            co_await Thrower("deep trouble");
+        } catch (const std::exception& e) {
+            if (!catchIt) throw;
+            Mark(std::string("caught ") + e.what());
+        }
+        co_await NextFrame();
+        Mark("parent-after");
+    }
+
+    Sequence Until(std::function<bool()> ready) {
+        Witness w;
+        co_await WaitUntil(std::move(ready));
+        Mark("ready");
+    }
+
+    Sequence Instant() {
+        Mark("instant");
+        co_return;
+    }
+};
+
+class SequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLog.clear();
+        gAlive = 0;
+    }
+    void TearDown() override { gLog.clear(); }
+
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        for (const TraceEvent& e : engine.trace())
+            if (e.kind == "log" && e.fields.value("level", "") == "error")
+                out.push_back(e.fields.value("text", ""));
+        return out;
+    }
+
+    Engine engine;
+    GameObject& holder = engine.CreateObject("Holder");
+    Actor& actor = holder.AddComponent<Actor>();
+};
+
+TEST_F(SequenceTest, RunsAtOnceUpToTheFirstWait) {
+    engine.RunFrames(2);
+    SequenceHandle h = actor.StartSequence(actor.Steps("s", 2, 0.1));
+    EXPECT_EQ(Take(), std::vector<std::string>{"s0@2"}) << "the first step runs inside the call";
+    EXPECT_TRUE(h);
+    EXPECT_TRUE(engine.scheduler().Running(h));
+    engine.RunFrames(10);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"s1@5", "s-end@8"}));
+    EXPECT_FALSE(engine.scheduler().Running(h));
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+    EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(SequenceTest, ASequenceWithoutWaitsFinishesInsideTheCall) {
+    SequenceHandle h = actor.StartSequence(actor.Instant());
+    EXPECT_EQ(Take(), std::vector<std::string>{"instant@0"});
+    EXPECT_FALSE(engine.scheduler().Running(h));
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+}
+
+TEST_F(SequenceTest, StopSequenceEndsItAndFreesItsFrame) {
+    SequenceHandle h = actor.StartSequence(actor.Steps("s", 5, 0));
+    engine.Step();
+    actor.StopSequence(h);
+    EXPECT_EQ(gAlive, 0) << "stopping frees the frame at once outside a frame";
+    engine.RunFrames(5);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"s0@0", "s1@1"}));
+    actor.StopSequence(h);  // a second stop is harmless
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+}
+
+TEST_F(SequenceTest, AStaleHandleDoesNotStopANewerSequence) {
+    SequenceHandle old = actor.StartSequence(actor.Steps("old", 5, 0));
+    actor.StopSequence(old);
+    SequenceHandle fresh = actor.StartSequence(actor.Steps("new", 3, 0));
+    EXPECT_NE(old, fresh);
+    actor.StopSequence(old);
+    EXPECT_TRUE(engine.scheduler().Running(fresh));
+    engine.RunFrames(4);
+    EXPECT_EQ(CountOf(Take(), "new-end@3"), 1u);
+}
+
+TEST_F(SequenceTest, StopAllSequencesStopsOnlyThisComponentsSequences) {
+    Actor& other = engine.CreateObject("Other").AddComponent<Actor>();
+    actor.StartSequence(actor.Steps("a", 5, 0));
+    actor.StartSequence(actor.Steps("b", 5, 0));
+    actor.Invoke([] { Mark("invoked"); }, 0.1f);
+    other.StartSequence(other.Steps("o", 2, 0));
+    actor.StopAllSequences();
+    engine.RunFrames(5);
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a0@0", "b0@0", "o0@0", "o1@1", "o-end@2", "invoked@3"}))
+        << "a delayed call is not a sequence";
+    EXPECT_EQ(gAlive, 0);
+}
+
+struct SelfEndCase {
+    const char* name;
+    SelfEnd how;
+    bool atOnce;      // in the first step, inside StartSequence and outside any frame
+    bool reactivate;  // the object can be switched on again afterwards
+};
+
+void PrintTo(const SelfEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SequenceSelfEndTest : public SequenceTest,
+                            public ::testing::WithParamInterface<SelfEndCase> {};
+
+TEST_P(SequenceSelfEndTest, RunsOnToItsNextWaitThenEnds) {
+    GameObject& parent = engine.CreateObject("Parent");
+    GameObject& child = engine.CreateObject("Child", &parent);
+    Actor& a = child.AddComponent<Actor>();
+    Ref<Actor> self = &a;  // gone already when it destroyed itself in the first step
+    SequenceHandle h = a.StartSequence(a.EndsItself(GetParam().how, GetParam().atOnce));
+    if (self) self->handle = h;
+    EXPECT_EQ(bool(self), GetParam().how != SelfEnd::DestroyObject || !GetParam().atOnce);
+    engine.RunFrames(4);
+    int f = GetParam().atOnce ? 0 : 1;
+    EXPECT_EQ(Take(), (std::vector<std::string>{"acting@" + std::to_string(f),
+                                                "ran-on:Child@" + std::to_string(f)}));
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+    EXPECT_EQ(gAlive, 0) << "the frame is freed once the step is over";
+    if (GetParam().reactivate) {
+        parent.SetActive(true);
+        child.SetActive(true);
+        engine.RunFrames(3);
+        EXPECT_TRUE(Take().empty()) << "reactivating does not resume it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequence, SequenceSelfEndTest,
+    ::testing::Values(SelfEndCase{"HideObject", SelfEnd::HideObject, false, true},
+                      SelfEndCase{"HideParent", SelfEnd::HideParent, false, true},
+                      SelfEndCase{"StopHandle", SelfEnd::StopHandle, false, true},
+                      SelfEndCase{"StopAll", SelfEnd::StopAll, false, true},
+                      SelfEndCase{"DestroyObject", SelfEnd::DestroyObject, false, false},
+                      SelfEndCase{"HideObjectAtOnce", SelfEnd::HideObject, true, true},
+                      SelfEndCase{"StopAllAtOnce", SelfEnd::StopAll, true, true},
+                      SelfEndCase{"DestroyObjectAtOnce", SelfEnd::DestroyObject, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SequenceTest, DeactivatingFromOutsideStopsForGood) {
+    actor.StartSequence(actor.Steps("s", 10, 0));
+    engine.Step();
+    holder.SetActive(false);
+    EXPECT_EQ(gAlive, 0);
+    engine.Step();
+    holder.SetActive(true);
+    engine.RunFrames(3);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"s0@0", "s1@1"}));
+}
+
+TEST_F(SequenceTest, DisablingTheComponentLeavesItsSequencesRunning) {
+    actor.StartSequence(actor.Steps("s", 2, 0));
+    actor.SetEnabled(false);
+    engine.RunFrames(3);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"s0@0", "s1@1", "s-end@2"}));
+}
+
+TEST_F(SequenceTest, StartingOnAnInactiveObjectDoesNothing) {
+    holder.SetActive(false);
+    SequenceHandle h = actor.StartSequence(actor.Steps("s", 2, 0));
+    EXPECT_FALSE(h);
+    engine.RunFrames(3);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(SequenceTest, AThrowingStepIsLoggedAndEndsOnlyItsSequence) {
+    actor.StartSequence(actor.Thrower("boom"));
+    actor.StartSequence(actor.Steps("calm", 3, 0));
+    engine.RunFrames(5);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"calm0@0", "throwing@1", "calm1@1", "calm2@2",
+                                                "calm-end@3"}));
+    std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("boom"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Holder"), std::string::npos) << "names the owner: " << errors[0];
+    EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(SequenceTest, AThrowingDelayedCallIsLoggedAndTheRestGoOn) {
+    actor.Invoke([] { throw std::runtime_error("bad call"); }, 0);
+    actor.Invoke([] { Mark("good call"); }, 0);
+    engine.RunFrames(2);
+    EXPECT_EQ(Take(), std::vector<std::string>{"good call@1"});
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("bad call"), std::string::npos);
+}
+
+TEST_F(SequenceTest, ChildSequencesRunInsideTheParent) {
+    actor.StartSequence(actor.Parent());
+    engine.RunFrames(5);
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"parent-begin@0", "a-in@0", "a-out@1", "parent-middle@1",
+                                        "nested-begin@1", "b-in@1", "b-out@2", "c-in@2", "c-out@3",
+                                        "nested-end@3", "parent-end@3"}));
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+    EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(SequenceTest, StoppingTheParentStopsTheChildInside) {
+    SequenceHandle h = actor.StartSequence(actor.Parent());
+    EXPECT_EQ(gAlive, 2) << "parent and child frames";
+    actor.StopSequence(h);
+    EXPECT_EQ(gAlive, 0);
+    engine.RunFrames(3);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"parent-begin@0", "a-in@0"}));
+}
+
+TEST_F(SequenceTest, AChildsErrorReachesTheParent) {
+    actor.StartSequence(actor.ParentOfThrower(true));
+    actor.StartSequence(actor.ParentOfThrower(false));
+    engine.RunFrames(4);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"throwing@1", "caught deep trouble@1", "throwing@1",
+                                                "parent-after@2"}));
+    std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << "only the uncaught one is an error";
+    EXPECT_NE(errors[0].find("deep trouble"), std::string::npos);
+    EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(SequenceTest, WaitUntilChecksOncePerFrameFromTheNextFrame) {
+    std::vector<uint64_t> checks;
+    engine.RunFrames(2);
+    actor.StartSequence(actor.Until([&checks] {
+        checks.push_back(Time().frameCount);
+        return Time().frameCount >= 6;
+    }));
+    EXPECT_TRUE(checks.empty()) << "not checked in the frame it began";
+    engine.RunFrames(8);
+    EXPECT_EQ(checks, (std::vector<uint64_t>{3, 4, 5, 6}));
+    EXPECT_EQ(Take(), std::vector<std::string>{"ready@6"});
+}
+
+TEST_F(SequenceTest, APredicateThatThrowsEndsOnlyItsSequence) {
+    actor.StartSequence(actor.Until([]() -> bool { throw std::runtime_error("no idea"); }));
+    actor.StartSequence(actor.Steps("calm", 2, 0));
+    engine.RunFrames(4);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"calm0@0", "calm1@1", "calm-end@2"}));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("no idea"), std::string::npos);
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+    EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(SequenceTest, APredicateThatStopsItsOwnSequence) {
+    SequenceHandle* self = &actor.handle;
+    Actor* owner = &actor;
+    actor.handle = actor.StartSequence(actor.Until([self, owner] {
+        owner->StopSequence(*self);
+        return true;
+    }));
+    engine.RunFrames(3);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+    EXPECT_EQ(gAlive, 0);
+}
+
+struct WaitCase {
+    const char* name;
+    int startFrame;
+    double seconds;
+    bool real;
+    uint64_t endFrame;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SequenceWaitTest : public SequenceTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(SequenceWaitTest, EndsAtTheFirstFrameItsTimeHasPassed) {
+    const WaitCase& c = GetParam();
+    engine.RunFrames(c.startFrame);
+    if (c.real)
+        actor.StartSequence(actor.RealSteps("done", c.seconds));
+    else
+        actor.StartSequence(actor.Steps("s", 1, c.seconds));
+    engine.RunFrames(120);
+    std::string want = (c.real ? "done@" : "s-end@") + std::to_string(c.endFrame);
+    EXPECT_EQ(CountOf(Take(), want), 1u) << want;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequence, SequenceWaitTest,
+                         ::testing::Values(WaitCase{"Zero", 0, 0, false, 1},
+                                           WaitCase{"Negative", 4, -1, false, 5},
+                                           WaitCase{"Tiny", 4, 1e-9, false, 5},
+                                           WaitCase{"OneFrame", 4, 1.0 / 30, false, 5},
+                                           WaitCase{"TenthSecond", 0, 0.1, false, 3},
+                                           WaitCase{"JustOverTenth", 0, 0.11, false, 4},
+                                           WaitCase{"OneSecondLater", 7, 1.0, false, 37},
+                                           WaitCase{"TwoAndAHalf", 0, 2.5, false, 75},
+                                           WaitCase{"RealZero", 2, 0, true, 3},
+                                           WaitCase{"RealTiny", 2, 1e-9, true, 3},
+                                           WaitCase{"RealSecond", 3, 1.0, true, 33}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Started inside a frame, before the sequence stage: a tiny wait must still last a frame.
+class TinyWaiter : public Actor {
+public:
+    void Update() override {
+        if (Time().frameCount != 2) return;
+        StartSequence(Steps("game", 1, 1e-9));
+        StartSequence(RealSteps("real", 1e-9));
+    }
+};
+
+TEST_F(SequenceTest, NoWaitEndsInTheFrameItBegan) {
+    engine.CreateObject("T").AddComponent<TinyWaiter>();
+    engine.RunFrames(4);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"game0@2", "game-end@3", "real@3"}));
+}
+
+TEST_F(SequenceTest, DueStepsResumeInTheOrderTheyBecameDue) {
+    actor.StartSequence(actor.Steps("late", 1, 0.5));    // due at 0.5
+    actor.StartSequence(actor.Steps("early", 1, 0.49));  // due at 0.49, same frame
+    actor.StartSequence(actor.Steps("tie", 1, 0.5));     // due with "late", began after it
+    engine.RunFrames(15);
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 3, log.end()),
+              (std::vector<std::string>{"early-end@15", "late-end@15", "tie-end@15"}));
+}
+
+TEST_F(SequenceTest, SequenceStartedByAStepWaitsItsOwnTurn) {
+    struct Starter : Actor {
+        Sequence Outer() {
+            co_await NextFrame();
+            Mark("outer");
+            StartSequence(Steps("inner", 1, 0));
+            Mark("outer-after");
+        }
+    };
+    auto& s = engine.CreateObject("S").AddComponent<Starter>();
+    s.StartSequence(s.Outer());
+    engine.RunFrames(3);
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"outer@1", "inner0@1", "outer-after@1", "inner-end@2"}));
+}
+
+struct InvokeCase {
+    const char* name;
+    float delay;
+    uint64_t frame;
+};
+
+void PrintTo(const InvokeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SequenceInvokeTest : public SequenceTest, public ::testing::WithParamInterface<InvokeCase> {};
+
+TEST_P(SequenceInvokeTest, RunsOnceAfterItsDelay) {
+    actor.Invoke([] { Mark("call"); }, GetParam().delay);
+    engine.RunFrames(90);
+    EXPECT_EQ(Take(), std::vector<std::string>{"call@" + std::to_string(GetParam().frame)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequence, SequenceInvokeTest,
+                         ::testing::Values(InvokeCase{"Zero", 0, 1}, InvokeCase{"Half", 0.5f, 15},
+                                           InvokeCase{"Second", 1, 30}, InvokeCase{"Two", 2, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SequenceTest, InvokeIsDroppedWhenItsComponentGoesFirst) {
+    GameObject& doomed = engine.CreateObject("Doomed");
+    Actor& a = doomed.AddComponent<Actor>();
+    a.Invoke([] { Mark("outside"); }, 0.2f);
+    a.Invoke([] { Mark("inside"); }, 0.2f);
+    engine.Step();
+    struct Killer : Component {
+        Ref<GameObject> target;
+        void Update() override {
+            if (target) Engine::Get().Destroy(*target);
+        }
+    };
+    // Destroyed in a frame: the call still waiting must not run.
+    engine.CreateObject("Killer").AddComponent<Killer>().target = &doomed;
+    engine.RunFrames(10);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+
+    actor.Invoke([] { Mark("cancelled"); }, 0.1f);
+    actor.CancelInvoke();
+    engine.RunFrames(5);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(SequenceTest, DestroyingTheOwnerFreesWaitingSequences) {
+    GameObject& g = engine.CreateObject("G");
+    Actor& a = g.AddComponent<Actor>();
+    a.StartSequence(a.Parent());
+    a.StartSequence(a.Until([] { return false; }));
+    a.StartSequence(a.Steps("s", 3, 10));
+    EXPECT_EQ(gAlive, 4);
+    engine.Destroy(g);
+    EXPECT_EQ(gAlive, 0);
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+    engine.RunFrames(2);
+}
+
+TEST(SequenceTeardown, EngineEndFreesWaitingSequences) {
+    gAlive = 0;
+    {
+        Engine engine;
+        Actor& a = engine.CreateObject("A").AddComponent<Actor>();
+        a.StartSequence(a.Parent());
+        a.StartSequence(a.Steps("s", 3, 10));
+        engine.Step();
+        EXPECT_EQ(gAlive, 3);
+    }
+    EXPECT_EQ(gAlive, 0);
+    gLog.clear();
+}
+
+}  // namespace
+}  // namespace momsim
