@@ -4,8 +4,12 @@ namespace momsim {
 class Engine;
 namespace scenes {
 // The scene a bare `start` loads.
-inline constexpr const char* kFirstScene = "Example";
+inline constexpr const char* kFirstScene = "MainGame";
 void RegisterAll(Engine& engine);
 void BuildExample();
+// The game scene: the main game controller, its players and panels, and every level.
+void BuildMainGame();
+// The completion screen (for now only the run-long managers).
+void BuildLevelComplete();
 }  // namespace scenes
 }  // namespace momsim

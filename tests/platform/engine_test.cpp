@@ -162,14 +162,13 @@ TEST(EngineFrame, StepRunsItsStagesInOrder) {
     engine.input().keysDown.insert("jump");
     engine.Step();
     EXPECT_EQ(Take(), (std::vector<std::string>{
-                          "Awake:Fresh", "OnEnable:Fresh", "Start:Fresh",    // 2. swap, Start
-                          "trigger",                                         // 3. triggers
-                          "input", "update", "OnDisable:Victim",             // 4. Update
-                          "Update:Fresh",                                    //
-                          "sequence",                                        // 5. sequences
-                          "late", "victim-still-there", "LateUpdate:Fresh",  // 6. LateUpdate
-                          "tick",                                            // 7. Tick
-                          "OnDestroy:Victim"}));                             // 8. destroys
+                          "Awake:Fresh", "OnEnable:Fresh", "Start:Fresh",         // 2. swap, Start
+                          "trigger",                                              // 3. triggers
+                          "input", "update", "OnDisable:Victim", "Update:Fresh",  // 4. Update
+                          "sequence",                                             // 5. sequences
+                          "late", "victim-still-there", "LateUpdate:Fresh",       // 6. LateUpdate
+                          "tick",                                                 // 7. Tick
+                          "OnDestroy:Victim"}));                                  // 8. destroys
     EXPECT_FALSE(probe.victim);
     EXPECT_TRUE(engine.input().keysDown.empty()) << "edges last one frame";
 

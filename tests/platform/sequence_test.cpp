@@ -375,9 +375,10 @@ TEST_F(SequenceTest, APredicateThatThrowsEndsOnlyItsSequence) {
 TEST_F(SequenceTest, APredicateThatStopsItsOwnSequence) {
     SequenceHandle* self = &actor.handle;
     Actor* owner = &actor;
-    actor.handle = actor.StartSequence(actor.Until([self, owner] {
+    // The predicate lives in the sequence's frame and still uses its own state after the stop.
+    actor.handle = actor.StartSequence(actor.Until([self, owner, checks = 0]() mutable {
         owner->StopSequence(*self);
-        return true;
+        return ++checks > 0;
     }));
     engine.RunFrames(3);
     EXPECT_TRUE(Take().empty());
