@@ -1,3 +1,6 @@
+#include <iterator>
+#include <string>
+
 #include "core/main_game_sound.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"

@@ -25,13 +25,14 @@ std::string TestName(std::string name) {
 struct StartCase {
     const char* what;
     const char* mode;
-    int index;        // written under the mode's key
-    int placedAt;     // where the level sits in the mode's array
+    int index;     // written under the mode's key
+    int placedAt;  // where the level sits in the mode's array
     bool startsLevel;
     const char* progression;  // the analytics value, or null for none
 };
 
-class GameManagerStartTest : public LevelFixture, public ::testing::WithParamInterface<StartCase> {};
+class GameManagerStartTest : public LevelFixture,
+                             public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(GameManagerStartTest, ActivatesOnlyALevelThatExistsAndLogsProgression) {
     const StartCase& c = GetParam();
@@ -192,7 +193,11 @@ struct PauseCase {
 
 class GameManagerPauseTest : public LevelFixture, public ::testing::WithParamInterface<PauseCase> {
 protected:
-    void Press(const std::string& name) { (gm->*GetParam().press)(name); }
+    void Press(const std::string& name) {
+        GameManager& manager = *gm;
+        const auto press = GetParam().press;
+        (manager.*press)(name);
+    }
     CanvasGroup& Pause() { return *(gm->*GetParam().pausePanel); }
     CanvasGroup& Pausing() { return *(gm->*GetParam().pausingPanel); }
     CanvasGroup& Other() { return *(gm->*GetParam().otherPausePanel); }
@@ -272,15 +277,17 @@ struct LeaveCase {
     const char* scene;
 };
 
-class GameManagerLeaveTest : public LevelFixture, public ::testing::WithParamInterface<LeaveCase> {};
+class GameManagerLeaveTest : public LevelFixture,
+                             public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(GameManagerLeaveTest, ReplayAndHomeLoadTheirSceneWithTimeRunning) {
     const LeaveCase& c = GetParam();
     engine.RegisterScene(scene_names::MainGame, [] {});
     engine.RegisterScene(scene_names::mainMenu, [] {});
-    (gm->*c.press)("GamePauseButton");
+    GameManager& manager = *gm;
+    (manager.*c.press)("GamePauseButton");
     ASSERT_EQ(engine.time().timeScale, 0);
-    (gm->*c.press)(c.button);
+    (manager.*c.press)(c.button);
     EXPECT_EQ(engine.prefs().ReadInt(keys::MainMenuLoadScene), c.code);
     EXPECT_EQ(engine.time().timeScale, 1);
     EXPECT_EQ(SceneLoads(c.scene), 1);

@@ -137,7 +137,8 @@ protected:
     // Chooses the mode and level the way the menu does and runs the scene's first frame.
     void StartScene(const std::string& mode, int index) {
         engine.prefs().WriteString(keys::ModeName, mode);
-        if (const char* key = LevelManager::LevelIndexKey(mode)) engine.prefs().WriteInt(key, index);
+        if (const char* key = LevelManager::LevelIndexKey(mode))
+            engine.prefs().WriteInt(key, index);
         engine.Step();
     }
     LevelManager& StartLevel(int entries, const std::string& mode = modes::GoodNews,
@@ -198,7 +199,8 @@ protected:
         int n = 0;
         for (const auto& e : engine.trace())
             if (e.kind == "ad" && e.fields.value("format", "") == "interstitial" &&
-                e.fields.value("action", "") == "request" && e.fields.value("location", 0) == location)
+                e.fields.value("action", "") == "request" &&
+                e.fields.value("location", 0) == location)
                 ++n;
         return n;
     }
@@ -224,7 +226,8 @@ protected:
         int n = 0;
         for (const auto& e : engine.trace())
             if (e.kind == "audio" && e.fields.value("clip", "") == clip &&
-                (e.fields.value("action", "") == "play" || e.fields.value("action", "") == "oneshot"))
+                (e.fields.value("action", "") == "play" ||
+                 e.fields.value("action", "") == "oneshot"))
                 ++n;
         return n;
     }

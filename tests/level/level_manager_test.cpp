@@ -166,9 +166,10 @@ TEST_F(LevelManagerTest, SpawnPointsPlaceAndDressThePlayerEveryTimeTheirEntryCom
     // Entries 1..9 each carry a spawn point and one outfit, in the outfits' order; entry 10 has
     // no spawn point; entry 11 closes the level.
     const std::vector<std::pair<Outfit, int>> outfits = {
-        {Outfit::blueTrackSuit, 2}, {Outfit::casual, 1},    {Outfit::yellowTrackSuit, 0},
-        {Outfit::PantShirt, 3},     {Outfit::MiniSkirt, 4}, {Outfit::TrackSuit, 5},
-        {Outfit::FatherSuit, 6},    {Outfit::FatherNew, 7},
+        {Outfit::blueTrackSuit, 2},   {Outfit::casual, 1},
+        {Outfit::yellowTrackSuit, 0}, {Outfit::PantShirt, 3},
+        {Outfit::MiniSkirt, 4},       {Outfit::TrackSuit, 5},
+        {Outfit::FatherSuit, 6},      {Outfit::FatherNew, 7},
         {Outfit::Nurse, 7},  // keeps the player of the entry before
     };
     LevelManager& level = MakeLevel(12);
@@ -270,7 +271,8 @@ TEST_F(LevelStartingCutsceneTest, SkipStopsTheCutsceneAndShowsObjectiveZeroOnce)
     EXPECT_TRUE(level.cutsceneSkipped());
     EXPECT_EQ(engine.time().timeScale, 1);
     EXPECT_FALSE(Active(level.startingCutscene));
-    EXPECT_NEAR(SecondsUntil([&] { return Active(level.levelObjectives[0].Objective); }), 0.8, 0.05);
+    EXPECT_NEAR(SecondsUntil([&] { return Active(level.levelObjectives[0].Objective); }), 0.8,
+                0.05);
     EXPECT_TRUE(Active(gm->MotherActive));
     RunSeconds(12);
     EXPECT_TRUE(Active(level.Vcam[0]));
@@ -370,8 +372,10 @@ TEST_F(UtilityTest, InvokeRunsOnceAfterTheDelayAndEndsWithItsOwner) {
     auto& ownerA = a.AddComponent<CanvasGroup>();
     auto& ownerB = b.AddComponent<CanvasGroup>();
     int runsA = 0, runsB = 0;
-    Utility::Invoke(ownerA, [&] { ++runsA; }, 1);
-    Utility::Invoke(ownerB, [&] { ++runsB; }, 1);
+    Utility::Invoke(
+        ownerA, [&] { ++runsA; }, 1);
+    Utility::Invoke(
+        ownerB, [&] { ++runsB; }, 1);
     RunSeconds(0.9);
     EXPECT_EQ(runsA, 0);
     b.SetActive(false);

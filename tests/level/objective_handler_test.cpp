@@ -99,7 +99,8 @@ TEST_F(ObjectiveHandlerTest, WalkingOutWithdrawsThePickButtonAndWalkingInOffersI
     EXPECT_EQ(level.currentObjective(), 0);
 }
 
-TEST_F(ObjectiveHandlerTest, PickCheckpointWithoutItemOffersNothingAndOthersThanThePlayerAreIgnored) {
+TEST_F(ObjectiveHandlerTest,
+       PickCheckpointWithoutItemOffersNothingAndOthersThanThePlayerAreIgnored) {
     LevelManager& level = StartLevel(3);
     ObjectiveHandler& h = Handler(level, 0);
     WalkInto(h);
@@ -120,7 +121,8 @@ struct OfferCase {
     bool pickButton;  // else the work button
 };
 
-class ObjectiveOfferTest : public HandlerFixture, public ::testing::WithParamInterface<OfferCase> {};
+class ObjectiveOfferTest : public HandlerFixture,
+                           public ::testing::WithParamInterface<OfferCase> {};
 
 TEST_P(ObjectiveOfferTest, EntryOffersItsButtonAndExitWithdrawsIt) {
     const OfferCase& c = GetParam();
@@ -239,12 +241,12 @@ TEST_P(ObjectivePickTest, PickTakesTheItemIntoTheHandAndAdvances) {
     EXPECT_TRUE(level.levelObjectives[1].Objective->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Objective, ObjectivePickTest,
-    ::testing::Values(PickCase{"plain", false, false, 2}, PickCase{"supplement", false, true, 4},
-                      PickCase{"shopkeeper", true, false, 8},
-                      PickCase{"shopkeeper and supplement", true, true, 10}),
-    [](const auto& info) { return TestName(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Objective, ObjectivePickTest,
+                         ::testing::Values(PickCase{"plain", false, false, 2},
+                                           PickCase{"supplement", false, true, 4},
+                                           PickCase{"shopkeeper", true, false, 8},
+                                           PickCase{"shopkeeper and supplement", true, true, 10}),
+                         [](const auto& info) { return TestName(info.param.what); });
 
 TEST_F(ObjectiveHandlerTest, DrinkingLastsNineSecondsAndLeavesTheGlassColliderOn) {
     LevelManager& level = StartLevel(3);
@@ -409,6 +411,7 @@ TEST_F(ObjectiveHandlerTest, AfterTheCoinsRewardTheCheckpointOffersThePickAgainA
     h.HasPharmacyMedicines = true;
     WalkInAndPress(h, gm->pickButton);
     ASSERT_TRUE(gm->CoinsPopup->activeSelf());
+    RunSeconds(1);  // the popup is read
 
     gm->AftarWatchAdForRequiredCoins();  // the rewarded advert was watched
     EXPECT_EQ(engine.prefs().ReadInt(keys::Coins), 3999);
@@ -444,11 +447,10 @@ TEST_F(ObjectiveHandlerTest, LevelCompleteCheckpointAtTheClosingEntryAdvancesAnd
     EXPECT_FALSE(ButtonShown(gm->pickButton));
     EXPECT_FALSE(ButtonShown(gm->workWithItemButton));
     RunSeconds(0.9);
-    EXPECT_FALSE(gm->GamePauseButton->activeSelf() && false);
     EXPECT_EQ(SceneLoads(scene_names::levelComplete), 0);
     // 1 s to the advance, which completes the level; then CompleteLevel's own 1 s.
-    EXPECT_NEAR(SecondsUntil([&] { return SceneLoads(scene_names::levelComplete) > 0; }) + 0.9,
-                2, 0.05);
+    EXPECT_NEAR(SecondsUntil([&] { return SceneLoads(scene_names::levelComplete) > 0; }) + 0.9, 2,
+                0.05);
 }
 
 TEST_F(ObjectiveHandlerTest, NextStepCheckpointFadesInAndOutAndAdvancesAfterOneSecond) {
@@ -473,7 +475,8 @@ struct ClothCase {
     int outfit;
 };
 
-class ObjectiveClothTest : public HandlerFixture, public ::testing::WithParamInterface<ClothCase> {};
+class ObjectiveClothTest : public HandlerFixture,
+                           public ::testing::WithParamInterface<ClothCase> {};
 
 TEST_P(ObjectiveClothTest, ChangingPointPutsOnItsOwnOutfitAndAdvances) {
     const ClothCase& c = GetParam();
@@ -536,7 +539,9 @@ TEST_F(ObjectiveHandlerTest, StepsNotBuiltYetAreReachedAndLogTheirName) {
         level.levelObjectives[0].Objective->SetActive(true);
         const int before = CountTrace("log", "text", c.line);
         WalkInto(h);
-        if (c.pressWork) ASSERT_TRUE(ButtonOf(gm->workWithItemButton).Click());
+        if (c.pressWork) {
+            ASSERT_TRUE(ButtonOf(gm->workWithItemButton).Click());
+        }
         EXPECT_EQ(CountTrace("log", "text", c.line), before + 1);
         WalkAway();
         level.levelObjectives[0].Objective->SetActive(false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -296,6 +297,10 @@ struct Played {
     int index;
 };
 
+void PrintTo(const Played& p, std::ostream* os) {
+    *os << p.mode->name << " level " << p.index;
+}
+
 std::vector<Played> EveryLevel() {
     std::vector<Played> all;
     for (const Mode& mode : kModes)
@@ -352,6 +357,9 @@ TEST_P(EveryLevelPlays, ToTheCompletionScreen) {
     }
     RunSeconds(3);
     EXPECT_EQ(engine.activeSceneName(), scene_names::levelComplete);
+    // The completion scene brings its own copies of the managers; the first ones stay.
+    for (const char* name : {"AdsInappManager", "SoundManager", "MusicManager", "PopUpManager"})
+        EXPECT_EQ(RootsNamed(name), 1u) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, EveryLevelPlays, ::testing::ValuesIn(EveryLevel()),
