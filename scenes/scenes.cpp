@@ -5,7 +5,6 @@
 
 namespace momsim::scenes {
 void RegisterAll(Engine& engine) {
-    engine.RegisterScene("Example", BuildExample);
     engine.RegisterScene(scene_names::MainGame, BuildMainGame);
     engine.RegisterScene(scene_names::levelComplete, BuildLevelComplete);
 }

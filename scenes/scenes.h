@@ -6,7 +6,6 @@ namespace scenes {
 // The scene a bare `start` loads.
 inline constexpr const char* kFirstScene = "MainGame";
 void RegisterAll(Engine& engine);
-void BuildExample();
 // The game scene: the main game controller, its players and panels, and every level.
 void BuildMainGame();
 // The completion screen (for now only the run-long managers).

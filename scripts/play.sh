@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target momsim -j"$(nproc)"
-exec build/default/momsim run "${@:-scenes/scenarios/example.scn}"
+exec build/default/momsim run "${@:-scenes/scenarios/first_level.scn}"
