@@ -291,12 +291,15 @@ static std::string KnownScenes(const std::vector<std::string>& names) {
     return s;
 }
 
+bool Engine::SceneKnown(const std::string& name) {
+    if (HasScene(name)) return true;
+    Log(LogLevel::Error, "cannot load scene \"" + name +
+                             "\": no such scene (known: " + KnownScenes(SceneNames()) + ")");
+    return false;
+}
+
 bool Engine::LoadScene(const std::string& name) {
-    if (!HasScene(name)) {
-        Log(LogLevel::Error, "cannot load scene \"" + name +
-                                 "\": no such scene (known: " + KnownScenes(SceneNames()) + ")");
-        return false;
-    }
+    if (!SceneKnown(name)) return false;
     pendingLoad_ = name;
     if (!inFrame_) {
         std::string n = std::exchange(pendingLoad_, {});
@@ -306,11 +309,7 @@ bool Engine::LoadScene(const std::string& name) {
 }
 
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) {
-    if (!HasScene(name)) {
-        Log(LogLevel::Error, "cannot load scene \"" + name +
-                                 "\": no such scene (known: " + KnownScenes(SceneNames()) + ")");
-        return nullptr;
-    }
+    if (!SceneKnown(name)) return nullptr;
     auto op = std::make_shared<AsyncOperation>();
     op->scene_ = name;
     op->total_ = std::max(1, options_.asyncLoadFrames);
@@ -345,11 +344,7 @@ bool Engine::BuildScene(const std::string& name) {
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-    if (!HasScene(name)) {
-        Log(LogLevel::Error, "cannot load scene \"" + name +
-                                 "\": no such scene (known: " + KnownScenes(SceneNames()) + ")");
-        return false;
-    }
+    if (!SceneKnown(name)) return false;
     if (Busy()) {
         // Asked from a hook: swapping now would pull the scene out from under the loop that called
         // it, so it waits for the end of the frame like LoadScene.

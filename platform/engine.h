@@ -179,6 +179,7 @@ private:
     void DestroyNow(GameObject& g);
     void UnloadScene(int scene);
     bool BuildScene(const std::string& name);
+    bool SceneKnown(const std::string& name);  // logs the error for an unknown one
     void UpdateTimes();
     void SendPause(bool paused);
 
