@@ -359,14 +359,9 @@ bool ParseBool(const std::string& s, bool& out) {
 }
 
 std::string ClickProblem(const Button& b) {
-    const GameObject& g = b.gameObject();
-    if (!g.activeInHierarchy()) return "the button is inactive";
-    if (!b.enabled()) return "the button component is disabled";
-    if (!b.interactable) return "the button is not interactable";
-    for (const GameObject* p = &g; p; p = p->parent())
-        if (auto* cg = p->GetComponent<CanvasGroup>(); cg && !cg->interactable)
-            return "the canvas group on " + p->path() + " is not interactable";
-    return "the button cannot be clicked";
+    std::string blocker = UiBlocker(b);
+    if (!blocker.empty()) return blocker;
+    return b.interactable ? "the button cannot be clicked" : "the button is not interactable";
 }
 
 }  // namespace

@@ -25,17 +25,24 @@ void RunGuarded(const std::string& who, Fn&& fn) {
 
 }  // namespace
 
-bool UiReachable(const Component& widget) {
+std::string UiBlocker(const Component& widget) {
     const GameObject& owner = widget.gameObject();
-    if (!widget.enabled() || owner.destroying() || !owner.activeInHierarchy()) return false;
+    if (owner.destroying()) return "it is being destroyed";
+    if (!owner.activeInHierarchy()) return "it is inactive";
+    if (!widget.enabled()) return "its component is disabled";
     for (const GameObject* g = &owner; g; g = g->parent()) {
         for (const auto& c : g->components()) {
             // A switched-off group has no say, as in the editor.
             auto* group = dynamic_cast<const CanvasGroup*>(c.get());
-            if (group && group->enabled() && !group->interactable) return false;
+            if (group && group->enabled() && !group->interactable)
+                return "the canvas group on " + g->path() + " is not interactable";
         }
     }
-    return true;
+    return {};
+}
+
+bool UiReachable(const Component& widget) {
+    return UiBlocker(widget).empty();
 }
 
 // --- Button

@@ -44,6 +44,8 @@ public:
 
 // Whether UI on this object may take input now: the object is live, the component enabled, and
 // no enabled CanvasGroup here or above has turned interaction off.
+// Why a widget cannot take a touch now, or empty when it can.
+std::string UiBlocker(const Component& widget);
 bool UiReachable(const Component& widget);
 
 class Button : public Component {
