@@ -4,6 +4,7 @@
 #include <array>
 
 #include "ads/ads_inapp_manager.h"
+#include "core/coins.h"
 #include "core/main_game_sound.h"
 #include "core/pop_up_manager.h"
 #include "core/prefs_keys.h"
@@ -267,7 +268,7 @@ void GameManager::WatchAdForRequiredCoins() {
 }
 
 void GameManager::AftarWatchAdForRequiredCoins() {
-    Prefs().WriteInt(keys::Coins, Prefs().ReadInt(keys::Coins) + requiredWatchAdCoins);
+    AddCoins(requiredWatchAdCoins);
     GetAllCoins();
     Prefs().WriteInt(keys::requiredCoinsSucces, 0);
     if (PopUpManager::instance) PopUpManager::instance->ShowPopUpForCoins(requiredWatchAdCoins);

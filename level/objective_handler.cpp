@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/coins.h"
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
 #include "level/game_manager.h"
@@ -417,7 +418,7 @@ Sequence ObjectiveHandler::PickItem() {
             Prefs().WriteInt(keys::requiredCoinsSucces, 1);
             if (Gm()) Gm()->HidePlayer();
         } else {
-            Prefs().WriteInt(keys::Coins, coins - price);
+            AddCoins(-price);
             SetActive(CoinsAnimation, true);
             if (Gm()) Gm()->GetAllCoins();
             HasPharmacyMedicines = false;
