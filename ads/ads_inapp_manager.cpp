@@ -109,10 +109,6 @@ std::vector<std::string> SplitKeepingEmpty(const std::string& text, char separat
     }
 }
 
-void SetActiveIfAny(const Ref<GameObject>& object, bool active) {
-    if (object) object->SetActive(active);
-}
-
 void EmitAd(nlohmann::json fields) {
     Engine::Get().Emit("ad", std::move(fields));
 }
@@ -282,17 +278,17 @@ void AdsInappManager::FetchAndCheckRewardedAd(const std::string& rewardID, int r
 }
 
 void AdsInappManager::NoAdHidePanel() {
-    SetActiveIfAny(LoadingAdPanel, false);
-    SetActiveIfAny(NoAdAvailablePanel, true);
+    SetActive(LoadingAdPanel, false);
+    SetActive(NoAdAvailablePanel, true);
     EmitAd({{"format", "rewarded"}, {"action", "no-ad"}, {"key", sName}});
     // Overlapping notices each hide the panel at their own end. A manager that cannot run the
     // timer does not leave the notice up for good.
-    if (!StartSequence(HideNoAdNotice())) SetActiveIfAny(NoAdAvailablePanel, false);
+    if (!StartSequence(HideNoAdNotice())) SetActive(NoAdAvailablePanel, false);
 }
 
 Sequence AdsInappManager::HideNoAdNotice() {
     co_await WaitRealSeconds(1.5);
-    SetActiveIfAny(NoAdAvailablePanel, false);
+    SetActive(NoAdAvailablePanel, false);
 }
 
 void AdsInappManager::GetReward() {
@@ -329,7 +325,7 @@ void AdsInappManager::ShowBanner() {
 
 void AdsInappManager::HideBanner() {
     isBannerShowing = false;
-    SetActiveIfAny(BannerBackImage, false);
+    SetActive(BannerBackImage, false);
     DebugLog("ADSMANAGER:           BANNER AD HIDE IS CALLED");
     EmitAd({{"format", "banner"}, {"action", "hide"}});
 }
@@ -393,9 +389,9 @@ void AdsInappManager::OpenPublisherPage(bool privacy) {
     }
     if (!showingNotification) {
         showingNotification = true;
-        SetActiveIfAny(noInternetNotification, true);
+        SetActive(noInternetNotification, true);
         if (!StartSequence(HideNoInternetNotification())) {
-            SetActiveIfAny(noInternetNotification, false);
+            SetActive(noInternetNotification, false);
             showingNotification = false;
         }
         CheckNetworkAvailablity();
@@ -406,7 +402,7 @@ void AdsInappManager::OpenPublisherPage(bool privacy) {
 
 Sequence AdsInappManager::HideNoInternetNotification() {
     co_await WaitRealSeconds(2.8);
-    SetActiveIfAny(noInternetNotification, false);
+    SetActive(noInternetNotification, false);
     showingNotification = false;
 }
 

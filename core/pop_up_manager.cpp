@@ -60,10 +60,6 @@ constexpr std::array<ModeLoad, 3> kModeLoads = {{
     {modes::Angel, &MainMenu::SceneLoadAngel},
 }};
 
-void SetActive(const Ref<GameObject>& object, bool active) {
-    if (object) object->SetActive(active);
-}
-
 void ShowText(const Ref<Text>& widget, const std::string& text) {
     if (widget) widget->text = text;
 }
@@ -77,10 +73,6 @@ std::string MessageText(Message which, int amount) {
     if (auto at = text.find(kAmount); at != std::string::npos)
         text.replace(at, kAmount.size(), std::to_string(amount));
     return text;
-}
-
-void PlayClick() {
-    if (SoundManager::instance) SoundManager::instance->PlayButtonSound();
 }
 
 // Every message but the trial one: OK button, box shown last.
@@ -158,12 +150,12 @@ void PopUpManager::ShowPopUpForUnlockAllBuses() {
 }
 
 void PopUpManager::OkBtn() {
-    PlayClick();
+    PlayClickSound();
     CanvasGroup_On_Off(popUpContainer, false);
 }
 
 void PopUpManager::Oktrybtn() {
-    PlayClick();
+    PlayClickSound();
     CanvasGroup_On_Off(popUpContainer, false);
     LogInfo("playbuttonClick");
     // The carousel stored the trial level before showing the popup; only the mode picks the load.

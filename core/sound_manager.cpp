@@ -68,4 +68,20 @@ void SoundManager::MuteSoundAudio(bool mute) {
     audiosource->volume = Prefs().ReadFloat(keys::sound, keys::kSoundDefault);
 }
 
+void PlayClickSound() {
+    if (SoundManager::instance) SoundManager::instance->PlayButtonSound();
+}
+
+void PlayItemPickSound() {
+    if (SoundManager::instance) SoundManager::instance->ItempickButtonSound();
+}
+
+void PlayObjectiveSound() {
+    if (SoundManager::instance) SoundManager::instance->ObjectiveSoundButtonSound();
+}
+
+void PlayCheckpointSound() {
+    if (SoundManager::instance) SoundManager::instance->CheckpointSound();
+}
+
 }  // namespace momsim

@@ -29,4 +29,10 @@ private:
     void PlayEffect(const ClipRef& effect);
 };
 
+// The effects every screen plays, each skipped when there is no sound manager.
+void PlayClickSound();
+void PlayItemPickSound();
+void PlayObjectiveSound();
+void PlayCheckpointSound();
+
 }  // namespace momsim

@@ -35,14 +35,6 @@ constexpr int kBriefingAdLocation = 9;
 constexpr float kAdLoadingTime = 4;
 constexpr float kAdWaitTime = 0.1f;
 
-void SetActive(const Ref<GameObject>& object, bool active) {
-    if (object) object->SetActive(active);
-}
-
-void ClickSound() {
-    if (SoundManager::instance) SoundManager::instance->PlayButtonSound();
-}
-
 AdsInappManager* Ads() {
     return AdsInappManager::instance.get();
 }
@@ -170,7 +162,7 @@ void GameManager::PauseButton2(const std::string& PauseButtonName) {
 }
 
 void GameManager::PauseMenuButton(const PauseMenu& menu, const std::string& name) {
-    ClickSound();
+    PlayClickSound();
     if (name == "GamePauseButton") {
         if (MainGameSound::Instance) MainGameSound::Instance->ON_Pause();
         if (!Ads()) {
@@ -231,7 +223,7 @@ Sequence GameManager::MainMenuLoadScene() {
 // ---- briefing, doctor panel and coins popup
 
 void GameManager::ClosePopUpPanel() {
-    ClickSound();
+    PlayClickSound();
     StartSequence(ClosePopUpPanelLoad());
 }
 
@@ -256,14 +248,14 @@ Sequence GameManager::ClosePopUpPanelLoad() {
 }
 
 void GameManager::ClosedoctorPanel() {
-    ClickSound();
+    PlayClickSound();
     SetActive(doctorPanel, false);
     ShowPlayer();
     CanvasGroup_On_Off(playerControls, true);
 }
 
 void GameManager::WatchAdForRequiredCoins() {
-    ClickSound();
+    PlayClickSound();
     if (Ads()) Ads()->FetchAndCheckRewardedAd("requiredWatchAdCoins", 0);
 }
 
@@ -276,7 +268,7 @@ void GameManager::AftarWatchAdForRequiredCoins() {
 }
 
 void GameManager::CloseForRequiredCoins() {
-    ClickSound();
+    PlayClickSound();
     SetActive(CoinsPopup, false);
     Prefs().WriteInt(keys::requiredCoinsSucces, 0);
     ShowPlayer();
@@ -284,7 +276,7 @@ void GameManager::CloseForRequiredCoins() {
 }
 
 void GameManager::ShowingForRequiredCoins() {
-    ClickSound();
+    PlayClickSound();
     SetActive(doctorPanel, true);
     // The shop's coins tab (DoctorManager SelectItems(0) and SetButtonState) is opened here once
     // the in-level shop exists; until then the panel opens as it stands.

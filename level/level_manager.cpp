@@ -79,10 +79,6 @@ GameManager* Gm() {
     return GameManager::instance.get();
 }
 
-void SetActive(const Ref<GameObject>& object, bool active) {
-    if (object) object->SetActive(active);
-}
-
 // The tween of a popup lives on the popup's first child.
 Tween* FirstChildTween(const Component* owner) {
     if (!owner || owner->gameObject().childCount() == 0) return nullptr;
@@ -102,14 +98,6 @@ void FadeOut() {
     if (Gm()) Gm()->FadeOut();
 }
 
-void ObjectiveSound() {
-    if (SoundManager::instance) SoundManager::instance->ObjectiveSoundButtonSound();
-}
-
-void ClickSound() {
-    if (SoundManager::instance) SoundManager::instance->PlayButtonSound();
-}
-
 void HidePauseButtons() {
     if (!Gm()) return;
     SetActive(Gm()->CarPauseButton, false);
@@ -124,10 +112,6 @@ void TypeLine(const Ref<Text>& label, const std::string& line) {
         typing->SetEndText(line);
     else
         label->text = line;
-}
-
-bool TwoFingers() {
-    return Input().touchCount > 1;
 }
 
 }  // namespace
@@ -219,7 +203,7 @@ void LevelManager::ChangeObjective() {
             Prefs().WriteInt(keys::FirstObjective, 1);
 
         if (Tween* tween = PopupTween(Entry(next)->MainGameObjectivePopup)) tween->PlayBackward();
-        ObjectiveSound();
+        PlayObjectiveSound();
         Invoke(
             [self = Ref<LevelManager>(this)] {
                 if (self) self->Calling();
@@ -257,7 +241,7 @@ void LevelManager::ChangeObjective() {
 void LevelManager::Calling() {
     if (Objectives* e = Entry(currentObjective_))
         if (Tween* tween = PopupTween(e->MainGameObjectivePopup)) tween->PlayForward();
-    ObjectiveSound();
+    PlayObjectiveSound();
 }
 
 void LevelManager::AssignCameraTargets(const Ref<GameObject>& newTarget) {
@@ -340,8 +324,8 @@ Sequence LevelManager::WaitBeforeGameStart() {
 }
 
 void LevelManager::CloseStartingCutScene() {
-    ClickSound();
-    if (TwoFingers()) return;
+    PlayClickSound();
+    if (TouchGuardBlocks()) return;
     StartSequence(StartingCutSceneSkip());
 }
 
@@ -389,12 +373,12 @@ Sequence LevelManager::LevelCompletedSequence() {
 }
 
 void LevelManager::CloseEndingCutScene() {
-    if (TwoFingers()) return;
+    if (TouchGuardBlocks()) return;
     StartSequence(EndingCutSceneSkip());
 }
 
 Sequence LevelManager::EndingCutSceneSkip() {
-    ClickSound();
+    PlayClickSound();
     FadeIn();
     co_await WaitSeconds(1);
 

@@ -20,18 +20,6 @@ GameManager* Gm() {
     return GameManager::instance.get();
 }
 
-void SetActive(const Ref<GameObject>& object, bool active) {
-    if (object) object->SetActive(active);
-}
-
-bool TwoFingers() {
-    return Input().touchCount > 1;
-}
-
-void ItemPickSound() {
-    if (SoundManager::instance) SoundManager::instance->ItempickButtonSound();
-}
-
 void FadeIn() {
     if (Gm()) Gm()->FadeIn();
 }
@@ -208,7 +196,7 @@ void ObjectiveHandler::Start() {
 
 void ObjectiveHandler::OnTriggerEnter(Collider& other) {
     if (other.gameObject().tag != "Player") return;
-    if (SoundManager::instance) SoundManager::instance->CheckpointSound();
+    PlayCheckpointSound();
     const TypeRow* row = FindRow(currentObjective);
     if (!row || !row->action) return;
     if (row->offer == Offer::None) {
@@ -274,9 +262,9 @@ void ObjectiveHandler::Advance() {
 }
 
 void ObjectiveHandler::PlayPickAnimation() {
-    if (TwoFingers()) return;
+    if (TouchGuardBlocks()) return;
     ShowControls(false);
-    ItemPickSound();
+    PlayItemPickSound();
     HideBothButtons();
     if (Has_Bool_Parcel || Has_Bool_Hanger)
         StartSequence(PickParcel());
@@ -287,21 +275,21 @@ void ObjectiveHandler::PlayPickAnimation() {
 }
 
 void ObjectiveHandler::PlayDropAnimation() {
-    if (TwoFingers()) return;
+    if (TouchGuardBlocks()) return;
     ShowControls(false);
     HideBothButtons();
     StartSequence(DropItem());
 }
 
 void ObjectiveHandler::WorkWithItem() {
-    if (TwoFingers()) return;
+    if (TouchGuardBlocks()) return;
     ShowControls(false);
-    ItemPickSound();
+    PlayItemPickSound();
     StartSequence(WaitBeforeWorkWithItem());
 }
 
 void ObjectiveHandler::PlayPickAnimationAndShowPanel() {
-    if (TwoFingers()) return;
+    if (TouchGuardBlocks()) return;
     ShowControls(false);
     HideBothButtons();
     if (!HasObjectiveStartingCutscene) {
@@ -314,7 +302,7 @@ void ObjectiveHandler::PlayPickAnimationAndShowPanel() {
 }
 
 void ObjectiveHandler::StartMrimachineCutScene() {
-    if (TwoFingers()) return;
+    if (TouchGuardBlocks()) return;
     ShowControls(false);
     HideBothButtons();
     if (HasNurseGivenPaperSlip) SetActive(NurseGivenPaperSlip, false);
@@ -479,7 +467,7 @@ Sequence ObjectiveHandler::DrinkingWater() {
 }
 
 Sequence ObjectiveHandler::DropItem() {
-    ItemPickSound();
+    PlayItemPickSound();
     FaceTarget();
     if (Has_Bool_Hanger) PlayerBool("HangerPick", false);
     if (Has_Bool_Parcel) PlayerBool("ParcelPick", false);

@@ -229,6 +229,10 @@ inline const TimeState& Time() {
 inline InputState& Input() {
     return Engine::Get().input();
 }
+// The touch guard: many handlers ignore a press while more than one finger is down.
+inline bool TouchGuardBlocks() {
+    return Engine::Get().input().touchCount > 1;
+}
 inline void LogInfo(const std::string& text) {
     Engine::Get().Log(LogLevel::Info, text);
 }

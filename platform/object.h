@@ -234,6 +234,11 @@ private:
     bool enableSent_ = false;
 };
 
+// Shows or hides an optional scene object; an empty handle does nothing.
+inline void SetActive(const Ref<GameObject>& object, bool active) {
+    if (GameObject* g = object.get()) g->SetActive(active);
+}
+
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return nullptr;
