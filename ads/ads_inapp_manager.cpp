@@ -69,32 +69,21 @@ constexpr std::array<AdsInappManager::RewardRow, 16> kRewards{{
      GrantRequiredWatchAdCoins},
 }};
 
-// Placeholder publisher pages until the publisher hands over its own; the codes match what the
-// remote "store_name" may carry.
+// Placeholder publisher pages on a reserved domain until the publisher hands over its own; the
+// codes match what the remote "store_name" may carry.
 constexpr std::array<AdsInappManager::Publisher, 12> kPublishers{{
-    {"ms", "https://play.google.com/store/apps/developer?id=Momsim+Studio",
-     "https://momsim.games/privacy-policy"},
-    {"msg", "https://play.google.com/store/apps/developer?id=Momsim+Games",
-     "https://momsim.games/privacy-policy"},
-    {"mf", "https://play.google.com/store/apps/developer?id=Momsim+Family",
-     "https://momsim.games/family/privacy-policy"},
-    {"lp", "https://play.google.com/store/apps/developer?id=Little+Paws+Play",
-     "https://littlepaws.games/privacy"},
-    {"hc", "https://play.google.com/store/apps/developer?id=Home+Care+Games",
-     "https://homecare.games/privacy"},
-    {"bb", "https://play.google.com/store/apps/developer?id=Bright+Bump",
-     "https://brightbump.games/privacy"},
-    {"ns", "https://play.google.com/store/apps/developer?id=Nest+Studio",
-     "https://neststudio.games/privacy"},
-    {"dl", "https://play.google.com/store/apps/developer?id=Daily+Life+Sims",
-     "https://dailylife.games/privacy"},
-    {"sh", "https://play.google.com/store/apps/developer?id=Sunny+House",
-     "https://sunnyhouse.games/privacy"},
-    {"cg", "https://play.google.com/store/apps/developer?id=Cradle+Games",
-     "https://cradle.games/privacy"},
-    {"tg", "https://play.google.com/store/apps/developer?id=Tiny+Steps+Games",
-     "https://tinysteps.games/privacy"},
-    {"pp", "", "https://momsim.games/privacy-policy"},
+    {"ms", "https://momsim.example/ms/games", "https://momsim.example/ms/privacy"},
+    {"msg", "https://momsim.example/msg/games", "https://momsim.example/msg/privacy"},
+    {"mf", "https://momsim.example/mf/games", "https://momsim.example/mf/privacy"},
+    {"lp", "https://momsim.example/lp/games", "https://momsim.example/lp/privacy"},
+    {"hc", "https://momsim.example/hc/games", "https://momsim.example/hc/privacy"},
+    {"bb", "https://momsim.example/bb/games", "https://momsim.example/bb/privacy"},
+    {"ns", "https://momsim.example/ns/games", "https://momsim.example/ns/privacy"},
+    {"dl", "https://momsim.example/dl/games", "https://momsim.example/dl/privacy"},
+    {"sh", "https://momsim.example/sh/games", "https://momsim.example/sh/privacy"},
+    {"cg", "https://momsim.example/cg/games", "https://momsim.example/cg/privacy"},
+    {"tg", "https://momsim.example/tg/games", "https://momsim.example/tg/privacy"},
+    {"pp", "", "https://momsim.example/pp/privacy"},
 }};
 
 // Empty entries are kept: "" is one entry, "1__0" three.
