@@ -358,6 +358,15 @@ bool ParseBool(const std::string& s, bool& out) {
     return false;
 }
 
+// The value a keyword names, or a usage error.
+template <class T>
+T Choose(ScenarioRunner& runner, const std::string& word, const char* usage,
+         std::initializer_list<std::pair<const char*, T>> choices) {
+    for (const auto& [name, value] : choices)
+        if (word == name) return value;
+    runner.Error(std::string("usage: ") + usage);
+}
+
 std::string ClickProblem(const Button& b) {
     std::string blocker = UiBlocker(b);
     if (!blocker.empty()) return blocker;
@@ -366,360 +375,429 @@ std::string ClickProblem(const Button& b) {
 
 }  // namespace
 
-void ScenarioRunner::Execute(const std::vector<std::string>& w) {
-    auto need = [&](size_t n, const char* usage) {
-        if (w.size() != n) Error(std::string("usage: ") + usage);
-    };
-    const std::string& cmd = w[0];
+void ScenarioRunner::Need(const Words& w, size_t count, const char* usage) {
+    if (w.size() != count) Error(std::string("usage: ") + usage);
+}
 
+void ScenarioRunner::Execute(const Words& w) {
     // Game commands first: their first words may extend an engine command ("walk-to objective").
     for (auto& [words, fn] : options_.commands) {
         std::string error;
         auto key = Tokenize(words, error);
         if (key.size() <= w.size() && std::equal(key.begin(), key.end(), w.begin())) {
-            fn(*this, std::vector<std::string>(w.begin() + static_cast<long>(key.size()), w.end()));
+            fn(*this, Words(w.begin() + static_cast<long>(key.size()), w.end()));
             return;
         }
     }
+    using Command = void (ScenarioRunner::*)(const Words&);
+    static const std::map<std::string, Command> kCommands = {
+        {"start", &ScenarioRunner::CmdStart},
+        {"frames", &ScenarioRunner::CmdFrames},
+        {"wait", &ScenarioRunner::CmdWait},
+        {"wait-until", &ScenarioRunner::CmdWaitUntil},
+        {"seed", &ScenarioRunner::CmdSeed},
+        {"tap", &ScenarioRunner::CmdTap},
+        {"touches", &ScenarioRunner::CmdTouches},
+        {"key", &ScenarioRunner::CmdKeys},
+        {"hold", &ScenarioRunner::CmdKeys},
+        {"release", &ScenarioRunner::CmdKeys},
+        {"axis", &ScenarioRunner::CmdAxis},
+        {"drag", &ScenarioRunner::CmdDrag},
+        {"scroll", &ScenarioRunner::CmdScroll},
+        {"slider", &ScenarioRunner::CmdSlider},
+        {"walk-to", &ScenarioRunner::CmdWalkTo},
+        {"walk-out", &ScenarioRunner::CmdWalkOut},
+        {"set-pref", &ScenarioRunner::CmdSetPref},
+        {"app", &ScenarioRunner::CmdApp},
+        {"platform", &ScenarioRunner::CmdPlatform},
+        {"device-model", &ScenarioRunner::CmdDeviceModel},
+        {"network", &ScenarioRunner::CmdNetwork},
+        {"clock", &ScenarioRunner::CmdClock},
+        {"ads", &ScenarioRunner::CmdServices},
+        {"ad", &ScenarioRunner::CmdServices},
+        {"remote", &ScenarioRunner::CmdServices},
+        {"analytics", &ScenarioRunner::CmdServices},
+        {"mark", &ScenarioRunner::CmdMark},
+        {"dump", &ScenarioRunner::CmdDump},
+        {"expect", &ScenarioRunner::CmdExpect},
+    };
+    auto it = kCommands.find(w[0]);
+    if (it == kCommands.end()) Error("unknown command `" + w[0] + "`");
+    (this->*(it->second))(w);
+}
 
-    if (cmd == "start") {
-        if (w.size() > 2) Error("usage: start [SCENE]");
-        std::string scene = w.size() == 2 ? w[1] : options_.firstScene;
-        if (scene.empty()) Error("no scene given and the game has no first scene");
-        if (!engine().HasScene(scene)) {
-            std::string list;
-            for (auto& n : engine().SceneNames())
-                list += (list.empty() ? "" : ", ") + Quote(n);
-            Error("no scene " + Quote(scene) + "; scenes are: " + list);
-        }
-        startScene_ = scene;
-        started_ = true;
-        engine().LoadSceneNow(scene);
-    } else if (cmd == "frames") {
-        long long n;
-        if (w.size() != 2 || !ParseInt(w[1], n) || n < 0) Error("usage: frames N");
-        Engine& e = engine();
-        if (e.app().paused) {
-            e.AdvanceRealTime(static_cast<double>(n) * e.fixedStep());
-        } else {
-            for (long long i = 0; i < n; ++i)
-                Frame();
-        }
-    } else if (cmd == "wait") {
-        double s;
-        if (w.size() != 2 || !ParseDouble(w[1], s) || s < 0) Error("usage: wait SECONDS");
-        RunFramesFor(s);
-    } else if (cmd == "wait-until") {
-        double s;
-        if (w.size() != 4 || !ParseDouble(w[3], s) || s < 0)
-            Error("usage: wait-until scene NAME SECONDS | wait-until active PATH SECONDS");
-        Engine& e = engine();
-        auto holds = [&] {
-            if (w[1] == "scene") return e.activeSceneName() == w[2];
-            std::string detail;
-            auto found = Candidates(w[2], detail);
-            return found.size() == 1 && found[0]->activeInHierarchy();
-        };
-        if (w[1] != "scene" && w[1] != "active") Error("wait-until takes scene or active");
-        long frames = static_cast<long>(std::ceil(s / e.fixedStep() - 1e-9));
-        for (long i = 0; i < frames && !holds(); ++i) {
-            if (e.app().paused)
-                Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
+void ScenarioRunner::CmdStart(const Words& w) {
+    if (w.size() > 2) Error("usage: start [SCENE]");
+    std::string scene = w.size() == 2 ? w[1] : options_.firstScene;
+    if (scene.empty()) Error("no scene given and the game has no first scene");
+    if (!engine().HasScene(scene)) {
+        std::string list;
+        for (auto& n : engine().SceneNames())
+            list += (list.empty() ? "" : ", ") + Quote(n);
+        Error("no scene " + Quote(scene) + "; scenes are: " + list);
+    }
+    startScene_ = scene;
+    started_ = true;
+    engine().LoadSceneNow(scene);
+}
+
+void ScenarioRunner::CmdFrames(const Words& w) {
+    long long n;
+    if (w.size() != 2 || !ParseInt(w[1], n) || n < 0) Error("usage: frames N");
+    Engine& e = engine();
+    if (e.app().paused) {
+        e.AdvanceRealTime(static_cast<double>(n) * e.fixedStep());
+    } else {
+        for (long long i = 0; i < n; ++i)
             Frame();
-        }
-        if (!holds())
-            Fail(w[1] + " " + Quote(w[2]) + " within " + w[3] + " s",
-                 w[1] == "scene" ? Quote(e.activeSceneName()) : std::string("not active"));
-    } else if (cmd == "seed") {
-        long long n;
-        if (w.size() != 2 || !ParseInt(w[1], n)) Error("usage: seed N");
-        engine().Seed(static_cast<uint32_t>(n));
-    } else if (cmd == "tap") {
-        need(2, "tap PATH");
-        GameObject& g = Resolve(w[1]);
-        auto* b = g.GetComponent<Button>();
-        if (!b) Fail("a button at " + w[1], "an object without a button");
-        if (!b->CanClick()) Fail("a clickable button at " + w[1], ClickProblem(*b));
-        b->Click();
-    } else if (cmd == "touches") {
-        long long n;
-        if (w.size() != 2 || !ParseInt(w[1], n) || n < 0 || n > 10)
-            Error("usage: touches N (0 to 10)");
-        InputState& in = engine().input();
-        in.touchCount = static_cast<int>(n);
-        in.touches.resize(static_cast<size_t>(n));
-        for (size_t i = 0; i < in.touches.size(); ++i)
-            in.touches[i].fingerId = static_cast<int>(i);
-    } else if (cmd == "key" || cmd == "hold" || cmd == "release") {
-        need(2, "key|hold|release NAME");
-        InputState& in = engine().input();
-        if (cmd == "release") {
-            in.keysHeld.erase(w[1]);
-            in.keysUp.insert(w[1]);
-        } else {
-            in.keysDown.insert(w[1]);
-            in.keysHeld.insert(w[1]);
-            if (cmd == "key") releaseAfterFrame_.push_back(w[1]);
-        }
-    } else if (cmd == "axis") {
-        double h, v;
-        if (w.size() != 3 || !ParseDouble(w[1], h) || !ParseDouble(w[2], v))
-            Error("usage: axis H V");
-        engine().input().horizontal = static_cast<float>(std::clamp(h, -1.0, 1.0));
-        engine().input().vertical = static_cast<float>(std::clamp(v, -1.0, 1.0));
-    } else if (cmd == "drag") {
-        double dx, dy;
-        if (w.size() != 3 || !ParseDouble(w[1], dx) || !ParseDouble(w[2], dy))
-            Error("usage: drag DX DY");
-        InputState& in = engine().input();
-        in.pointerDelta = {static_cast<float>(dx), static_cast<float>(dy), 0};
-        in.pointerPosition += in.pointerDelta;
-        if (in.touches.empty()) {
-            in.touches.push_back({});
-            in.touchCount = 1;
-        }
-        in.touches[0].deltaPosition = in.pointerDelta;
-    } else if (cmd == "scroll") {
-        double d;
-        if (w.size() != 2 || !ParseDouble(w[1], d)) Error("usage: scroll D");
-        engine().input().scroll = static_cast<float>(d);
-    } else if (cmd == "slider") {
+    }
+}
+
+void ScenarioRunner::CmdWait(const Words& w) {
+    double s;
+    if (w.size() != 2 || !ParseDouble(w[1], s) || s < 0) Error("usage: wait SECONDS");
+    RunFramesFor(s);
+}
+
+void ScenarioRunner::CmdWaitUntil(const Words& w) {
+    double s;
+    if (w.size() != 4 || !ParseDouble(w[3], s) || s < 0)
+        Error("usage: wait-until scene NAME SECONDS | wait-until active PATH SECONDS");
+    Engine& e = engine();
+    auto holds = [&] {
+        if (w[1] == "scene") return e.activeSceneName() == w[2];
+        std::string detail;
+        auto found = Candidates(w[2], detail);
+        return found.size() == 1 && found[0]->activeInHierarchy();
+    };
+    if (w[1] != "scene" && w[1] != "active") Error("wait-until takes scene or active");
+    long frames = static_cast<long>(std::ceil(s / e.fixedStep() - 1e-9));
+    for (long i = 0; i < frames && !holds(); ++i) {
+        if (e.app().paused)
+            Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
+        Frame();
+    }
+    if (!holds())
+        Fail(w[1] + " " + Quote(w[2]) + " within " + w[3] + " s",
+             w[1] == "scene" ? Quote(e.activeSceneName()) : std::string("not active"));
+}
+
+void ScenarioRunner::CmdSeed(const Words& w) {
+    long long n;
+    if (w.size() != 2 || !ParseInt(w[1], n)) Error("usage: seed N");
+    engine().Seed(static_cast<uint32_t>(n));
+}
+
+void ScenarioRunner::CmdTap(const Words& w) {
+    Need(w, 2, "tap PATH");
+    GameObject& g = Resolve(w[1]);
+    auto* b = g.GetComponent<Button>();
+    if (!b) Fail("a button at " + w[1], "an object without a button");
+    if (!b->CanClick()) Fail("a clickable button at " + w[1], ClickProblem(*b));
+    b->Click();
+}
+
+void ScenarioRunner::CmdTouches(const Words& w) {
+    long long n;
+    if (w.size() != 2 || !ParseInt(w[1], n) || n < 0 || n > 10) Error("usage: touches N (0 to 10)");
+    InputState& in = engine().input();
+    in.touchCount = static_cast<int>(n);
+    in.touches.resize(static_cast<size_t>(n));
+    for (size_t i = 0; i < in.touches.size(); ++i)
+        in.touches[i].fingerId = static_cast<int>(i);
+}
+
+void ScenarioRunner::CmdKeys(const Words& w) {
+    const std::string& cmd = w[0];
+    Need(w, 2, "key|hold|release NAME");
+    InputState& in = engine().input();
+    if (cmd == "release") {
+        in.keysHeld.erase(w[1]);
+        in.keysUp.insert(w[1]);
+    } else {
+        in.keysDown.insert(w[1]);
+        in.keysHeld.insert(w[1]);
+        if (cmd == "key") releaseAfterFrame_.push_back(w[1]);
+    }
+}
+
+void ScenarioRunner::CmdAxis(const Words& w) {
+    double h, v;
+    if (w.size() != 3 || !ParseDouble(w[1], h) || !ParseDouble(w[2], v)) Error("usage: axis H V");
+    engine().input().horizontal = static_cast<float>(std::clamp(h, -1.0, 1.0));
+    engine().input().vertical = static_cast<float>(std::clamp(v, -1.0, 1.0));
+}
+
+void ScenarioRunner::CmdDrag(const Words& w) {
+    double dx, dy;
+    if (w.size() != 3 || !ParseDouble(w[1], dx) || !ParseDouble(w[2], dy))
+        Error("usage: drag DX DY");
+    InputState& in = engine().input();
+    in.pointerDelta = {static_cast<float>(dx), static_cast<float>(dy), 0};
+    in.pointerPosition += in.pointerDelta;
+    if (in.touches.empty()) {
+        in.touches.push_back({});
+        in.touchCount = 1;
+    }
+    in.touches[0].deltaPosition = in.pointerDelta;
+}
+
+void ScenarioRunner::CmdScroll(const Words& w) {
+    double d;
+    if (w.size() != 2 || !ParseDouble(w[1], d)) Error("usage: scroll D");
+    engine().input().scroll = static_cast<float>(d);
+}
+
+void ScenarioRunner::CmdSlider(const Words& w) {
+    double v;
+    if (w.size() != 3 || !ParseDouble(w[2], v)) Error("usage: slider PATH VALUE");
+    GameObject& g = Resolve(w[1]);
+    auto* s = g.GetComponent<Slider>();
+    if (!s) Fail("a slider at " + w[1], "an object without a slider");
+    if (!s->CanClick())
+        Fail("a slider that can be moved at " + w[1], "inactive or not interactable");
+    s->SetValue(static_cast<float>(v));
+}
+
+void ScenarioRunner::CmdWalkTo(const Words& w) {
+    Need(w, 2, "walk-to PATH");
+    GameObject& target = Resolve(w[1]);
+    PlacePlayerAt(target.transform.position());
+}
+
+void ScenarioRunner::CmdWalkOut(const Words& w) {
+    Need(w, 1, "walk-out");
+    // Far from every volume of the level; the next walk-to brings her back.
+    PlacePlayerAt({10000, 0, 10000});
+}
+
+void ScenarioRunner::CmdSetPref(const Words& w) {
+    Need(w, 4, "set-pref int|float|string KEY VALUE");
+    PrefsStore& p = engine().prefs();
+    if (w[1] == "int") {
+        long long v;
+        if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX)
+            Error("not a 32-bit integer: " + w[3]);
+        p.WriteInt(w[2], static_cast<int32_t>(v));
+    } else if (w[1] == "float") {
         double v;
-        if (w.size() != 3 || !ParseDouble(w[2], v)) Error("usage: slider PATH VALUE");
-        GameObject& g = Resolve(w[1]);
-        auto* s = g.GetComponent<Slider>();
-        if (!s) Fail("a slider at " + w[1], "an object without a slider");
-        if (!s->CanClick())
-            Fail("a slider that can be moved at " + w[1], "inactive or not interactable");
-        s->SetValue(static_cast<float>(v));
-    } else if (cmd == "walk-to") {
-        need(2, "walk-to PATH");
-        GameObject& target = Resolve(w[1]);
-        PlacePlayerAt(target.transform.position());
-    } else if (cmd == "walk-out") {
-        need(1, "walk-out");
-        // Far from every volume of the level; the next walk-to brings her back.
-        PlacePlayerAt({10000, 0, 10000});
-    } else if (cmd == "set-pref") {
-        need(4, "set-pref int|float|string KEY VALUE");
-        PrefsStore& p = engine().prefs();
-        if (w[1] == "int") {
-            long long v;
-            if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX)
-                Error("not a 32-bit integer: " + w[3]);
-            p.WriteInt(w[2], static_cast<int32_t>(v));
-        } else if (w[1] == "float") {
-            double v;
-            if (!ParseDouble(w[3], v)) Error("not a number: " + w[3]);
-            p.WriteFloat(w[2], static_cast<float>(v));
-        } else if (w[1] == "string") {
-            p.WriteString(w[2], w[3]);
-        } else {
-            Error("set-pref takes int, float or string");
-        }
-    } else if (cmd == "app") {
-        need(2, "app pause|resume|kill|restart");
-        if (w[1] == "pause") {
-            engine().Pause();
-        } else if (w[1] == "resume") {
-            engine().Resume();
-        } else if (w[1] == "kill") {
-            Shutdown(false);
-        } else if (w[1] == "restart") {
-            Shutdown(true);
-            Boot();
-            if (!startScene_.empty()) {
-                started_ = true;
-                engine().LoadSceneNow(startScene_);
-            }
-        } else {
-            Error("usage: app pause|resume|kill|restart");
-        }
-    } else if (cmd == "platform") {
-        need(2, "platform android|ios|other");
-        ApplicationState& a = engine().app();
-        if (w[1] == "android")
-            a.platform = RuntimePlatform::Android;
-        else if (w[1] == "ios")
-            a.platform = RuntimePlatform::IPhonePlayer;
-        else if (w[1] == "other")
-            a.platform = RuntimePlatform::Other;
-        else
-            Error("usage: platform android|ios|other");
-    } else if (cmd == "device-model") {
-        need(2, "device-model TEXT");
-        engine().app().deviceModel = w[1];
-    } else if (cmd == "network") {
-        need(2, "network none|wifi|carrier");
-        ApplicationState& a = engine().app();
-        if (w[1] == "none")
-            a.reachability = NetworkReachability::NotReachable;
-        else if (w[1] == "wifi")
-            a.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
-        else if (w[1] == "carrier")
-            a.reachability = NetworkReachability::ReachableViaCarrierDataNetwork;
-        else
-            Error("usage: network none|wifi|carrier");
-    } else if (cmd == "clock") {
-        if (w.size() == 3 && w[1] == "set") {
-            std::time_t t;
-            if (!ParseClock(w[2], t)) Error("usage: clock set \"YYYY-MM-DD HH:MM:SS\"");
-            engine().SetWallClock(t);
-        } else if (w.size() == 3 && w[1] == "advance") {
-            double s;
-            if (!ParseDouble(w[2], s)) Error("usage: clock advance SECONDS");
-            engine().SetWallClock(engine().wallClock() + static_cast<std::time_t>(std::llround(s)));
-        } else {
-            Error("usage: clock set \"YYYY-MM-DD HH:MM:SS\" | clock advance SECONDS");
-        }
-    } else if (cmd == "ads" || cmd == "ad" || cmd == "remote" || cmd == "analytics") {
-        Error("`" + cmd + "` is not available: this build has no simulated " +
-              (cmd == "remote"      ? "remote-settings"
-               : cmd == "analytics" ? "analytics"
-                                    : "advert") +
-              " service yet");
-    } else if (cmd == "mark") {
-        need(1, "mark");
-        mark_ = engine().trace().size();
-    } else if (cmd == "dump") {
-        need(2, "dump PATH");
-        GameObject& g = Resolve(w[1]);
-        std::function<nlohmann::json(GameObject&)> dump = [&](GameObject& o) {
-            nlohmann::json j;
-            j["name"] = o.name;
-            j["active"] = o.activeSelf();
-            if (o.tag != "Untagged") j["tag"] = o.tag;
-            if (auto* t = o.GetComponent<Text>()) j["text"] = t->text;
-            if (auto* b = o.GetComponent<Button>()) {
-                j["button"] = b->label();
-                j["interactable"] = b->interactable;
-            }
-            if (auto* cg = o.GetComponent<CanvasGroup>()) j["alpha"] = cg->alpha;
-            Vector3 p = o.transform.position();
-            j["position"] = {p.x, p.y, p.z};
-            for (auto& c : o.children())
-                if (c) j["children"].push_back(dump(*c));
-            return j;
-        };
-        engine().Emit("dump", {{"path", w[1]}, {"tree", dump(g)}});
-    } else if (cmd == "expect") {
-        if (w.size() < 2) Error("usage: expect WHAT ...");
-        Engine& e = engine();
-        const std::string& what = w[1];
-        auto since = [&](const std::string& kind, auto pred) {
-            const auto& t = e.trace();
-            for (size_t i = mark_; i < t.size(); ++i)
-                if (t[i].kind == kind && pred(t[i].fields)) return true;
-            return false;
-        };
-        if (what == "scene") {
-            need(3, "expect scene NAME");
-            if (e.activeSceneName() != w[2])
-                Fail("scene " + Quote(w[2]), Quote(e.activeSceneName()));
-        } else if (what == "active") {
-            bool want;
-            if (w.size() != 4 || !ParseBool(w[3], want))
-                Error("usage: expect active PATH true|false");
-            GameObject& g = Resolve(w[2]);
-            if (g.activeInHierarchy() != want)
-                Fail(w[2] + " active " + w[3], g.activeInHierarchy() ? "true" : "false");
-        } else if (what == "text") {
-            need(4, "expect text PATH \"TEXT\"");
-            GameObject& g = Resolve(w[2]);
-            auto* t = g.GetComponent<Text>();
-            if (!t) Fail("a text at " + w[2], "an object without text");
-            if (t->text != w[3]) Fail("text " + Quote(w[3]), Quote(t->text));
-        } else if (what == "interactable") {
-            bool want;
-            if (w.size() != 4 || !ParseBool(w[3], want))
-                Error("usage: expect interactable PATH true|false");
-            GameObject& g = Resolve(w[2]);
-            bool got;
-            if (auto* b = g.GetComponent<Button>())
-                got = b->interactable;
-            else if (auto* s = g.GetComponent<Slider>())
-                got = s->interactable;
-            else if (auto* cg = g.GetComponent<CanvasGroup>())
-                got = cg->interactable;
-            else
-                Fail("a button, slider or canvas group at " + w[2], "none");
-            if (got != want) Fail(w[2] + " interactable " + w[3], got ? "true" : "false");
-        } else if (what == "alpha") {
-            double want;
-            if (w.size() != 4 || !ParseDouble(w[3], want)) Error("usage: expect alpha PATH VALUE");
-            GameObject& g = Resolve(w[2]);
-            double got;
-            if (auto* cg = g.GetComponent<CanvasGroup>())
-                got = cg->alpha;
-            else if (auto* im = g.GetComponent<Image>())
-                got = im->alpha;
-            else
-                Fail("a canvas group or image at " + w[2], "none");
-            if (std::fabs(got - want) > 1e-3) Fail("alpha " + w[3], std::to_string(got));
-        } else if (what == "pref") {
-            PrefsStore& p = e.prefs();
-            if (w.size() == 4 && w[2] == "missing") {
-                if (p.Contains(w[3])) Fail("no pref " + Quote(w[3]), "it is set");
-                return;
-            }
-            need(5, "expect pref int|float|string KEY VALUE | expect pref missing KEY");
-            const std::string& key = w[3];
-            auto it = p.values().find(key);
-            if (it == p.values().end()) Fail("pref " + Quote(key) + " = " + w[4], "missing");
-            if (w[2] == "int") {
-                long long want;
-                if (!ParseInt(w[4], want)) Error("not an integer: " + w[4]);
-                auto* v = std::get_if<int32_t>(&it->second);
-                if (!v) Fail("an int pref " + Quote(key), "another type");
-                if (*v != want) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
-            } else if (w[2] == "float") {
-                double want;
-                if (!ParseDouble(w[4], want)) Error("not a number: " + w[4]);
-                auto* v = std::get_if<float>(&it->second);
-                if (!v) Fail("a float pref " + Quote(key), "another type");
-                if (std::fabs(*v - want) > 1e-5)
-                    Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
-            } else if (w[2] == "string") {
-                auto* v = std::get_if<std::string>(&it->second);
-                if (!v) Fail("a string pref " + Quote(key), "another type");
-                if (*v != w[4]) Fail("pref " + Quote(key) + " = " + Quote(w[4]), Quote(*v));
-            } else {
-                Error("expect pref takes int, float, string or missing");
-            }
-        } else if (what == "event" || what == "no-event") {
-            if (w.size() != 3 && w.size() != 5)
-                Error("usage: expect event|no-event NAME [PARAM VALUE]");
-            bool found = since("analytics", [&](const nlohmann::json& f) {
-                if (f.value("name", "") != w[2]) return false;
-                if (w.size() == 3) return true;
-                return f.value("param", "") == w[3] && f.value("value", "") == w[4];
-            });
-            std::string desc =
-                "event " + Quote(w[2]) + (w.size() == 5 ? " " + w[3] + "=" + Quote(w[4]) : "");
-            if (what == "event" && !found) Fail(desc + " since the last mark", "none");
-            if (what == "no-event" && found) Fail("no " + desc + " since the last mark", "one");
-        } else if (what == "log") {
-            need(3, "expect log \"TEXT\"");
-            if (!since("log", [&](const nlohmann::json& f) { return f.value("text", "") == w[2]; }))
-                Fail("log line " + Quote(w[2]) + " since the last mark", "none");
-        } else if (what == "url") {
-            need(3, "expect url \"ADDRESS\"");
-            if (!since("url", [&](const nlohmann::json& f) { return f.value("url", "") == w[2]; }))
-                Fail("address " + Quote(w[2]) + " opened since the last mark", "none");
-        } else if (what == "ad") {
-            need(4, "expect ad FORMAT ACTION");
-            if (!since("ad", [&](const nlohmann::json& f) {
-                    return f.value("format", "") == w[2] && f.value("action", "") == w[3];
-                }))
-                Fail("advert call " + w[2] + " " + w[3] + " since the last mark", "none");
-        } else if (what == "quit") {
-            need(2, "expect quit");
-            if (!e.app().quitRequested) Fail("the game to have quit", "still running");
-        } else {
-            Error("unknown check `expect " + what + "`");
+        if (!ParseDouble(w[3], v)) Error("not a number: " + w[3]);
+        p.WriteFloat(w[2], static_cast<float>(v));
+    } else if (w[1] == "string") {
+        p.WriteString(w[2], w[3]);
+    } else {
+        Error("set-pref takes int, float or string");
+    }
+}
+
+void ScenarioRunner::CmdApp(const Words& w) {
+    Need(w, 2, "app pause|resume|kill|restart");
+    if (w[1] == "pause") {
+        engine().Pause();
+    } else if (w[1] == "resume") {
+        engine().Resume();
+    } else if (w[1] == "kill") {
+        Shutdown(false);
+    } else if (w[1] == "restart") {
+        Shutdown(true);
+        Boot();
+        if (!startScene_.empty()) {
+            started_ = true;
+            engine().LoadSceneNow(startScene_);
         }
     } else {
-        Error("unknown command `" + cmd + "`");
+        Error("usage: app pause|resume|kill|restart");
+    }
+}
+
+void ScenarioRunner::CmdPlatform(const Words& w) {
+    static constexpr const char* kUsage = "platform android|ios|other";
+    Need(w, 2, kUsage);
+    engine().app().platform = Choose<RuntimePlatform>(*this, w[1], kUsage,
+                                                      {{"android", RuntimePlatform::Android},
+                                                       {"ios", RuntimePlatform::IPhonePlayer},
+                                                       {"other", RuntimePlatform::Other}});
+}
+
+void ScenarioRunner::CmdDeviceModel(const Words& w) {
+    Need(w, 2, "device-model TEXT");
+    engine().app().deviceModel = w[1];
+}
+
+void ScenarioRunner::CmdNetwork(const Words& w) {
+    static constexpr const char* kUsage = "network none|wifi|carrier";
+    Need(w, 2, kUsage);
+    engine().app().reachability = Choose<NetworkReachability>(
+        *this, w[1], kUsage,
+        {{"none", NetworkReachability::NotReachable},
+         {"wifi", NetworkReachability::ReachableViaLocalAreaNetwork},
+         {"carrier", NetworkReachability::ReachableViaCarrierDataNetwork}});
+}
+
+void ScenarioRunner::CmdClock(const Words& w) {
+    if (w.size() == 3 && w[1] == "set") {
+        std::time_t t;
+        if (!ParseClock(w[2], t)) Error("usage: clock set \"YYYY-MM-DD HH:MM:SS\"");
+        engine().SetWallClock(t);
+    } else if (w.size() == 3 && w[1] == "advance") {
+        double s;
+        if (!ParseDouble(w[2], s)) Error("usage: clock advance SECONDS");
+        engine().SetWallClock(engine().wallClock() + static_cast<std::time_t>(std::llround(s)));
+    } else {
+        Error("usage: clock set \"YYYY-MM-DD HH:MM:SS\" | clock advance SECONDS");
+    }
+}
+
+void ScenarioRunner::CmdServices(const Words& w) {
+    const std::string& cmd = w[0];
+    Error("`" + cmd + "` is not available: this build has no simulated " +
+          (cmd == "remote"      ? "remote-settings"
+           : cmd == "analytics" ? "analytics"
+                                : "advert") +
+          " service yet");
+}
+
+void ScenarioRunner::CmdMark(const Words& w) {
+    Need(w, 1, "mark");
+    mark_ = engine().trace().size();
+}
+
+void ScenarioRunner::CmdDump(const Words& w) {
+    Need(w, 2, "dump PATH");
+    GameObject& g = Resolve(w[1]);
+    std::function<nlohmann::json(GameObject&)> dump = [&](GameObject& o) {
+        nlohmann::json j;
+        j["name"] = o.name;
+        j["active"] = o.activeSelf();
+        if (o.tag != "Untagged") j["tag"] = o.tag;
+        if (auto* t = o.GetComponent<Text>()) j["text"] = t->text;
+        if (auto* b = o.GetComponent<Button>()) {
+            j["button"] = b->label();
+            j["interactable"] = b->interactable;
+        }
+        if (auto* cg = o.GetComponent<CanvasGroup>()) j["alpha"] = cg->alpha;
+        Vector3 p = o.transform.position();
+        j["position"] = {p.x, p.y, p.z};
+        for (auto& c : o.children())
+            if (c) j["children"].push_back(dump(*c));
+        return j;
+    };
+    engine().Emit("dump", {{"path", w[1]}, {"tree", dump(g)}});
+}
+
+void ScenarioRunner::CmdExpect(const Words& w) {
+    if (w.size() < 2) Error("usage: expect WHAT ...");
+    Engine& e = engine();
+    const std::string& what = w[1];
+    auto since = [&](const std::string& kind, auto pred) {
+        const auto& t = e.trace();
+        for (size_t i = mark_; i < t.size(); ++i)
+            if (t[i].kind == kind && pred(t[i].fields)) return true;
+        return false;
+    };
+    if (what == "scene") {
+        Need(w, 3, "expect scene NAME");
+        if (e.activeSceneName() != w[2]) Fail("scene " + Quote(w[2]), Quote(e.activeSceneName()));
+    } else if (what == "active") {
+        bool want;
+        if (w.size() != 4 || !ParseBool(w[3], want)) Error("usage: expect active PATH true|false");
+        GameObject& g = Resolve(w[2]);
+        if (g.activeInHierarchy() != want)
+            Fail(w[2] + " active " + w[3], g.activeInHierarchy() ? "true" : "false");
+    } else if (what == "text") {
+        Need(w, 4, "expect text PATH \"TEXT\"");
+        GameObject& g = Resolve(w[2]);
+        auto* t = g.GetComponent<Text>();
+        if (!t) Fail("a text at " + w[2], "an object without text");
+        if (t->text != w[3]) Fail("text " + Quote(w[3]), Quote(t->text));
+    } else if (what == "interactable") {
+        bool want;
+        if (w.size() != 4 || !ParseBool(w[3], want))
+            Error("usage: expect interactable PATH true|false");
+        GameObject& g = Resolve(w[2]);
+        bool got;
+        if (auto* b = g.GetComponent<Button>())
+            got = b->interactable;
+        else if (auto* s = g.GetComponent<Slider>())
+            got = s->interactable;
+        else if (auto* cg = g.GetComponent<CanvasGroup>())
+            got = cg->interactable;
+        else
+            Fail("a button, slider or canvas group at " + w[2], "none");
+        if (got != want) Fail(w[2] + " interactable " + w[3], got ? "true" : "false");
+    } else if (what == "alpha") {
+        double want;
+        if (w.size() != 4 || !ParseDouble(w[3], want)) Error("usage: expect alpha PATH VALUE");
+        GameObject& g = Resolve(w[2]);
+        double got;
+        if (auto* cg = g.GetComponent<CanvasGroup>())
+            got = cg->alpha;
+        else if (auto* im = g.GetComponent<Image>())
+            got = im->alpha;
+        else
+            Fail("a canvas group or image at " + w[2], "none");
+        if (std::fabs(got - want) > 1e-3) Fail("alpha " + w[3], std::to_string(got));
+    } else if (what == "pref") {
+        PrefsStore& p = e.prefs();
+        if (w.size() == 4 && w[2] == "missing") {
+            if (p.Contains(w[3])) Fail("no pref " + Quote(w[3]), "it is set");
+            return;
+        }
+        Need(w, 5, "expect pref int|float|string KEY VALUE | expect pref missing KEY");
+        const std::string& key = w[3];
+        auto it = p.values().find(key);
+        if (it == p.values().end()) Fail("pref " + Quote(key) + " = " + w[4], "missing");
+        if (w[2] == "int") {
+            long long want;
+            if (!ParseInt(w[4], want)) Error("not an integer: " + w[4]);
+            auto* v = std::get_if<int32_t>(&it->second);
+            if (!v) Fail("an int pref " + Quote(key), "another type");
+            if (*v != want) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
+        } else if (w[2] == "float") {
+            double want;
+            if (!ParseDouble(w[4], want)) Error("not a number: " + w[4]);
+            auto* v = std::get_if<float>(&it->second);
+            if (!v) Fail("a float pref " + Quote(key), "another type");
+            if (std::fabs(*v - want) > 1e-5)
+                Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
+        } else if (w[2] == "string") {
+            auto* v = std::get_if<std::string>(&it->second);
+            if (!v) Fail("a string pref " + Quote(key), "another type");
+            if (*v != w[4]) Fail("pref " + Quote(key) + " = " + Quote(w[4]), Quote(*v));
+        } else {
+            Error("expect pref takes int, float, string or missing");
+        }
+    } else if (what == "event" || what == "no-event") {
+        if (w.size() != 3 && w.size() != 5)
+            Error("usage: expect event|no-event NAME [PARAM VALUE]");
+        bool found = since("analytics", [&](const nlohmann::json& f) {
+            if (f.value("name", "") != w[2]) return false;
+            if (w.size() == 3) return true;
+            return f.value("param", "") == w[3] && f.value("value", "") == w[4];
+        });
+        std::string desc =
+            "event " + Quote(w[2]) + (w.size() == 5 ? " " + w[3] + "=" + Quote(w[4]) : "");
+        if (what == "event" && !found) Fail(desc + " since the last mark", "none");
+        if (what == "no-event" && found) Fail("no " + desc + " since the last mark", "one");
+    } else if (what == "log") {
+        Need(w, 3, "expect log \"TEXT\"");
+        if (!since("log", [&](const nlohmann::json& f) { return f.value("text", "") == w[2]; }))
+            Fail("log line " + Quote(w[2]) + " since the last mark", "none");
+    } else if (what == "url") {
+        Need(w, 3, "expect url \"ADDRESS\"");
+        if (!since("url", [&](const nlohmann::json& f) { return f.value("url", "") == w[2]; }))
+            Fail("address " + Quote(w[2]) + " opened since the last mark", "none");
+    } else if (what == "ad") {
+        Need(w, 4, "expect ad FORMAT ACTION");
+        if (!since("ad", [&](const nlohmann::json& f) {
+                return f.value("format", "") == w[2] && f.value("action", "") == w[3];
+            }))
+            Fail("advert call " + w[2] + " " + w[3] + " since the last mark", "none");
+    } else if (what == "quit") {
+        Need(w, 2, "expect quit");
+        if (!e.app().quitRequested) Fail("the game to have quit", "still running");
+    } else {
+        Error("unknown check `expect " + what + "`");
     }
 }
 

@@ -54,7 +54,34 @@ public:
 private:
     void Boot();
     void Shutdown(bool orderly);
-    void Execute(const std::vector<std::string>& words);
+    using Words = std::vector<std::string>;
+    void Execute(const Words& words);
+    void Need(const Words& w, size_t count, const char* usage);  // a usage error otherwise
+    // One member per command, dispatched by name.
+    void CmdStart(const Words& w);
+    void CmdFrames(const Words& w);
+    void CmdWait(const Words& w);
+    void CmdWaitUntil(const Words& w);
+    void CmdSeed(const Words& w);
+    void CmdTap(const Words& w);
+    void CmdTouches(const Words& w);
+    void CmdKeys(const Words& w);
+    void CmdAxis(const Words& w);
+    void CmdDrag(const Words& w);
+    void CmdScroll(const Words& w);
+    void CmdSlider(const Words& w);
+    void CmdWalkTo(const Words& w);
+    void CmdWalkOut(const Words& w);
+    void CmdSetPref(const Words& w);
+    void CmdApp(const Words& w);
+    void CmdPlatform(const Words& w);
+    void CmdDeviceModel(const Words& w);
+    void CmdNetwork(const Words& w);
+    void CmdClock(const Words& w);
+    void CmdServices(const Words& w);
+    void CmdMark(const Words& w);
+    void CmdDump(const Words& w);
+    void CmdExpect(const Words& w);
     void RunFramesFor(double seconds);
     void Frame();
     std::vector<GameObject*> Candidates(const std::string& path, std::string& detail);
