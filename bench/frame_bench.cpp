@@ -29,6 +29,29 @@ public:
     int ticks = 0;
 };
 
+// Many sequences on one component, with periods of two to four seconds: few are due in a frame.
+class Crowd : public momsim::Component {
+public:
+    explicit Crowd(int sequences) : sequences_(sequences) {}
+    void Start() override {
+        for (int i = 0; i < sequences_; ++i)
+            StartSequence(Loop(this, 2.0 + (i % 61) / 30.0, i % 4 == 0));
+    }
+    static momsim::Sequence Loop(Crowd* self, double period, bool real) {
+        for (;;) {
+            if (real)
+                co_await momsim::WaitRealSeconds(period);
+            else
+                co_await momsim::WaitSeconds(period);
+            ++self->ticks;
+        }
+    }
+    int ticks = 0;
+
+private:
+    int sequences_;
+};
+
 void BuildWorld(momsim::Engine& engine, int updaters, int waiters) {
     for (int i = 0; i < updaters; ++i)
         engine.CreateObject("Spinner").AddComponent<Spinner>();
@@ -37,11 +60,9 @@ void BuildWorld(momsim::Engine& engine, int updaters, int waiters) {
     engine.RunFrames(60);  // past Start and the first waits
 }
 
-void BM_FrameStep(benchmark::State& state) {
-    momsim::Engine engine;
-    const int updaters = static_cast<int>(state.range(0));
-    const int waiters = static_cast<int>(state.range(1));
-    BuildWorld(engine, updaters, waiters);
+// Steps the engine for the whole benchmark and reports allocations and the cost per item.
+void RunFrames(benchmark::State& state, momsim::Engine& engine, long items,
+               const char* perItem = "ns_per_component_update") {
     long frames = 0;
     long before = g_allocations.load();
     for (auto _ : state) {
@@ -51,11 +72,46 @@ void BM_FrameStep(benchmark::State& state) {
     long allocations = g_allocations.load() - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
-    state.counters["ns_per_component_update"] =
-        benchmark::Counter(static_cast<double>(frames) * (updaters + waiters),
+    state.counters[perItem] =
+        benchmark::Counter(static_cast<double>(frames) * static_cast<double>(items),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FrameStep)->Args({1000, 1000})->Args({1000, 0})->Args({0, 1000});
+
+void BM_FrameStep(benchmark::State& state) {
+    momsim::Engine engine;
+    const int updaters = static_cast<int>(state.range(0));
+    const int waiters = static_cast<int>(state.range(1));
+    BuildWorld(engine, updaters, waiters);
+    RunFrames(state, engine, updaters + waiters);
+}
+BENCHMARK(BM_FrameStep)->Args({1000, 1000})->Args({1000, 0})->Args({0, 1000})->Args({0, 10000});
+
+// Spinners under chains of empty parents: how far a check of activity has to look up.
+void BM_FrameStepNested(benchmark::State& state) {
+    momsim::Engine engine;
+    const int depth = static_cast<int>(state.range(0));
+    constexpr int kChains = 100, kPerChain = 10;
+    for (int c = 0; c < kChains; ++c) {
+        momsim::GameObject* parent = nullptr;
+        for (int d = 0; d < depth; ++d)
+            parent = &engine.CreateObject("Level", parent);
+        for (int i = 0; i < kPerChain; ++i)
+            engine.CreateObject("Spinner", parent).AddComponent<Spinner>();
+    }
+    engine.RunFrames(60);
+    RunFrames(state, engine, kChains * kPerChain);
+}
+BENCHMARK(BM_FrameStepNested)->Arg(0)->Arg(4);
+
+// Waiting sequences alone: what a frame costs while nearly all of them are still waiting.
+void BM_WaitingSequences(benchmark::State& state) {
+    momsim::Engine engine;
+    const int sequences = static_cast<int>(state.range(0));
+    engine.CreateObject("Crowd").AddComponent<Crowd>(sequences);
+    engine.RunFrames(60);
+    RunFrames(state, engine, sequences, "ns_per_waiting_sequence");
+}
+BENCHMARK(BM_WaitingSequences)->Arg(1000)->Arg(10000);
 
 }  // namespace
 

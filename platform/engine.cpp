@@ -127,10 +127,22 @@ void Engine::RefreshTree(GameObject& g) {
         if (GameObject* child = g.children_[i].get()) RefreshTree(*child);
 }
 
+// isActiveAndEnabled() from the owner's cached activity. The frame loops that use it never run
+// while a destroy is under way, so the caches agree with the hierarchy there; debug builds check.
+bool Engine::Live(const Component& c) {
+    const GameObject& g = *c.owner_;
+    bool live = c.enabled_ && c.awoken_ && !g.destroying_ && g.activeInTree_;
+#ifndef NDEBUG
+    MOMSIM_CHECK(live == c.isActiveAndEnabled(), "cached activity disagrees with the hierarchy");
+    MOMSIM_CHECK(c.scene_ == g.scene_, "cached scene disagrees with the owner's");
+#endif
+    return live;
+}
+
 void Engine::StartPending() {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && !c->started_ && c->isActiveAndEnabled()) {
+        if (c && !c->started_ && Live(*c)) {
             c->started_ = true;
             c->Start();
         }
@@ -145,11 +157,11 @@ void Engine::ForEachLive(void (Component::*hook)()) {
     for (int s : scenes) {
         for (size_t i = 0; i < n; ++i) {
             Component* c = components_[i];
-            if (!c || c->owner_->scene_ != s || !c->isActiveAndEnabled()) continue;
+            if (!c || c->scene_ != s || !Live(*c)) continue;
             if (!c->started_) {
                 c->started_ = true;
                 c->Start();
-                if (!c->isActiveAndEnabled()) continue;
+                if (!Live(*c)) continue;
             }
             (c->*hook)();
         }
@@ -411,7 +423,7 @@ void Engine::Step() {
     // 7. tweens, animators, audio, particles
     for (size_t i = 0; i < tickers_.size(); ++i) {
         Component* c = tickers_[i];
-        if (c && c->isActiveAndEnabled()) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
+        if (c && Live(*c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
     }
     tickers_.erase(std::remove(tickers_.begin(), tickers_.end(), nullptr), tickers_.end());
     // 8. end of frame

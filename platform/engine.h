@@ -173,6 +173,7 @@ private:
     void OnComponentAdded(Component& c);
     void Refresh(Component& c);
     void RefreshTree(GameObject& g);
+    static bool Live(const Component& c);
     void StartPending();
     void ForEachLive(void (Component::*hook)());
     void FlushDestroys();

@@ -93,7 +93,11 @@ void Transform::LookAt(const Vector3& worldTarget) {
 
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // Children still attached become roots: their activity is their own from now on.
+    for (auto& c : children_)
+        if (GameObject* child = c.get()) child->SetActiveTree(true);
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* g = this; g; g = g->parent())
@@ -104,6 +108,8 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    GameObject* p = parent();
+    SetActiveTree(!p || p->activeInTree_);
     if (Engine::Exists()) Engine::Get().RefreshTree(*this);
 }
 
@@ -120,6 +126,7 @@ void GameObject::SetParent(GameObject* newParent) {
         newParent->children_.push_back(this);
         SetSceneRecursive(newParent->scene_);
     }
+    SetActiveTree(!newParent || newParent->activeInTree_);
     if (Engine::Exists()) Engine::Get().RefreshTree(*this);
 }
 
@@ -143,13 +150,22 @@ std::string GameObject::path() const {
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
+    component->scene_ = scene_;
     Component& c = *component;
     components_.push_back(std::move(component));
     if (Engine::Exists()) Engine::Get().OnComponentAdded(c);
 }
 
+void GameObject::SetActiveTree(bool parentActive) {
+    activeInTree_ = activeSelf_ && parentActive;
+    for (auto& c : children_)
+        if (GameObject* child = c.get()) child->SetActiveTree(activeInTree_);
+}
+
 void GameObject::SetSceneRecursive(int scene) {
     scene_ = scene;
+    for (auto& c : components_)
+        c->scene_ = scene;
     for (auto& c : children_)
         if (c) c->SetSceneRecursive(scene);
 }

@@ -169,8 +169,12 @@ private:
     friend class Engine;
     void Attach(std::unique_ptr<Component> component);
     void SetSceneRecursive(int scene);
+    void SetActiveTree(bool parentActive);
 
     bool activeSelf_ = true;
+    // activeInHierarchy() kept up to date for the frame loops, so they need not walk the parents.
+    // While a destroy is under way it may lag for the objects being taken apart.
+    bool activeInTree_ = true;
     bool destroying_ = false;
     int scene_ = 0;
     Ref<GameObject> parent_;
@@ -227,6 +231,7 @@ private:
     friend class Engine;
     friend class GameObject;
     GameObject* owner_ = nullptr;  // the owner outlives its components
+    int scene_ = 0;                // the owner's scene, so the frame loops need not read the owner
     bool enabled_ = true;
     bool registered_ = false;  // seen by an activation pass
     bool awoken_ = false;

@@ -1,10 +1,26 @@
 #include "platform/sequence.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 
 namespace momsim {
+
+namespace {
+
+// Frame times are products, not sums; allow rounding.
+constexpr double kEpsilon = 1e-7;
+
+// Min-heap order: the earlier due time, then the earlier wait.
+struct Later {
+    template <class T>
+    bool operator()(const T& a, const T& b) const {
+        return a.due != b.due ? a.due > b.due : a.serial > b.serial;
+    }
+};
+
+}  // namespace
 
 std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
@@ -29,6 +45,11 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<Sequence::promise_type> h)
 
 Scheduler::Scheduler() {
     records_.resize(1);  // index 0 means "no sequence"
+    gameTimed_.reserve(256);
+    realTimed_.reserve(64);
+    nextFrame_.reserve(256);
+    until_.reserve(64);
+    held_.reserve(64);
     due_.reserve(256);
     reap_.reserve(64);
 }
@@ -110,42 +131,33 @@ void Scheduler::SetWait(uint32_t index, const WaitAwaiter& wait) {
         case WaitKind::RealSeconds:
             if (wait.seconds <= 0) {
                 r.wait = WaitKind::NextFrame;
+                nextFrame_.push_back({index, r.serial});
             } else {
                 r.wait = wait.kind;
                 r.due = (wait.kind == WaitKind::GameSeconds ? t.time : t.realtimeSinceStartup) +
                         wait.seconds;
+                // A NaN due time is never reached; kept out of the heap, whose order it would
+                // break.
+                if (std::isnan(r.due)) break;
+                auto& heap = wait.kind == WaitKind::GameSeconds ? gameTimed_ : realTimed_;
+                heap.push_back({r.due, r.serial, index});
+                std::push_heap(heap.begin(), heap.end(), Later{});
             }
             break;
         case WaitKind::Until:
             r.wait = WaitKind::Until;
             r.predicate = &wait.predicate;
+            until_.push_back({index, r.serial});
             break;
         default:
             r.wait = WaitKind::NextFrame;
+            nextFrame_.push_back({index, r.serial});
             break;
     }
 }
 
 void Scheduler::SetLeaf(uint32_t index, std::coroutine_handle<> leaf) {
     if (index < records_.size()) records_[index].leaf = leaf;
-}
-
-bool Scheduler::Due(const Record& r) const {
-    const TimeState& t = Engine::Get().time();
-    constexpr double kEpsilon = 1e-7;  // frame times are products, not sums; allow rounding
-    // No wait ends in the frame it began, however short: the epsilon must not make it instant.
-    switch (r.wait) {
-        case WaitKind::GameSeconds:
-            return t.frameCount > r.frame && t.time + kEpsilon >= r.due;
-        case WaitKind::RealSeconds:
-            return t.frameCount > r.frame && t.realtimeSinceStartup + kEpsilon >= r.due;
-        case WaitKind::NextFrame:
-            return t.frameCount > r.frame;
-        case WaitKind::Until:
-            return t.frameCount > r.frame && (!r.predicate || (*r.predicate)());
-        default:
-            return false;
-    }
 }
 
 void Scheduler::LogFailure(const Record& r, const std::string& error) {
@@ -208,52 +220,105 @@ void Scheduler::Run(uint32_t index) {
     if (executing_ == 0) Reap();
 }
 
+void Scheduler::TakeDue(std::vector<Timed>& heap, double now, uint64_t frame) {
+    Compact(heap);
+    while (!heap.empty() && now + kEpsilon >= heap.front().due) {
+        std::pop_heap(heap.begin(), heap.end(), Later{});
+        Timed e = heap.back();
+        heap.pop_back();
+        const Record& r = records_[e.index];
+        if (!Waits(r, e.serial)) continue;
+        // No wait ends in the frame it began, however short: the epsilon must not make it instant.
+        if (r.running || frame <= r.frame)
+            held_.push_back(e);
+        else
+            due_.push_back({e.due, e.serial, e.index, r.generation});
+    }
+    for (const Timed& e : held_) {
+        heap.push_back(e);
+        std::push_heap(heap.begin(), heap.end(), Later{});
+    }
+    held_.clear();
+}
+
+void Scheduler::Compact(std::vector<Timed>& heap) {
+    // Stale entries of long waits that were stopped would pile up; a record has at most one live
+    // entry, so past twice the records most of the heap is stale.
+    if (heap.size() <= 2 * records_.size()) return;
+    std::erase_if(heap, [this](const Timed& e) { return !Waits(records_[e.index], e.serial); });
+    std::make_heap(heap.begin(), heap.end(), Later{});
+}
+
 void Scheduler::ResumeDue() {
+    const TimeState& t = Engine::Get().time();
     due_.clear();
-    // A WaitUntil predicate is game code: it may start or stop sequences (so records_ may grow
-    // and no frame may be freed until the pass is over) or throw (which ends only its sequence).
+    TakeDue(gameTimed_, t.time, t.frameCount);
+    TakeDue(realTimed_, t.realtimeSinceStartup, t.frameCount);
+    size_t kept = 0;
+    for (const Waiting& w : nextFrame_) {
+        const Record& r = records_[w.index];
+        if (!Waits(r, w.serial)) continue;
+        if (r.running || t.frameCount <= r.frame)
+            nextFrame_[kept++] = w;
+        else
+            due_.push_back({-1, w.serial, w.index, r.generation});
+    }
+    nextFrame_.resize(kept);
+
+    // A WaitUntil predicate is game code: it may start or stop sequences (so records_ and until_
+    // may grow and no frame may be freed until the pass is over) or throw (which ends only its
+    // sequence). Predicates are asked in record order.
     ++executing_;
-    for (uint32_t i = 1; i < records_.size(); ++i) {
-        if (!records_[i].used || records_[i].stopped || records_[i].running ||
-            records_[i].wait == WaitKind::None)
+    const size_t asked = until_.size();
+    std::sort(until_.begin(), until_.begin() + static_cast<std::ptrdiff_t>(asked),
+              [](const Waiting& a, const Waiting& b) {
+                  return a.index != b.index ? a.index < b.index : a.serial < b.serial;
+              });
+    kept = 0;
+    for (size_t i = 0; i < asked; ++i) {
+        const Waiting w = until_[i];
+        if (!Waits(records_[w.index], w.serial)) continue;
+        if (records_[w.index].running || t.frameCount <= records_[w.index].frame) {
+            until_[kept++] = w;
             continue;
-        uint32_t generation = records_[i].generation;
+        }
         std::string error;
         bool due = false;
         try {
-            due = Due(records_[i]);
+            const std::function<bool()>* predicate = records_[w.index].predicate;
+            due = !predicate || (*predicate)();
         } catch (const std::exception& e) {
             error = e.what();
         } catch (...) {
             error = "unknown exception";
         }
+        Record& r = records_[w.index];  // records_ may have grown meanwhile
         if (!error.empty()) {
-            Record& r = records_[i];
             LogFailure(r, error);
             r.stopped = true;
             r.wait = WaitKind::None;
-            reap_.push_back(i);
+            reap_.push_back(w.index);
         } else if (due) {
-            due_.emplace_back(i, generation);
+            due_.push_back({-1, w.serial, w.index, r.generation});
+        } else {
+            until_[kept++] = w;
         }
     }
+    // Waits begun by the predicates sit after the ones asked.
+    until_.erase(until_.begin() + static_cast<std::ptrdiff_t>(kept),
+                 until_.begin() + static_cast<std::ptrdiff_t>(asked));
     --executing_;
+
     // In the order they became due: earlier due times first, then the order they began waiting.
-    std::sort(due_.begin(), due_.end(), [this](const auto& a, const auto& b) {
-        const Record& ra = records_[a.first];
-        const Record& rb = records_[b.first];
-        bool timedA = ra.wait == WaitKind::GameSeconds || ra.wait == WaitKind::RealSeconds;
-        bool timedB = rb.wait == WaitKind::GameSeconds || rb.wait == WaitKind::RealSeconds;
-        double da = timedA ? ra.due : -1, db = timedB ? rb.due : -1;
-        if (da != db) return da < db;
-        return ra.serial < rb.serial;
+    std::sort(due_.begin(), due_.end(), [](const DueStep& a, const DueStep& b) {
+        return a.order != b.order ? a.order < b.order : a.serial < b.serial;
     });
     ++executing_;
     for (size_t i = 0; i < due_.size(); ++i) {
-        auto [index, gen] = due_[i];
-        Record& r = records_[index];
-        if (!r.used || r.generation != gen || r.stopped || r.running) continue;
-        Run(index);
+        const DueStep step = due_[i];
+        Record& r = records_[step.index];
+        if (!r.used || r.generation != step.generation || r.stopped || r.running) continue;
+        Run(step.index);
     }
     --executing_;
     Reap();

@@ -139,15 +139,43 @@ private:
         uint64_t serial = 0;
         const std::function<bool()>* predicate = nullptr;
     };
+    // A record's place in a wait list. The serial names the wait it was made for: once the record
+    // moves on (resumed, stopped, freed, reused) the entry is stale and is dropped when met.
+    struct Waiting {
+        uint32_t index;
+        uint64_t serial;
+    };
+    struct Timed {
+        double due;
+        uint64_t serial;
+        uint32_t index;
+    };
+    struct DueStep {
+        double order;  // due time; -1 for untimed waits, so they go first
+        uint64_t serial;
+        uint32_t index;
+        uint32_t generation;
+    };
     uint32_t Allocate();
-    bool Due(const Record& r) const;
+    bool Waits(const Record& r, uint64_t serial) const {
+        return r.used && !r.stopped && r.serial == serial && r.wait != WaitKind::None;
+    }
+    void TakeDue(std::vector<Timed>& heap, double now, uint64_t frame);
+    void Compact(std::vector<Timed>& heap);
     void Run(uint32_t index);
     void LogFailure(const Record& r, const std::string& error);
     void Free(uint32_t index);
 
     std::vector<Record> records_;
     std::vector<uint32_t> free_;
-    std::vector<std::pair<uint32_t, uint32_t>> due_;  // kept to avoid allocating each frame
+    // Timed waits in min-heaps by (due, serial), one per clock, so a frame looks only at what is
+    // due; untimed waits in lists. All are reused from frame to frame.
+    std::vector<Timed> gameTimed_;
+    std::vector<Timed> realTimed_;
+    std::vector<Waiting> nextFrame_;
+    std::vector<Waiting> until_;
+    std::vector<Timed> held_;
+    std::vector<DueStep> due_;
     std::vector<uint32_t> reap_;
     uint64_t serial_ = 0;
     int executing_ = 0;

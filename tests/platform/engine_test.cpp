@@ -197,6 +197,72 @@ TEST_F(EngineTest, UpdatesThePersistentSceneFirstThenCreationOrder) {
                                                 "LateUpdate:Parent", "LateUpdate:B"}));
 }
 
+// Runs one change of the hierarchy in its next Update.
+class Mover : public Component {
+public:
+    std::function<void()> act;
+    void Update() override {
+        if (!act) return;
+        Note("move");
+        std::exchange(act, nullptr)();
+    }
+};
+
+struct SceneMoveCase {
+    const char* name;
+    std::function<void(Engine&)> act;
+    std::vector<std::string> want;
+};
+
+void PrintTo(const SceneMoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineSceneMoveTest : public EngineTest,
+                            public ::testing::WithParamInterface<SceneMoveCase> {};
+
+// An object that changes scene during the Update pass is run by the scene it is in when its turn
+// in that scene's pass comes.
+TEST_P(EngineSceneMoveTest, AnObjectMovedMidFrameUpdatesWithItsNewScene) {
+    engine.RegisterScene("room", [] {
+        Engine& e = Engine::Get();
+        ProbeObject(e, "A");
+        GameObject& keeper = e.CreateObject("Keeper");
+        keeper.AddComponent<Mover>();
+        keeper.AddComponent<Probe>();
+        e.DontDestroyOnLoad(keeper);
+        ProbeObject(e, "B");
+        e.DontDestroyOnLoad(ProbeObject(e, "Kept"));
+    });
+    engine.LoadSceneNow("room");
+    engine.Step();
+    gLog.clear();
+    engine.FindByPath("Keeper")->GetComponent<Mover>()->act = [this] { GetParam().act(engine); };
+    engine.Step();
+    EXPECT_EQ(Take(), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, EngineSceneMoveTest,
+    ::testing::Values(
+        SceneMoveCase{"KeepALaterObject",
+                      [](Engine& e) { e.DontDestroyOnLoad(*e.FindByPath("B")); },
+                      {"move", "Update:Keeper", "Update:B", "Update:Kept", "Update:A",
+                       "LateUpdate:Keeper", "LateUpdate:B", "LateUpdate:Kept", "LateUpdate:A"}},
+        SceneMoveCase{"KeepAnEarlierObject",  // past its turn in the first pass, not in the second
+                      [](Engine& e) { e.DontDestroyOnLoad(*e.FindByPath("A")); },
+                      {"move", "Update:Keeper", "Update:Kept", "Update:B", "LateUpdate:A",
+                       "LateUpdate:Keeper", "LateUpdate:Kept", "LateUpdate:B"}},
+        SceneMoveCase{"ParentUnderAKeptObject",
+                      [](Engine& e) { e.FindByPath("B")->SetParent(e.FindByPath("Keeper")); },
+                      {"move", "Update:Keeper", "Update:B", "Update:Kept", "Update:A",
+                       "LateUpdate:Keeper", "LateUpdate:B", "LateUpdate:Kept", "LateUpdate:A"}},
+        SceneMoveCase{"ParentAKeptObjectUnderTheScene",
+                      [](Engine& e) { e.FindByPath("Kept")->SetParent(e.FindByPath("A")); },
+                      {"move", "Update:Keeper", "Update:A", "Update:B", "Update:Kept",
+                       "LateUpdate:Keeper", "LateUpdate:A", "LateUpdate:B", "LateUpdate:Kept"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A component added while the frame runs is awake at once and joins the next frame's Update.
 class Spawner : public Component {
 public:
@@ -311,6 +377,103 @@ TEST_F(LifecycleTest, EnableAndDisableFollowBothObjectAndComponent) {
     engine.Step();
     std::vector<std::string> log = Take();
     EXPECT_EQ(CountOf(log, "Start:C"), 0u) << "Start runs once in a lifetime";
+}
+
+// Changes made by an earlier component's Update count for the later ones in the same frame.
+TEST(LifecycleActivity, UpdatesFollowActivityChangedMidFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(Engine&)> act;
+        std::vector<std::string> thisFrame;
+        std::vector<std::string> nextFrame;
+    };
+    auto find = [](Engine& e, const char* path) { return e.FindByPath(path); };
+    const std::vector<std::string> leafRuns = {"Update:Leaf", "LateUpdate:Leaf"};
+    std::vector<Case> cases = {
+        {"deactivate the root",
+         [&](Engine& e) { find(e, "Root")->SetActive(false); },
+         {"move", "OnDisable:Leaf"},
+         {}},
+        {"deactivate and reactivate the root",
+         [&](Engine& e) {
+             find(e, "Root")->SetActive(false);
+             find(e, "Root")->SetActive(true);
+         },
+         {"move", "OnDisable:Leaf", "OnEnable:Leaf", "Update:Leaf", "LateUpdate:Leaf"},
+         leafRuns},
+        {"move the middle under an inactive object",
+         [&](Engine& e) { find(e, "Root/Mid")->SetParent(find(e, "Off")); },
+         {"move", "OnDisable:Leaf"},
+         {}},
+        {"move the leaf out from under an inactive middle",
+         [&](Engine& e) {
+             find(e, "Root/Mid")->SetActive(false);
+             find(e, "Root/Mid/Leaf")->SetParent(nullptr);
+         },
+         {"move", "OnDisable:Leaf", "OnEnable:Leaf", "Update:Leaf", "LateUpdate:Leaf"},
+         leafRuns},
+        {"detach the leaf, then deactivate its old root",
+         [&](Engine& e) {
+             find(e, "Root/Mid/Leaf")->SetParent(nullptr);
+             find(e, "Root")->SetActive(false);
+         },
+         {"move", "Update:Leaf", "LateUpdate:Leaf"},
+         leafRuns},
+        {"move a sleeping branch under the active root",
+         [&](Engine& e) { find(e, "Off/Sub")->SetParent(find(e, "Root")); },
+         {"move", "Awake:Sleeper", "OnEnable:Sleeper", "Update:Leaf", "Start:Sleeper",
+          "Update:Sleeper", "LateUpdate:Leaf", "LateUpdate:Sleeper"},
+         {"Update:Leaf", "Update:Sleeper", "LateUpdate:Leaf", "LateUpdate:Sleeper"}},
+        {"activate the sleeping branch's root",
+         [&](Engine& e) { find(e, "Off")->SetActive(true); },
+         {"move", "Awake:Sleeper", "OnEnable:Sleeper", "Update:Leaf", "Start:Sleeper",
+          "Update:Sleeper", "LateUpdate:Leaf", "LateUpdate:Sleeper"},
+         {"Update:Leaf", "Update:Sleeper", "LateUpdate:Leaf", "LateUpdate:Sleeper"}},
+    };
+    for (const Case& c : cases) {
+        gLog.clear();
+        Engine engine;
+        Mover& mover = engine.CreateObject("Mover").AddComponent<Mover>();
+        GameObject& root = engine.CreateObject("Root");
+        ProbeObject(engine, "Leaf", &engine.CreateObject("Mid", &root));
+        GameObject& off = engine.CreateObject("Off");
+        off.SetActive(false);
+        ProbeObject(engine, "Sleeper", &engine.CreateObject("Sub", &off));
+        engine.RunFrames(2);
+        gLog.clear();
+        mover.act = [&] { c.act(engine); };
+        engine.Step();
+        EXPECT_EQ(Take(), c.thisFrame) << c.what;
+        engine.Step();
+        EXPECT_EQ(Take(), c.nextFrame) << c.what << ", next frame";
+    }
+    gLog.clear();
+}
+
+// Leaves a child on its own object while that object is destroyed, then switches the object off.
+class Abandoner : public Component {
+public:
+    Ref<GameObject>* left = nullptr;
+    void OnDestroy() override {
+        *left = &ProbeObject(Engine::Get(), "Orphan", &gameObject());
+        gameObject().SetActive(false);
+    }
+};
+
+TEST_F(LifecycleTest, AChildLeftOnADestroyedObjectBecomesARootOfItsOwnActivity) {
+    GameObject& parent = engine.CreateObject("Parent");
+    Ref<GameObject> orphan;
+    parent.AddComponent<Abandoner>().left = &orphan;
+    engine.Step();
+    engine.Destroy(parent);
+    ASSERT_TRUE(orphan);
+    EXPECT_EQ(orphan->parent(), nullptr);
+    EXPECT_TRUE(orphan->activeInHierarchy());
+    gLog.clear();
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "Update:Orphan"), 1u);
+    EXPECT_EQ(CountOf(log, "LateUpdate:Orphan"), 1u);
 }
 
 TEST_F(LifecycleTest, StartWaitsForTheComponentToBeEnabled) {

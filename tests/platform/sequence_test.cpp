@@ -1,7 +1,9 @@
 #include "platform/sequence.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -138,6 +140,26 @@ public:
     Sequence Instant() {
         Mark("instant");
         co_return;
+    }
+
+    Sequence Once(std::string tag, double seconds, bool real) {
+        if (real)
+            co_await WaitRealSeconds(seconds);
+        else
+            co_await WaitSeconds(seconds);
+        Mark(tag);
+    }
+
+    // Waits a frame at a time, so its last wait begins in the frame before it ends.
+    Sequence FrameByFrame(std::string tag, uint64_t frame) {
+        while (Time().frameCount < frame)
+            co_await NextFrame();
+        Mark(tag);
+    }
+
+    Sequence UntilEachTime(std::function<bool()> ready, int times) {
+        for (int i = 0; i < times; ++i)
+            co_await WaitUntil(ready);
     }
 };
 
@@ -450,6 +472,155 @@ TEST_F(SequenceTest, DueStepsResumeInTheOrderTheyBecameDue) {
     std::vector<std::string> log = Take();
     EXPECT_EQ(std::vector<std::string>(log.begin() + 3, log.end()),
               (std::vector<std::string>{"early-end@15", "late-end@15", "tie-end@15"}));
+}
+
+TEST_F(SequenceTest, UntimedStepsGoFirstThenDueTimesAcrossBothClocks) {
+    // All of these become due in frame 15, when both clocks read 0.5 s.
+    actor.StartSequence(actor.Once("game0.5", 0.5, false));
+    actor.StartSequence(actor.Once("real0.48", 0.48, true));
+    actor.Invoke([] { Mark("invoke0.47"); }, 0.47f);
+    actor.StartSequence(actor.Once("real0.5", 0.5, true));  // ties with game0.5, began after it
+    actor.StartSequence(actor.Once("game0.49", 0.49, false));
+    actor.StartSequence(actor.Until([] { return Time().frameCount >= 15; }));
+    actor.StartSequence(actor.FrameByFrame("frames", 15));
+    engine.RunFrames(14);
+    EXPECT_TRUE(Take().empty());
+    actor.StartSequence(actor.Once("zero", 0, false));  // the last to begin waiting
+    engine.Step();
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"ready@15", "frames@15", "zero@15", "invoke0.47@15",
+                                        "real0.48@15", "game0.49@15", "game0.5@15", "real0.5@15"}));
+}
+
+TEST_F(SequenceTest, ManyWaitsEndInDueOrderAndStoppedOnesNever) {
+    struct Wait {
+        std::string tag;
+        double seconds;
+        uint64_t frame;
+        SequenceHandle handle;
+        bool stopped;
+    };
+    std::vector<Wait> waits;
+    for (int i = 0; i < 300; ++i) {
+        // Frames 1 to 40 in a scattered order, with ties inside a frame, on both clocks.
+        uint64_t frame = 1 + static_cast<uint64_t>(i * 37 % 40);
+        double seconds = (static_cast<double>(frame) - 1 + (i % 3 == 0 ? 0.25 : 0.5)) / 30.0;
+        Wait w{"w" + std::to_string(i), seconds, frame, {}, false};
+        w.handle = actor.StartSequence(actor.Once(w.tag, seconds, i % 2 == 1));
+        // Stopping at once frees the record for the next start and leaves its old wait behind.
+        if (i % 5 == 0) {
+            actor.StopSequence(w.handle);
+            w.stopped = true;
+        }
+        waits.push_back(w);
+    }
+    engine.RunFrames(10);
+    for (size_t i = 0; i < waits.size(); i += 7) {
+        if (waits[i].frame <= 10) continue;  // over already; the stale handle does nothing
+        actor.StopSequence(waits[i].handle);
+        waits[i].stopped = true;
+    }
+    engine.RunFrames(40);
+
+    std::vector<const Wait*> ended;
+    for (const Wait& w : waits)
+        if (!w.stopped) ended.push_back(&w);
+    // Started in index order, so ties go by index.
+    std::stable_sort(ended.begin(), ended.end(),
+                     [](const Wait* a, const Wait* b) { return a->seconds < b->seconds; });
+    std::vector<std::string> want;
+    for (const Wait* w : ended)
+        want.push_back(w->tag + "@" + std::to_string(w->frame));
+    EXPECT_EQ(Take(), want);
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+}
+
+struct ReuseCase {
+    const char* name;
+    double first;  // the stopped sequence's wait
+    bool firstReal;
+    double second;  // the wait of the sequence that takes over its record
+    bool secondReal;
+    uint64_t secondEnds;
+};
+
+void PrintTo(const ReuseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SequenceReuseTest : public SequenceTest, public ::testing::WithParamInterface<ReuseCase> {};
+
+TEST_P(SequenceReuseTest, AStoppedWaitNeverWakesTheRecordsNextSequence) {
+    const ReuseCase& c = GetParam();
+    SequenceHandle first = actor.StartSequence(actor.Once("first", c.first, c.firstReal));
+    actor.StopSequence(first);
+    SequenceHandle second = actor.StartSequence(actor.Once("second", c.second, c.secondReal));
+    ASSERT_EQ(second.index, first.index) << "the record is reused";
+    engine.RunFrames(40);
+    // Started when the second may be over and its record free again; ends at frame 70.
+    actor.StartSequence(actor.Once("third", 1.0, c.secondReal));
+    engine.RunFrames(100);
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"second@" + std::to_string(c.secondEnds), "third@70"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequence, SequenceReuseTest,
+                         ::testing::Values(ReuseCase{"LongerAfterShorter", 0.5, false, 1, false,
+                                                     30},
+                                           ReuseCase{"ShorterAfterLonger", 2, false, 1, false, 30},
+                                           ReuseCase{"GameAfterReal", 0.5, true, 1, false, 30},
+                                           ReuseCase{"RealAfterGame", 2, false, 1, true, 30},
+                                           ReuseCase{"UntimedAfterTimed", 1.5, false, 0, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SequenceTest, WaitsThatCannotEndStayOutOfTheWayOfOthers) {
+    SequenceHandle nan = actor.StartSequence(actor.Once("nan", std::nan(""), false));
+    SequenceHandle inf =
+        actor.StartSequence(actor.Once("inf", std::numeric_limits<double>::infinity(), true));
+    actor.StartSequence(actor.Once("later", 0.2, false));
+    actor.StartSequence(actor.Once("sooner", 0.1, true));
+    actor.Invoke([] { Mark("invoke"); }, std::nanf(""));
+    engine.RunFrames(60);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"sooner@3", "later@6"}));
+    EXPECT_TRUE(engine.scheduler().Running(nan));
+    EXPECT_TRUE(engine.scheduler().Running(inf));
+    EXPECT_EQ(engine.scheduler().active(), 3u);
+}
+
+TEST_F(SequenceTest, AStoppedWaitUntilIsNeverAskedAgain) {
+    int oldAsks = 0, newAsks = 0;
+    SequenceHandle old = actor.StartSequence(actor.Until([&oldAsks] {
+        ++oldAsks;
+        return false;
+    }));
+    engine.RunFrames(2);
+    actor.StopSequence(old);  // frees the frame its predicate lives in
+    SequenceHandle fresh = actor.StartSequence(actor.Until([&newAsks] {
+        ++newAsks;
+        return Time().frameCount >= 5;
+    }));
+    ASSERT_EQ(fresh.index, old.index) << "the record is reused";
+    engine.RunFrames(5);
+    EXPECT_EQ(oldAsks, 2);
+    EXPECT_EQ(newAsks, 3);
+    EXPECT_EQ(Take(), std::vector<std::string>{"ready@5"});
+}
+
+TEST_F(SequenceTest, WaitUntilPredicatesAreAskedInTheOrderTheirSequencesBegan) {
+    // The first one waits again each time it is let through; the second never is.
+    actor.StartSequence(actor.UntilEachTime(
+        [] {
+            Mark("first");
+            return true;
+        },
+        3));
+    actor.StartSequence(actor.Until([] {
+        Mark("second");
+        return false;
+    }));
+    engine.RunFrames(3);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"first@1", "second@1", "first@2", "second@2",
+                                                "first@3", "second@3"}));
 }
 
 TEST_F(SequenceTest, SequenceStartedByAStepWaitsItsOwnTurn) {
