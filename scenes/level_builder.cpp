@@ -178,13 +178,10 @@ LevelManager& BuildLevel(GameObject& parent, const std::string& name, int index,
 
     // One popup per level, shared by its entries: every change shows it with the new line.
     LevelManager::Objectives popup;
-    GameObject& panel = Child(level, "MainGameObjectivePopup");
-    popup.MainGameObjectivePopup = &AddPanel(panel, false);
-    GameObject& box = Child(panel, "Box");
-    AddPopTween(box);
-    GameObject& line = Child(box, "ObjectiveTextPopup");
-    popup.ObjectiveTextPopup = &AddText(line);
-    line.AddComponent<TypingText>();
+    TypingPopup objectivePopup =
+        AddTypingPopup(level, "MainGameObjectivePopup", "ObjectiveTextPopup");
+    popup.MainGameObjectivePopup = &objectivePopup.panel;
+    popup.ObjectiveTextPopup = &objectivePopup.line;
 
     Props props;
     auto worn = rows.front().outfit;

@@ -119,14 +119,11 @@ void BuildHud(GameManager& gm, GameObject& canvas, const Ref<GameManager>& self)
 
 void BuildPopups(GameManager& gm, GameObject& canvas, const Ref<GameManager>& self) {
     // The level briefing.
-    GameObject& briefing = Child(canvas, "ObjectivePopupPanel");
-    gm.ObjectivePopupPanel = &AddPanel(briefing, false);
-    GameObject& box = Child(briefing, "Box");
-    AddPopTween(box);
-    GameObject& message = Child(box, "ObjectivePopupMassage");
-    gm.ObjectivePopupMassage = &AddText(message);
-    message.AddComponent<TypingText>();
-    BindButton(Child(box, "CloseButton"), "ClosePopUpPanel", self, &GameManager::ClosePopUpPanel);
+    TypingPopup briefing = AddTypingPopup(canvas, "ObjectivePopupPanel", "ObjectivePopupMassage");
+    gm.ObjectivePopupPanel = &briefing.panel;
+    gm.ObjectivePopupMassage = &briefing.line;
+    BindButton(Child(briefing.box, "CloseButton"), "ClosePopUpPanel", self,
+               &GameManager::ClosePopUpPanel);
 
     PauseMenu(canvas, "PasuePanel", "PausingPanel", "PauseButton", gm.PasuePanel, gm.PausingPanel,
               self, &GameManager::PauseButton);

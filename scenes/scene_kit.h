@@ -62,6 +62,26 @@ inline Text& AddText(GameObject& g, std::string text = {}) {
     return t;
 }
 
+// A popup that types its line: a hidden panel, a box under it that pops in (the popup's tween
+// lives on the panel's first child), and the typing line in the box.
+struct TypingPopup {
+    CanvasGroup& panel;
+    GameObject& box;
+    Text& line;
+};
+
+inline TypingPopup AddTypingPopup(GameObject& parent, const std::string& panelName,
+                                  const std::string& lineName) {
+    GameObject& panel = Child(parent, panelName);
+    CanvasGroup& group = AddPanel(panel, false);
+    GameObject& box = Child(panel, "Box");
+    AddPopTween(box);
+    GameObject& line = Child(box, lineName);
+    Text& text = AddText(line);
+    line.AddComponent<TypingText>();
+    return {group, box, text};
+}
+
 // A button whose listener reaches its controller through a weak handle, so a press after the
 // controller is gone does nothing.
 template <class T, class Call>
