@@ -35,8 +35,22 @@ void ObjectRegistry::Unregister(uint32_t slot) {
     --live_;
 }
 
-void EmptyRefDereferenced(const char* type) {
-    std::fprintf(stderr, "engine check failed: dereferenced an empty Ref<%s>\n", type);
+void ObjectRegistry::SetName(uint32_t slot, std::string name) {
+    if (slot != 0 && slot < slots_.size()) slots_[slot].name = std::move(name);
+}
+
+std::string ObjectRegistry::DescribeEmpty(uint32_t slot, uint32_t generation) const {
+    if (slot == 0) return "it was never set";
+    // The slot's generation moves on by one when its object goes; further on, it was reused.
+    if (slot < slots_.size() && slots_[slot].generation == generation + 1 &&
+        !slots_[slot].name.empty())
+        return "its target \"" + slots_[slot].name + "\" was destroyed";
+    return "its target was destroyed";
+}
+
+void EmptyRefDereferenced(const char* type, uint32_t slot, uint32_t generation) {
+    std::fprintf(stderr, "engine check failed: dereferenced an empty Ref<%s>: %s\n", type,
+                 ObjectRegistry::Get().DescribeEmpty(slot, generation).c_str());
     std::fflush(stderr);
     std::abort();
 }
@@ -94,6 +108,7 @@ void Transform::LookAt(const Vector3& worldTarget) {
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}
 
 GameObject::~GameObject() {
+    ObjectRegistry::Get().SetName(slot(), path());
     // Children still attached become roots: their activity is their own from now on.
     for (auto& c : children_)
         if (GameObject* child = c.get()) child->SetActiveTree(true);
@@ -175,6 +190,7 @@ void GameObject::SetSceneRecursive(int scene) {
 Component::Component() = default;
 
 Component::~Component() {
+    if (owner_) ObjectRegistry::Get().SetName(slot(), owner_->path());
     if (ticks_ && Engine::Exists()) Engine::Get().UnregisterTicker(this);
 }
 

@@ -40,6 +40,10 @@ public:
     static ObjectRegistry& Get();
     void Register(Object* object, uint32_t& slot, uint32_t& generation);
     void Unregister(uint32_t slot);
+    // What the object in a slot was called, kept after it goes so that a stale handle can say
+    // which field it was (scene objects are named after the field that refers to them).
+    void SetName(uint32_t slot, std::string name);
+    std::string DescribeEmpty(uint32_t slot, uint32_t generation) const;
     Object* Lookup(uint32_t slot, uint32_t generation) const {
         if (slot == 0 || slot >= slots_.size()) return nullptr;
         const Slot& s = slots_[slot];
@@ -51,13 +55,14 @@ private:
     struct Slot {
         Object* object = nullptr;
         uint32_t generation = 1;
+        std::string name;
     };
     std::vector<Slot> slots_{Slot{}};
     std::vector<uint32_t> free_;
     size_t live_ = 0;
 };
 
-[[noreturn]] void EmptyRefDereferenced(const char* type);
+[[noreturn]] void EmptyRefDereferenced(const char* type, uint32_t slot, uint32_t generation);
 
 // A weak handle to an object or component; empty once its target is destroyed.
 template <class T>
@@ -80,7 +85,7 @@ public:
     T* operator->() const { return &operator*(); }
     T& operator*() const {
         T* p = get();
-        if (!p) EmptyRefDereferenced(typeid(T).name());
+        if (!p) EmptyRefDereferenced(typeid(T).name(), slot_, generation_);
         return *p;
     }
     bool operator==(const Ref& o) const { return slot_ == o.slot_ && generation_ == o.generation_; }
