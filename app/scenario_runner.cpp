@@ -143,7 +143,6 @@ void ScenarioRunner::Boot() {
     engine_->SetWallClock(t);
     if (options_.registerScenes) options_.registerScenes(*engine_);
     mark_ = 0;
-    started_ = false;
 }
 
 void ScenarioRunner::Shutdown(bool orderly) {
@@ -437,7 +436,6 @@ void ScenarioRunner::CmdStart(const Words& w) {
         Error("no scene " + Quote(scene) + "; scenes are: " + list);
     }
     startScene_ = scene;
-    started_ = true;
     engine().LoadSceneNow(scene);
 }
 
@@ -601,10 +599,7 @@ void ScenarioRunner::CmdApp(const Words& w) {
     } else if (w[1] == "restart") {
         Shutdown(true);
         Boot();
-        if (!startScene_.empty()) {
-            started_ = true;
-            engine().LoadSceneNow(startScene_);
-        }
+        if (!startScene_.empty()) engine().LoadSceneNow(startScene_);
     } else {
         Error("usage: app pause|resume|kill|restart");
     }

@@ -86,7 +86,6 @@ private:
     void Frame();
     std::vector<GameObject*> Candidates(const std::string& path, std::string& detail);
     void Print(const TraceEvent& e);
-    size_t MarkIndex() const { return mark_; }
 
     RunnerOptions options_;
     std::ostream& out_;
@@ -97,10 +96,8 @@ private:
     bool ownDataDir_ = false;
     std::unique_ptr<Engine> engine_;
     std::string startScene_;
-    bool started_ = false;
     size_t mark_ = 0;
     std::vector<std::string> releaseAfterFrame_;
-    std::string pendingPlatform_;
 };
 
 }  // namespace momsim
