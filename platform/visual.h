@@ -32,4 +32,14 @@ public:
     bool showLabel = false;
 };
 
+// The eye the window draws the world through: the enabled camera on an active object with the
+// highest depth. It looks along its object's forward axis.
+class Camera : public Component {
+public:
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClip = 0.1f;
+    float farClip = 200;
+    int depth = 0;
+};
+
 }  // namespace momsim
