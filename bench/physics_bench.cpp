@@ -66,7 +66,7 @@ void PhysicsSteps(benchmark::State& state, momsim::Engine& engine, Walkers& walk
         walkers.Move();
         engine.physics().Step();
     }
-    state.counters["colliders"] = static_cast<double>(engine.physics().colliders().size());
+    state.counters["colliders"] = static_cast<double>(engine.physics().colliderCount());
 }
 
 // One walker among more and more static boxes: the step should not grow with them.

@@ -103,6 +103,19 @@ void Transform::LookAt(const Vector3& worldTarget) {
     SetRotation(Quaternion::LookRotation(worldTarget - position()));
 }
 
+uint32_t Transform::changeStamp() const {
+    GameObject* p = owner_.parent();
+    uint32_t parentStamp = p ? p->transform.changeStamp() : 0;
+    Ref<GameObject> parent(p);
+    if (localPosition != seen_.position || localRotation != seen_.rotation ||
+        localScale != seen_.scale || !(parent == seen_.parent) ||
+        parentStamp != seen_.parentStamp) {
+        seen_ = {localPosition, localScale, localRotation, parent, parentStamp};
+        ++stamp_;
+    }
+    return stamp_;
+}
+
 // --- GameObject
 
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}

@@ -117,9 +117,21 @@ public:
     void LookAt(const Vector3& worldTarget);
     void Translate(const Vector3& worldDelta) { SetPosition(position() + worldDelta); }
     GameObject& gameObject() const { return owner_; }
+    // Moves on whenever this transform, its parent or anything above it changed since the last
+    // read. The fields are plain, so a read compares them with what the last read saw; a cache
+    // of world values keeps the stamp it was made at and is stale once the stamp differs.
+    uint32_t changeStamp() const;
 
 private:
     GameObject& owner_;
+    struct Seen {
+        Vector3 position, scale = Vector3::one();
+        Quaternion rotation;
+        Ref<GameObject> parent;
+        uint32_t parentStamp = 0;
+    };
+    mutable Seen seen_;
+    mutable uint32_t stamp_ = 0;
 };
 
 class GameObject final : public Object {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <set>
-#include <utility>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -18,12 +19,13 @@ struct Bounds {
         return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z &&
                p.z <= max.z;
     }
+    bool operator==(const Bounds&) const = default;
 };
 
 enum class ColliderShape { Box, Sphere };
 
 // A box or sphere volume. Triggers report enter and exit against every other collider.
-class Collider : public Component {
+class Collider final : public Component {
 public:
     Collider();
     ~Collider() override;
@@ -34,43 +36,121 @@ public:
     Vector3 size = Vector3::one();  // box
     float radius = 0.5f;            // sphere
 
+    // World bounds from the transform as it is now.
     Bounds bounds() const;
     bool Overlaps(const Collider& other) const;
     // Whether this collider takes part in the physics step now.
     bool live() const { return isActiveAndEnabled(); }
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class PhysicsWorld;
+    static constexpr size_t kNowhere = std::numeric_limits<size_t>::max();
+
+    // The world's view of it, refreshed at each step.
+    uint64_t order_ = 0;  // registration number: callbacks go in this order
+    size_t index_ = kNowhere;
+    size_t liveIndex_ = kNowhere;
+    bool dirty_ = false;  // moved, changed or switched on since the last step
+    bool cached_ = false;
+    uint32_t stamp_ = 0;  // the transform's stamp the cache was made at
+    Bounds bounds_;
+    ColliderShape seenShape_ = ColliderShape::Box;
+    bool seenTrigger_ = false;
+    Vector3 seenCenter_, seenSize_;
+    float seenRadius_ = 0;
+    // Where it sits in the grid: a range of cells, or the list of oversized colliders.
+    bool placed_ = false;
+    bool oversize_ = false;
+    int32_t cellMin_[2] = {0, 0}, cellMax_[2] = {0, 0};
+    uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
 };
 
-// Moves an object by a displacement, with gravity, stopped by static non-trigger boxes.
+// What the last Move ran into.
+enum CollisionFlags : uint8_t {
+    kCollidedNone = 0,
+    kCollidedSides = 1,  // a wall or furniture stopped the move along x or z
+    kCollidedBelow = 2,  // the floor (or a top face) stopped it going down
+    kCollidedAbove = 4,  // a ceiling stopped it going up
+};
+
+// Moves an object by a displacement, stopped by solid boxes: static non-trigger box colliders on
+// active objects (walls, furniture, floors). The body is an upright box around the object's
+// position, which is taken as the feet: radius to each side, height upwards.
 class CharacterController : public Component {
 public:
     float radius = 0.4f;
     float height = 1.8f;
-    float gravity = -9.81f;
+    float gravity = -9.81f;  // used by SimpleMove only
+    // Whether the feet rest on a top face after the last Move or SimpleMove.
     bool isGrounded = false;
+    uint8_t collisionFlags = kCollidedNone;  // of the last move
 
-    void Move(const Vector3& displacement);
-    // Gravity is applied by Move's caller through SimpleMove, as walking code expects.
+    // Moves by a world displacement for this frame (velocity times frame time), along x, then z,
+    // then y. A move into a box stops at its face and keeps the other axes, so walking into a
+    // wall slides along it; every axis is swept whole, so no speed passes through a wall or
+    // falls through a floor. Starting inside a box does not trap it: it may move out. Gravity is
+    // the caller's: a walking component adds it to its fall speed and resets that speed while
+    // isGrounded, or the speed grows without end even as the floor holds the feet.
+    uint8_t Move(const Vector3& displacement);
+    // Moves at a horizontal velocity (units per second, y ignored) for this frame, with this
+    // controller's own gravity; the fall speed starts over while grounded.
     void SimpleMove(const Vector3& velocity);
 
 private:
     float verticalSpeed_ = 0;
+    std::vector<Bounds> solids_;  // kept between moves so a move does not allocate
 };
 
 // The trigger step: enter once on overlap, exit once on leaving; a collider that is disabled or
-// whose object goes inactive ends its overlaps silently.
+// whose object goes inactive ends its overlaps silently and enters again once it is back.
+// World bounds are cached per collider and refreshed when its transform or its fields change;
+// a uniform grid over the ground plane keeps the pair tests to neighbours, and only pairs with a
+// collider that changed since the last step are tested at all.
 class PhysicsWorld {
 public:
-    void Add(Collider* c) { colliders_.push_back(c); }
+    PhysicsWorld();
+    ~PhysicsWorld();
+    void Add(Collider* c);
     void Remove(Collider* c);
     void Step();
-    const std::vector<Collider*>& colliders() const { return colliders_; }
-    // Static solid boxes, for the character controller.
-    std::vector<Bounds> SolidBoxes(const GameObject* except) const;
+    size_t colliderCount() const { return colliders_.size(); }
+    size_t liveCount() const { return live_.size(); }
+    // Solid boxes near a region, for the character controller; an object's own colliders are
+    // left out. Positions are those of the last step, except for colliders switched on or
+    // found in the region since.
+    void SolidBoxes(const Bounds& region, const GameObject* except, std::vector<Bounds>& out);
 
 private:
-    std::vector<Collider*> colliders_;
-    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> overlaps_;
-    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> next_;
+    friend class Collider;
+    struct Pair {
+        Collider* a;  // the trigger (the earlier one when both are)
+        Collider* b;
+        uint64_t ka, kb;
+        bool operator<(const Pair& o) const { return ka != o.ka ? ka < o.ka : kb < o.kb; }
+        bool operator==(const Pair& o) const { return ka == o.ka && kb == o.kb; }
+    };
+    void Went(Collider* c);  // leaves the step: drops its pairs and its place in the grid
+    void MarkDirty(Collider* c);
+    bool Refresh(Collider& c);
+    void Place(Collider& c);
+    void Unplace(Collider& c);
+    void PairsOf(Collider& c);
+    template <class F>
+    void ForEachNear(const Bounds& region, bool everywhere, F&& f);
+
+    std::vector<Collider*> colliders_;  // every registered collider, in no particular order
+    std::vector<Collider*> live_;
+    std::vector<Collider*> dirty_;
+    std::unordered_map<uint64_t, std::vector<Collider*>> cells_;
+    std::vector<Collider*> oversize_;
+    std::vector<Pair> overlaps_;  // sorted
+    std::vector<Pair> next_;
+    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> exits_, enters_;
+    uint64_t nextOrder_ = 1;
+    uint64_t query_ = 0;
 };
 
 }  // namespace momsim

@@ -159,6 +159,24 @@ TEST_P(TriggerEndTest, SwitchingOffEndsTheOverlapSilentlyAndOnAgainReenters) {
     EXPECT_EQ(Take().size(), 2u) << "and a normal exit once it is back";
 }
 
+TEST_P(TriggerEndTest, OffAndOnAgainBetweenTwoStepsStillReenters) {
+    GameObject& room = engine.CreateObject("Room");
+    Collider& door = Volume("Door", {0, 0, 0}, true, {1, 1, 1}, &room);
+    Collider& mom = Volume("Mom", {0, 0, 0}, false);
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u);
+
+    GetParam().set(door, mom, false);
+    GetParam().set(door, mom, true);
+    engine.Step();
+    std::vector<std::string> log = Take();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
+    engine.Step();
+    EXPECT_TRUE(Take().empty()) << "once, not every step";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trigger, TriggerEndTest,
     ::testing::Values(
