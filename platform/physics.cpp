@@ -166,8 +166,8 @@ void PhysicsWorld::MarkDirty(Collider* c) {
 }
 
 // Brings the cached bounds up to date; true when what the pair tests see has changed.
-bool PhysicsWorld::Refresh(Collider& c) {
-    uint32_t stamp = c.transform().changeStamp();
+bool PhysicsWorld::Refresh(Collider& c, uint64_t pass) {
+    uint32_t stamp = c.transform().changeStamp(pass);
     bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
                       c.center == c.seenCenter_ && c.size == c.seenSize_ &&
                       c.radius == c.seenRadius_;
@@ -261,8 +261,9 @@ void PhysicsWorld::Step() {
     Engine::CallbackScope scope(Engine::Get());
     // Only what moved, changed or came on since the last step is tested again; pairs of two
     // colliders that did neither stand as they were.
+    uint64_t pass = ++pass_;
     for (size_t i = 0; i < live_.size(); ++i)
-        if (Refresh(*live_[i])) MarkDirty(live_[i]);
+        if (Refresh(*live_[i], pass)) MarkDirty(live_[i]);
     for (Collider* c : dirty_)
         Place(*c);
     next_.clear();
