@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +189,185 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"HideTriggersParent",
                 [](Collider& t, Collider&, bool on) { t.gameObject().parent()->SetActive(on); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Bounds are cached between steps: any change that moves a collider's volume, whether to its
+// own object, to one above it, or to the collider's own fields, must reach the next step.
+struct MoveCase {
+    const char* name;
+    std::function<void(GameObject& grand, GameObject& parent, Collider& mom)> move;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TriggerMoveTest : public PhysicsTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(TriggerMoveTest, AChangeAnywhereUpTheChainIsSeen) {
+    // A long door along z; Mom three units off it, two levels down.
+    Volume("Door", {0, 0, 0}, true, {1, 1, 10});
+    GameObject& grand = engine.CreateObject("Grand");
+    GameObject& parent = engine.CreateObject("Parent", &grand);
+    Collider& mom = Volume("Mom", {3, 0, 0}, false, {1, 1, 1}, &parent);
+    engine.RunFrames(2);
+    EXPECT_TRUE(Take().empty());
+
+    GetParam().move(grand, parent, mom);
+    engine.Step();
+    std::vector<std::string> log = Take();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trigger, TriggerMoveTest,
+                         ::testing::Values(MoveCase{"OwnPosition",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        m.transform().localPosition = {0, 0, 3};
+                                                    }},
+                                           MoveCase{"ParentPosition",
+                                                    [](GameObject&, GameObject& p, Collider&) {
+                                                        p.transform.localPosition = {-3, 0, 0};
+                                                    }},
+                                           MoveCase{"GrandparentPosition",
+                                                    [](GameObject& g, GameObject&, Collider&) {
+                                                        g.transform.localPosition = {-3, 0, 0};
+                                                    }},
+                                           MoveCase{"GrandparentRotation",
+                                                    [](GameObject& g, GameObject&, Collider&) {
+                                                        g.transform.localRotation =
+                                                            Quaternion::Euler(0, -90, 0);
+                                                    }},
+                                           MoveCase{"GrandparentScale",
+                                                    [](GameObject& g, GameObject&, Collider&) {
+                                                        g.transform.localScale = {0.1f, 0.1f, 0.1f};
+                                                    }},
+                                           MoveCase{"Reparented",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        GameObject& shelf =
+                                                            Engine::Get().CreateObject("Shelf");
+                                                        shelf.transform.localPosition = {-3, 0, 0};
+                                                        m.gameObject().SetParent(&shelf);
+                                                    }},
+                                           MoveCase{"Center",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        m.center = {-3, 0, 0};
+                                                    }},
+                                           MoveCase{"Size",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        m.size = {7, 1, 1};
+                                                    }},
+                                           MoveCase{"Shape",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        m.shape = ColliderShape::Sphere;
+                                                        m.radius = 3;
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TriggerTest, ASolidTurnedTriggerStartsReporting) {
+    Volume("Rug", {0, 0, 0}, false);
+    Collider& mat = Volume("Mat", {0.5f, 0, 0}, false);
+    engine.RunFrames(2);
+    EXPECT_TRUE(Take().empty());
+    mat.isTrigger = true;
+    engine.Step();
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"enter:Mat<-Rug(Untagged)", "enter:Rug<-Mat(Untagged)"}));
+    mat.isTrigger = false;
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u) << "two solids no longer meet: an exit";
+}
+
+// A reference step (every pair, every step, the rule written out plainly) against the engine's,
+// over a crowd that moves, grows, switches off and on, is destroyed and made anew. Volumes run
+// from a hand's width to larger than a house, so some span many cells of any grid.
+TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
+    std::mt19937 random(7);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    std::vector<GameObject*> groups;
+    for (int i = 0; i < 3; ++i)
+        groups.push_back(&engine.CreateObject("Group" + std::to_string(i)));
+    std::vector<Ref<Collider>> crowd;  // creation order, as the callbacks go
+    int made = 0;
+    auto make = [&] {
+        GameObject* parent = chance(0.5) ? groups[random() % groups.size()] : nullptr;
+        Vector3 size = chance(0.05) ? Vector3{300, 2, 300}
+                                    : Vector3{uniform(0.2f, 6), uniform(0.2f, 3), uniform(0.2f, 6)};
+        Collider& c =
+            Volume("C" + std::to_string(made++),
+                   {uniform(-20, 20), uniform(-2, 2), uniform(-20, 20)}, chance(0.3), size, parent);
+        if (chance(0.2)) {
+            c.shape = ColliderShape::Sphere;
+            c.radius = uniform(0.2f, 3);
+        }
+        crowd.push_back(c);
+    };
+    for (int i = 0; i < 40; ++i)
+        make();
+
+    using Pair = std::pair<Ref<Collider>, Ref<Collider>>;
+    std::vector<Pair> overlaps;
+    auto endSilently = [&](Collider& c) {
+        std::erase_if(overlaps, [&](const Pair& p) { return p.first == &c || p.second == &c; });
+    };
+    auto line = [](const char* what, Collider& self, Collider& other) {
+        return std::string(what) + ":" + self.gameObject().name + "<-" + other.gameObject().name +
+               "(" + other.gameObject().tag + ")";
+    };
+    for (int step = 0; step < 300; ++step) {
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            Collider* c = crowd[i].get();
+            if (!c) continue;
+            if (chance(0.15)) c->transform().localPosition += {uniform(-2, 2), 0, uniform(-2, 2)};
+            if (chance(0.02)) c->size = Vector3::Scale(c->size, {1.5f, 1, 1.5f});
+            if (chance(0.03)) {
+                bool on = !c->enabled();
+                if (!on) endSilently(*c);
+                c->SetEnabled(on);
+            }
+            if (chance(0.02)) {
+                bool on = !c->gameObject().activeSelf();
+                if (!on) endSilently(*c);
+                c->gameObject().SetActive(on);
+            }
+            if (chance(0.005)) {
+                endSilently(*c);
+                engine.Destroy(c->gameObject());
+            }
+        }
+        if (chance(0.1)) groups[random() % groups.size()]->transform.localPosition.x += 3;
+        if (chance(0.05)) make();
+
+        std::vector<Pair> now;
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            Collider* t = crowd[i].get();
+            if (!t || !t->isTrigger || !t->live()) continue;
+            for (size_t j = 0; j < crowd.size(); ++j) {
+                Collider* o = crowd[j].get();
+                if (j == i || !o || !o->live() || &o->gameObject() == &t->gameObject()) continue;
+                if (o->isTrigger && j < i) continue;
+                if (t->Overlaps(*o)) now.emplace_back(t, o);
+            }
+        }
+        std::vector<std::string> expected;
+        for (auto& p : overlaps)
+            if (std::find(now.begin(), now.end(), p) == now.end()) {
+                expected.push_back(line("exit", *p.first, *p.second));
+                expected.push_back(line("exit", *p.second, *p.first));
+            }
+        for (auto& p : now)
+            if (std::find(overlaps.begin(), overlaps.end(), p) == overlaps.end()) {
+                expected.push_back(line("enter", *p.first, *p.second));
+                expected.push_back(line("enter", *p.second, *p.first));
+            }
+        overlaps = now;
+        engine.Step();
+        ASSERT_EQ(Take(), expected) << "step " << step;
+    }
+}
 
 TEST_F(TriggerTest, DestroyedPartnerEndsTheOverlapWithoutAnExit) {
     Volume("Door", {0, 0, 0}, true);
