@@ -484,14 +484,75 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"Inactive", [](Collider& c) { c.gameObject().SetActive(false); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Walks with gravity and keeps a record of its footing.
+// Where the feet stand after one move, and what the move ran into.
+struct GroundCase {
+    const char* name;
+    Vector3 feet, move;
+    bool grounded;
+    uint8_t flags;
+    Vector3 end;
+};
+
+void PrintTo(const GroundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PhysicsGroundTest : public PhysicsCharacterTest,
+                          public ::testing::WithParamInterface<GroundCase> {};
+
+TEST_P(PhysicsGroundTest, OneMove) {
+    const GroundCase& k = GetParam();
+    Solid({-5, -1, -5}, {5, 0, 5});   // the floor, top at 0
+    Solid({2, 2.5f, -5}, {5, 3, 5});  // a low ceiling over part of it
+    Solid({-5, 0, -5}, {-4, 3, 5});   // a wall
+    CharacterController& mom = Character(k.feet);
+    uint8_t flags = mom.Move(k.move);
+    EXPECT_EQ(mom.isGrounded, k.grounded);
+    EXPECT_EQ(flags, k.flags);
+    EXPECT_EQ(mom.collisionFlags, k.flags);
+    Vector3 p = mom.transform().position();
+    EXPECT_NEAR(p.x, k.end.x, 1e-4f);
+    EXPECT_NEAR(p.y, k.end.y, 1e-4f);
+    EXPECT_NEAR(p.z, k.end.z, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsGroundTest,
+    ::testing::Values(
+        GroundCase{"StandingStill", {0, 0, 0}, {0, 0, 0}, true, kCollidedNone, {0, 0, 0}},
+        GroundCase{"WalkingOnIt", {0, 0, 0}, {0.5f, 0, 0.5f}, true, kCollidedNone, {0.5f, 0, 0.5f}},
+        GroundCase{"PressingDown", {0, 0, 0}, {0, -0.5f, 0}, true, kCollidedBelow, {0, 0, 0}},
+        GroundCase{"Jumping", {0, 0, 0}, {0, 0.5f, 0}, false, kCollidedNone, {0, 0.5f, 0}},
+        GroundCase{"HeadIntoTheCeiling", {3, 0, 0}, {0, 1, 0}, false, kCollidedAbove, {3, 0.7f, 0}},
+        GroundCase{"OffTheEdge", {4.5f, 0, 0}, {1, 0, 0}, false, kCollidedNone, {5.5f, 0, 0}},
+        GroundCase{"OnTheEdge", {5.3f, 0, 0}, {0, 0, 0}, true, kCollidedNone, {5.3f, 0, 0}},
+        GroundCase{"AHairAbove", {0, 0.0005f, 0}, {0, 0, 0}, true, kCollidedNone, {0, 0.0005f, 0}},
+        GroundCase{"WellAbove", {0, 0.1f, 0}, {0, 0, 0}, false, kCollidedNone, {0, 0.1f, 0}},
+        GroundCase{
+            "IntoTheWall", {-3, 0, 0}, {-1, 0, 0.25f}, true, kCollidedSides, {-3.6f, 0, 0.25f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Walks on and keeps a record of its footing, falling the way walking code does.
 class Walker : public Component {
 public:
+    enum Fall {
+        kSimpleMove,     // the controller's own gravity
+        kResetOnGround,  // gravity -15, no fall speed while grounded
+        kNeverReset,     // gravity -15, the fall speed growing for ever
+    };
+    Fall fall = kSimpleMove;
     Vector3 velocity;
+    float fallSpeed = 0;
     std::vector<bool> grounded;
     void Update() override {
         auto* cc = gameObject().GetComponent<CharacterController>();
-        cc->SimpleMove(velocity);
+        float dt = Time().deltaTime;
+        if (fall == kSimpleMove) {
+            cc->SimpleMove(velocity);
+        } else {
+            fallSpeed = fall == kResetOnGround && cc->isGrounded ? 0 : fallSpeed - 15 * dt;
+            cc->Move(Vector3{velocity.x, fallSpeed, velocity.z} * dt);
+        }
         grounded.push_back(cc->isGrounded);
     }
 };
@@ -499,6 +560,10 @@ public:
 struct FloorCase {
     const char* name;
     float startHeight;
+    float thickness;  // of the floor
+    float side;       // of the floor; a whole house's floor sits in every cell of any grid
+    Walker::Fall fall;
+    int frames;
 };
 
 void PrintTo(const FloorCase& c, std::ostream* os) {
@@ -509,25 +574,55 @@ class PhysicsFloorTest : public PhysicsCharacterTest,
                          public ::testing::WithParamInterface<FloorCase> {};
 
 TEST_P(PhysicsFloorTest, LandsAndStaysOnTheFloor) {
-    CharacterController& mom = Character({0, GetParam().startHeight, 0});
-    Solid({-50, -1, -50}, {50, 0, 50});
+    const FloorCase& k = GetParam();
+    CharacterController& mom = Character({0, k.startHeight, 0});
+    Solid({-k.side / 2, -k.thickness, -k.side / 2}, {k.side / 2, 0, k.side / 2});
     Walker& w = mom.gameObject().AddComponent<Walker>();
+    w.fall = k.fall;
     w.velocity = {1, 0, 0};
-    engine.RunFrames(90);
+    engine.RunFrames(k.frames);
     Vector3 p = mom.transform().position();
-    EXPECT_GE(p.y, -1e-4f) << "did not sink into the floor";
-    EXPECT_LT(p.y, 0.05f) << "came down to it";
-    EXPECT_NEAR(p.x, 3.0f, 1e-3f) << "walked along it";
+    EXPECT_NEAR(p.y, 0, 1e-4f) << "came down to it and did not sink in";
+    EXPECT_NEAR(p.x, static_cast<float>(k.frames) / 30, 1e-3f) << "walked along it";
     // Once down it keeps its footing every frame.
     auto first = std::find(w.grounded.begin(), w.grounded.end(), true);
     ASSERT_NE(first, w.grounded.end());
     EXPECT_TRUE(std::all_of(first, w.grounded.end(), [](bool g) { return g; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, PhysicsFloorTest,
-                         ::testing::Values(FloorCase{"FromAbove", 1.0f},
-                                           FloorCase{"StandingOnIt", 0.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsFloorTest,
+    ::testing::Values(
+        FloorCase{"FromAbove", 1, 1, 100, Walker::kSimpleMove, 90},
+        FloorCase{"StandingOnIt", 0, 1, 100, Walker::kSimpleMove, 90},
+        FloorCase{"StandingOnItResetWhileGrounded", 0, 1, 100, Walker::kResetOnGround, 90},
+        FloorCase{"LongFall", 300, 1, 100, Walker::kResetOnGround, 300},
+        FloorCase{"LongFallOntoAThinFloor", 300, 0.02f, 100, Walker::kResetOnGround, 300},
+        FloorCase{"FallSpeedNeverReset", 300, 0.02f, 100, Walker::kNeverReset, 600},
+        FloorCase{"HouseFloor", 300, 1, 2000, Walker::kSimpleMove, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsCharacterTest, WalkingStopsAtAWall) {
+    Solid({-50, -1, -50}, {50, 0, 50});
+    Solid({3, 0, -50}, {3.2f, 3, 50});
+    CharacterController& mom = Character({0, 0, 0});
+    Walker& w = mom.gameObject().AddComponent<Walker>();
+    w.fall = Walker::kResetOnGround;
+    w.velocity = {5, 0, 0};
+    engine.RunFrames(60);  // ten units' worth
+    Vector3 p = mom.transform().position();
+    EXPECT_NEAR(p.x + mom.radius, 3, 1e-4f);
+    EXPECT_NEAR(p.y, 0, 1e-4f);
+    EXPECT_EQ(mom.collisionFlags, kCollidedSides);
+    EXPECT_TRUE(std::all_of(w.grounded.begin(), w.grounded.end(), [](bool g) { return g; }));
+}
+
+TEST_F(PhysicsCharacterTest, AWallFarFromTheOriginStopsItToo) {
+    Solid({1000, -1, -5}, {1000.5f, 3, 5});
+    CharacterController& mom = Character({990, 0, 0});
+    mom.Move({40, 0, 0});
+    EXPECT_NEAR(mom.transform().position().x + mom.radius, 1000, 1e-3f);
+}
 
 }  // namespace
 }  // namespace momsim
