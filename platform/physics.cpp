@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "platform/engine.h"
 
@@ -63,6 +65,20 @@ uint64_t CellKey(int32_t x, int32_t z) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
 }
 
+// Lists whose members know their own place in them, so leaving is O(1).
+void Enlist(std::vector<Collider*>& list, Collider* c, size_t& index) {
+    index = list.size();
+    list.push_back(c);
+}
+
+void Delist(std::vector<Collider*>& list, size_t& index, size_t Collider::*field) {
+    Collider* last = list.back();
+    list[index] = last;
+    last->*field = index;
+    list.pop_back();
+    index = std::numeric_limits<size_t>::max();
+}
+
 template <class T>
 void SwapRemove(std::vector<T*>& v, T* item) {
     auto it = std::find(v.begin(), v.end(), item);
@@ -103,8 +119,9 @@ bool Collider::Overlaps(const Collider& other) const {
 void Collider::OnEnable() {
     PhysicsWorld& world = Engine::Get().physics();
     if (index_ == kNowhere || liveIndex_ != kNowhere) return;
-    liveIndex_ = world.live_.size();
-    world.live_.push_back(this);
+    Enlist(world.live_, this, liveIndex_);
+    static_ = isStatic;
+    if (!static_) Enlist(world.polled_, this, pollIndex_);
     world.MarkDirty(this);
 }
 
@@ -120,34 +137,24 @@ PhysicsWorld::~PhysicsWorld() {
     // Colliders that outlive the world (an engine torn down without callbacks) must not call
     // back into it.
     for (Collider* c : colliders_)
-        c->index_ = c->liveIndex_ = Collider::kNowhere;
+        c->index_ = c->liveIndex_ = c->pollIndex_ = Collider::kNowhere;
 }
 
 void PhysicsWorld::Add(Collider* c) {
     if (c->index_ != Collider::kNowhere) return;
     c->order_ = nextOrder_++;
-    c->index_ = colliders_.size();
-    colliders_.push_back(c);
+    Enlist(colliders_, c, c->index_);
 }
 
 void PhysicsWorld::Remove(Collider* c) {
     if (c->index_ == Collider::kNowhere) return;
     Went(c);
-    Collider* last = colliders_.back();
-    colliders_[c->index_] = last;
-    last->index_ = c->index_;
-    colliders_.pop_back();
-    c->index_ = Collider::kNowhere;
+    Delist(colliders_, c->index_, &Collider::index_);
 }
 
 void PhysicsWorld::Went(Collider* c) {
-    if (c->liveIndex_ != Collider::kNowhere) {
-        Collider* last = live_.back();
-        live_[c->liveIndex_] = last;
-        last->liveIndex_ = c->liveIndex_;
-        live_.pop_back();
-        c->liveIndex_ = Collider::kNowhere;
-    }
+    if (c->liveIndex_ != Collider::kNowhere) Delist(live_, c->liveIndex_, &Collider::liveIndex_);
+    if (c->pollIndex_ != Collider::kNowhere) Delist(polled_, c->pollIndex_, &Collider::pollIndex_);
     if (c->dirty_) {
         SwapRemove(dirty_, c);
         c->dirty_ = false;
@@ -262,10 +269,29 @@ void PhysicsWorld::Step() {
     // Only what moved, changed or came on since the last step is tested again; pairs of two
     // colliders that did neither stand as they were.
     uint64_t pass = ++pass_;
-    for (size_t i = 0; i < live_.size(); ++i)
-        if (Refresh(*live_[i], pass)) MarkDirty(live_[i]);
-    for (Collider* c : dirty_)
+    for (size_t i = 0; i < polled_.size();) {
+        Collider* c = polled_[i];
+        if (Refresh(*c, pass)) MarkDirty(c);
+        // Made static since it came on (set just after AddComponent): trusted from now on.
+        if (c->isStatic) {
+            c->static_ = true;
+            Delist(polled_, c->pollIndex_, &Collider::pollIndex_);
+        } else {
+            ++i;
+        }
+    }
+#ifndef NDEBUG
+    for (Collider* c : live_)
+        if (c->static_ && !c->dirty_ && Refresh(*c, pass)) {
+            std::string what = "static collider on \"" + c->gameObject().path() +
+                               "\" moved or changed while on; leave isStatic off for it";
+            CheckFailed(__FILE__, __LINE__, what.c_str());
+        }
+#endif
+    for (Collider* c : dirty_) {
+        Refresh(*c, pass);  // a static one that came on is looked at here only
         Place(*c);
+    }
     next_.clear();
     for (const Pair& p : overlaps_)
         if (!p.a->dirty_ && !p.b->dirty_) next_.push_back(p);
@@ -335,7 +361,7 @@ void PhysicsWorld::SolidBoxes(const Bounds& region, const GameObject* except,
     }
     ForEachNear(region, false, [&](Collider* c) {
         if (c->isTrigger || c->shape != ColliderShape::Box || &c->gameObject() == except) return;
-        if (Refresh(*c)) MarkDirty(c);
+        if (!c->static_ && Refresh(*c)) MarkDirty(c);
         if (c->bounds_.Intersects(region)) out.push_back(c->bounds_);
     });
 }

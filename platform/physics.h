@@ -35,6 +35,11 @@ public:
     Vector3 center;
     Vector3 size = Vector3::one();  // box
     float radius = 0.5f;            // sphere
+    // The scene's promise that, while on, it neither moves nor changes (walls, furniture): the
+    // step then looks at it only when something moves near it. It may be set at any time;
+    // clearing it takes effect when the collider next comes on. Moving it while off is fine.
+    // Debug builds keep checking and fail loudly when the promise is broken.
+    bool isStatic = false;
 
     // World bounds from the transform as it is now.
     Bounds bounds() const;
@@ -49,18 +54,20 @@ private:
     friend class PhysicsWorld;
     static constexpr size_t kNowhere = std::numeric_limits<size_t>::max();
 
-    // The world's view of it, refreshed at each step.
+    // The world's view of it, refreshed at each step; what every step reads comes first.
+    uint32_t stamp_ = 0;  // the transform's stamp the cache was made at
+    bool cached_ = false;
+    bool dirty_ = false;  // moved, changed or switched on since the last step
+    bool seenTrigger_ = false;
+    ColliderShape seenShape_ = ColliderShape::Box;
+    Vector3 seenCenter_, seenSize_;
+    float seenRadius_ = 0;
+    Bounds bounds_;
     uint64_t order_ = 0;  // registration number: callbacks go in this order
     size_t index_ = kNowhere;
     size_t liveIndex_ = kNowhere;
-    bool dirty_ = false;  // moved, changed or switched on since the last step
-    bool cached_ = false;
-    uint32_t stamp_ = 0;  // the transform's stamp the cache was made at
-    Bounds bounds_;
-    ColliderShape seenShape_ = ColliderShape::Box;
-    bool seenTrigger_ = false;
-    Vector3 seenCenter_, seenSize_;
-    float seenRadius_ = 0;
+    size_t pollIndex_ = kNowhere;  // in the list of colliders looked at every step
+    bool static_ = false;          // isStatic as it came on
     // Where it sits in the grid: a range of cells, or the list of oversized colliders.
     bool placed_ = false;
     bool oversize_ = false;
@@ -118,6 +125,7 @@ public:
     void Step();
     size_t colliderCount() const { return colliders_.size(); }
     size_t liveCount() const { return live_.size(); }
+    size_t polledCount() const { return polled_.size(); }
     // Solid boxes near a region, for the character controller; an object's own colliders are
     // left out. Positions are those of the last step, except for colliders switched on or
     // found in the region since.
@@ -143,6 +151,7 @@ private:
 
     std::vector<Collider*> colliders_;  // every registered collider, in no particular order
     std::vector<Collider*> live_;
+    std::vector<Collider*> polled_;  // live and not static
     std::vector<Collider*> dirty_;
     std::unordered_map<uint64_t, std::vector<Collider*>> cells_;
     std::vector<Collider*> oversize_;

@@ -303,6 +303,8 @@ TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
             c.shape = ColliderShape::Sphere;
             c.radius = uniform(0.2f, 3);
         }
+        // Walls and furniture: they move only while off.
+        c.isStatic = !parent && chance(0.3);
         crowd.push_back(c);
     };
     for (int i = 0; i < 40; ++i)
@@ -321,8 +323,10 @@ TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
         for (size_t i = 0; i < crowd.size(); ++i) {
             Collider* c = crowd[i].get();
             if (!c) continue;
-            if (chance(0.15)) c->transform().localPosition += {uniform(-2, 2), 0, uniform(-2, 2)};
-            if (chance(0.02)) c->size = Vector3::Scale(c->size, {1.5f, 1, 1.5f});
+            bool still = c->isStatic && c->live();
+            if (!still && chance(0.15))
+                c->transform().localPosition += {uniform(-2, 2), 0, uniform(-2, 2)};
+            if (!still && chance(0.02)) c->size = Vector3::Scale(c->size, {1.5f, 1, 1.5f});
             if (chance(0.03)) {
                 bool on = !c->enabled();
                 if (!on) endSilently(*c);
@@ -368,6 +372,36 @@ TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
         ASSERT_EQ(Take(), expected) << "step " << step;
     }
 }
+
+TEST_F(TriggerTest, AStaticColliderMovedWhileOffIsFoundWhereItNowIs) {
+    Volume("Door", {0, 0, 0}, true);
+    Collider& wardrobe = Volume("Wardrobe", {5, 0, 0}, false);
+    wardrobe.isStatic = true;
+    engine.RunFrames(2);
+    wardrobe.SetEnabled(false);
+    wardrobe.transform().localPosition = {0, 0, 0};
+    wardrobe.SetEnabled(true);
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u);
+}
+
+#ifndef NDEBUG
+// Release builds trust the promise and never look; debug builds catch the scene that breaks it.
+TEST(PhysicsDeathTest, AStaticColliderMovedWhileOnFailsLoudly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Engine engine;
+            GameObject& house = engine.CreateObject("House");
+            GameObject& wall = engine.CreateObject("Wall", &house);
+            wall.AddComponent<Collider>().isStatic = true;
+            engine.Step();
+            house.transform.localPosition.x = 1;
+            engine.Step();
+        },
+        "static collider on \"House/Wall\" moved");
+}
+#endif
 
 TEST_F(TriggerTest, DestroyedPartnerEndsTheOverlapWithoutAnExit) {
     Volume("Door", {0, 0, 0}, true);
