@@ -67,7 +67,7 @@ private:
     size_t index_ = kNowhere;
     size_t liveIndex_ = kNowhere;
     size_t pollIndex_ = kNowhere;  // in the list of colliders looked at every step
-    bool static_ = false;          // isStatic as it came on
+    bool static_ = false;          // trusted not to move: isStatic as the step last took it
     // Where it sits in the grid: a range of cells, or the list of oversized colliders.
     bool placed_ = false;
     bool oversize_ = false;
@@ -83,17 +83,19 @@ enum CollisionFlags : uint8_t {
     kCollidedAbove = 4,  // a ceiling stopped it going up
 };
 
-// Moves an object by a displacement, stopped by solid boxes: static non-trigger box colliders on
-// active objects (walls, furniture, floors). The body is an upright box around the object's
-// position, which is taken as the feet: radius to each side, height upwards.
+// Moves an object by a displacement, stopped by solid boxes: the live non-trigger box colliders
+// of other objects (walls, furniture, floors; spheres and triggers never block). The body is an
+// upright box whose bottom centre is the object's position, the feet: radius to each side and
+// height upwards. The object's own colliders never stop it.
 class CharacterController : public Component {
 public:
     float radius = 0.4f;
     float height = 1.8f;
     float gravity = -9.81f;  // used by SimpleMove only
-    // Whether the feet rest on a top face after the last Move or SimpleMove.
+    // Whether the feet rest on a top face (or a hair above one) after the last Move or
+    // SimpleMove, whatever that move was: standing still on the floor is grounded.
     bool isGrounded = false;
-    uint8_t collisionFlags = kCollidedNone;  // of the last move
+    uint8_t collisionFlags = kCollidedNone;  // of the last move, as Move returned them
 
     // Moves by a world displacement for this frame (velocity times frame time), along x, then z,
     // then y. A move into a box stops at its face and keeps the other axes, so walking into a
@@ -126,9 +128,10 @@ public:
     size_t colliderCount() const { return colliders_.size(); }
     size_t liveCount() const { return live_.size(); }
     size_t polledCount() const { return polled_.size(); }
-    // Solid boxes near a region, for the character controller; an object's own colliders are
-    // left out. Positions are those of the last step, except for colliders switched on or
-    // found in the region since.
+    // The solid boxes that meet a region, for the character controller; an object's own
+    // colliders are left out. Found through the grid as the last step filed them, so a box
+    // moved far since the last step is missed until the next one; colliders switched on since
+    // are found, and the bounds of moving ones are brought up to date.
     void SolidBoxes(const Bounds& region, const GameObject* except, std::vector<Bounds>& out);
 
 private:
