@@ -194,74 +194,85 @@ bool PhysicsWorld::Refresh(Collider& c, uint64_t pass) {
 
 void PhysicsWorld::Place(Collider& c) {
     CellRange r = CellsOf(c.bounds_);
-    if (c.placed_ && r.oversize == c.oversize_ &&
+    int kind = c.isTrigger ? kTriggers : kSolids;
+    if (c.placed_ && c.grid_ == kind && r.oversize == c.oversize_ &&
         (r.oversize || (r.min[0] == c.cellMin_[0] && r.min[1] == c.cellMin_[1] &&
                         r.max[0] == c.cellMax_[0] && r.max[1] == c.cellMax_[1])))
         return;
     Unplace(c);
+    Grid& grid = grids_[kind];
     c.placed_ = true;
+    c.grid_ = static_cast<uint8_t>(kind);
     c.oversize_ = r.oversize;
     if (r.oversize) {
-        oversize_.push_back(&c);
+        grid.oversize.push_back(&c);
         return;
     }
     for (int i = 0; i < 2; ++i)
         c.cellMin_[i] = r.min[i], c.cellMax_[i] = r.max[i];
     for (int32_t x = r.min[0]; x <= r.max[0]; ++x)
         for (int32_t z = r.min[1]; z <= r.max[1]; ++z)
-            cells_[CellKey(x, z)].push_back(&c);
+            grid.cells[CellKey(x, z)].push_back(&c);
 }
 
 void PhysicsWorld::Unplace(Collider& c) {
     if (!c.placed_) return;
     c.placed_ = false;
+    Grid& grid = grids_[c.grid_];
     if (c.oversize_) {
-        SwapRemove(oversize_, &c);
+        SwapRemove(grid.oversize, &c);
         return;
     }
     for (int32_t x = c.cellMin_[0]; x <= c.cellMax_[0]; ++x)
         for (int32_t z = c.cellMin_[1]; z <= c.cellMax_[1]; ++z) {
-            auto it = cells_.find(CellKey(x, z));
-            if (it != cells_.end()) SwapRemove(it->second, &c);
+            auto it = grid.cells.find(CellKey(x, z));
+            if (it != grid.cells.end()) SwapRemove(it->second, &c);
         }
 }
 
-// Every placed collider whose cells meet the region's, each once; oversized ones always.
+// Every placed collider of the grids asked for whose cells meet the region's, each once;
+// oversized ones always.
 template <class F>
-void PhysicsWorld::ForEachNear(const Bounds& region, bool everywhere, F&& f) {
+void PhysicsWorld::ForEachNear(const Bounds& region, bool everywhere, int first, int last, F&& f) {
     CellRange r = CellsOf(region);
     if (everywhere || r.oversize) {
         for (size_t i = 0; i < live_.size(); ++i)
-            if (live_[i]->placed_) f(live_[i]);
+            if (live_[i]->placed_ && live_[i]->grid_ >= first && live_[i]->grid_ <= last)
+                f(live_[i]);
         return;
     }
     uint64_t query = ++query_;
-    for (int32_t x = r.min[0]; x <= r.max[0]; ++x)
-        for (int32_t z = r.min[1]; z <= r.max[1]; ++z) {
-            auto it = cells_.find(CellKey(x, z));
-            if (it == cells_.end()) continue;
-            for (Collider* c : it->second)
-                if (c->visit_ != query) {
-                    c->visit_ = query;
-                    f(c);
-                }
-        }
-    for (Collider* c : oversize_)
-        f(c);
+    for (int kind = first; kind <= last; ++kind) {
+        Grid& grid = grids_[kind];
+        for (int32_t x = r.min[0]; x <= r.max[0]; ++x)
+            for (int32_t z = r.min[1]; z <= r.max[1]; ++z) {
+                auto it = grid.cells.find(CellKey(x, z));
+                if (it == grid.cells.end()) continue;
+                for (Collider* c : it->second)
+                    if (c->visit_ != query) {
+                        c->visit_ = query;
+                        f(c);
+                    }
+            }
+        for (Collider* c : grid.oversize)
+            f(c);
+    }
 }
 
 // The overlaps of a collider that changed, with every collider near it.
 void PhysicsWorld::PairsOf(Collider& c) {
-    ForEachNear(c.bounds_, c.oversize_, [&](Collider* o) {
-        if (o == &c || (!c.isTrigger && !o->isTrigger) || &o->gameObject() == &c.gameObject())
-            return;
-        if (!ShapesOverlap(c.shape, c.bounds_, o->shape, o->bounds_)) return;
-        // The trigger first; two triggers meet once, from the one made first.
-        bool cFirst = c.isTrigger && (!o->isTrigger || c.order_ < o->order_);
-        Collider* a = cFirst ? &c : o;
-        Collider* b = cFirst ? o : &c;
-        next_.push_back({a, b, a->order_, b->order_});
-    });
+    // A solid meets triggers only.
+    ForEachNear(
+        c.bounds_, c.oversize_, c.isTrigger ? kSolids : kTriggers, kTriggers, [&](Collider* o) {
+            if (o == &c || (!c.isTrigger && !o->isTrigger) || &o->gameObject() == &c.gameObject())
+                return;
+            if (!ShapesOverlap(c.shape, c.bounds_, o->shape, o->bounds_)) return;
+            // The trigger first; two triggers meet once, from the one made first.
+            bool cFirst = c.isTrigger && (!o->isTrigger || c.order_ < o->order_);
+            Collider* a = cFirst ? &c : o;
+            Collider* b = cFirst ? o : &c;
+            next_.push_back({a, b, a->order_, b->order_});
+        });
 }
 
 void PhysicsWorld::Step() {
@@ -359,7 +370,7 @@ void PhysicsWorld::SolidBoxes(const Bounds& region, const GameObject* except,
         Refresh(*c);
         Place(*c);
     }
-    ForEachNear(region, false, [&](Collider* c) {
+    ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
         if (c->isTrigger || c->shape != ColliderShape::Box || &c->gameObject() == except) return;
         if (!c->static_ && Refresh(*c)) MarkDirty(c);
         if (c->bounds_.Intersects(region)) out.push_back(c->bounds_);

@@ -71,6 +71,7 @@ private:
     // Where it sits in the grid: a range of cells, or the list of oversized colliders.
     bool placed_ = false;
     bool oversize_ = false;
+    uint8_t grid_ = 0;  // solids or triggers
     int32_t cellMin_[2] = {0, 0}, cellMax_[2] = {0, 0};
     uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
 };
@@ -150,14 +151,20 @@ private:
     void Unplace(Collider& c);
     void PairsOf(Collider& c);
     template <class F>
-    void ForEachNear(const Bounds& region, bool everywhere, F&& f);
+    void ForEachNear(const Bounds& region, bool everywhere, int firstGrid, int lastGrid, F&& f);
 
     std::vector<Collider*> colliders_;  // every registered collider, in no particular order
     std::vector<Collider*> live_;
     std::vector<Collider*> polled_;  // live and not static
     std::vector<Collider*> dirty_;
-    std::unordered_map<uint64_t, std::vector<Collider*>> cells_;
-    std::vector<Collider*> oversize_;
+    // Solids and triggers apart: a moving solid looks only for triggers, the controller only
+    // for solids.
+    static constexpr int kSolids = 0, kTriggers = 1;
+    struct Grid {
+        std::unordered_map<uint64_t, std::vector<Collider*>> cells;
+        std::vector<Collider*> oversize;
+    };
+    Grid grids_[2];
     std::vector<Pair> overlaps_;  // sorted
     std::vector<Pair> next_;
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> exits_, enters_;
