@@ -126,7 +126,7 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-    Engine::Get().physics().Went(this);
+    if (index_ != kNowhere) Engine::Get().physics().Went(this);
 }
 
 // --- the world
@@ -134,8 +134,7 @@ void Collider::OnDisable() {
 PhysicsWorld::PhysicsWorld() = default;
 
 PhysicsWorld::~PhysicsWorld() {
-    // Colliders that outlive the world (an engine torn down without callbacks) must not call
-    // back into it.
+    // Should a collider outlive the world, it must not call back into it.
     for (Collider* c : colliders_)
         c->index_ = c->liveIndex_ = c->pollIndex_ = Collider::kNowhere;
 }

@@ -1,6 +1,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -402,6 +403,25 @@ TEST(PhysicsDeathTest, AStaticColliderMovedWhileOnFailsLoudly) {
         "static collider on \"House/Wall\" moved");
 }
 #endif
+
+TEST_F(TriggerTest, VolumesMeetFarOutAndPastTheGridsEdge) {
+    for (float x : {-4.0f, 1e9f, -1e12f}) {
+        Collider& door = Volume("Door", {x, 0, 0}, true);
+        Collider& mom = Volume("Mom", {x + 0.5f, 0, 0}, false);
+        engine.Step();
+        EXPECT_EQ(Take().size(), 2u) << x;
+        mom.transform().localPosition.x = x * 0.5f - 10;
+        engine.Step();
+        EXPECT_EQ(Take().size(), 2u) << x << ": the exit";
+        engine.Destroy(door.gameObject());
+        engine.Destroy(mom.gameObject());
+    }
+    // A volume at no place at all meets nothing and breaks nothing.
+    Volume("Door", {0, 0, 0}, true);
+    Volume("Lost", {std::nanf(""), 0, 0}, false);
+    engine.RunFrames(2);
+    EXPECT_TRUE(Take().empty());
+}
 
 TEST_F(TriggerTest, DestroyedPartnerEndsTheOverlapWithoutAnExit) {
     Volume("Door", {0, 0, 0}, true);
