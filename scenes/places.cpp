@@ -82,7 +82,7 @@ constexpr FurnitureRow kFurniture[] = {
 
     {dressingRoom, "DressingMirror", 4.6f, 6.7f, 1.2f, 0.2f, 2, Box, 0xBFD9E6},
     {dressingRoom, "ClothesRack", 5.5f, 3.5f, 0.6f, 2.5f, 1.8f, Box, 0xA0522D},
-    {dressingRoom, "ChangingScreen", 0.45f, 5.2f, 0.5f, 1.6f, 1.8f, Box, 0xE8D5B7},
+    {dressingRoom, "ChangingScreen", 0.5f, 5.2f, 0.5f, 1.6f, 1.8f, Box, 0xE8D5B7},
 
     {childrensRoom, "KidBedLeft", 1, 5, 1, 2, 0.5f, Box, 0x9ED2F0},
     {childrensRoom, "KidBedRight", 7, 5, 1, 2, 0.5f, Box, 0xF7B2C4},
