@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "platform/engine.h"
@@ -58,6 +59,10 @@ struct PitchCase {
     float expected;
 };
 
+void PrintTo(const PitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PitchLimit : public CameraRotateTest, public ::testing::WithParamInterface<PitchCase> {};
 
 // However far the drag goes, the pitch stops at its limit, and the camera turns no further.
@@ -98,6 +103,10 @@ struct IdleCase {
     float rotateOnOff;
     int firstTurn;  // the idle frame on which the yaw first moves; 0: never
 };
+
+void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AutoTurn : public CameraRotateTest, public ::testing::WithParamInterface<IdleCase> {};
 
@@ -159,6 +168,10 @@ struct ZoomCase {
     float expected;
 };
 
+void PrintTo(const ZoomCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ZoomLimit : public CameraRotateTest, public ::testing::WithParamInterface<ZoomCase> {};
 
 // Neither the wheel nor the middle-button drag brings the camera nearer than 0.6 or farther
@@ -203,6 +216,10 @@ struct StartCase {
     const char* name;
     float yaw, pitch;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FirstFrame : public CameraRotateTest, public ::testing::WithParamInterface<StartCase> {};
 

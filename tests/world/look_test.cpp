@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct LookCase {
     bool enabled;
     std::vector<LookFrame> frames;
 };
+
+void PrintTo(const LookCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LookVector : public ::testing::TestWithParam<LookCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "platform/engine.h"
@@ -44,6 +45,10 @@ struct StickCase {
     float yaw, h, v;
     float dx, dz;  // after one second
 };
+
+void PrintTo(const StickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WalkRelativeToFacing : public WalkTest, public ::testing::WithParamInterface<StickCase> {};
 
@@ -129,6 +134,10 @@ struct WallCase {
     float stopX, stopZ;  // where she ends, world units; NAN: that axis is free
     scenes::RoomId endsIn;
 };
+
+void PrintTo(const WallCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WallsOfTheHouse : public WalkTest, public ::testing::WithParamInterface<WallCase> {};
 
