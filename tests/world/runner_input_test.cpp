@@ -68,5 +68,37 @@ TEST(RunnerInput, DragTurnsHerAndScrollZoomsTheOrbit) {
     EXPECT_GT(after.orbitDistance, before.orbitDistance) << "the wheel zoomed the orbit out";
 }
 
+// The runner's `axis` walks her: from her spawn point in the bedroom to John's bed, which
+// offers the work button, and on past it into the corner, which withdraws it again.
+TEST(RunnerInput, AxisWalksHerIntoAndOutOfTheCheckpoint) {
+    RunnerOptions options;
+    ConfigureRunner(options);
+    options.quiet = true;
+    std::ostringstream out, err;
+    ScenarioRunner runner(options, out, err);
+    const int code = runner.RunText("walk.scn",
+                                    "set-pref string ModeName NewIsComming\n"
+                                    "set-pref int levelselectionNew 0\n"
+                                    "start MainGame\n"
+                                    "frames 1\n"
+                                    "wait 7\n"
+                                    "tap @ClosePopUpPanel\n"
+                                    "wait 1.5\n"
+                                    "expect alpha #workWithItemButton 0\n"
+                                    // She appears facing the bed, four units away.
+                                    "axis 0 1\n"
+                                    "wait 0.6\n"
+                                    "axis 0 0\n"
+                                    "frames 2\n"
+                                    "expect alpha #workWithItemButton 1\n"
+                                    "axis 0 -1\n"
+                                    "wait 2\n"
+                                    "axis 0 0\n"
+                                    "frames 2\n"
+                                    "expect alpha #workWithItemButton 0\n"
+                                    "expect objective 0\n");
+    EXPECT_EQ(code, 0) << err.str();
+}
+
 }  // namespace
 }  // namespace momsim
