@@ -188,5 +188,23 @@ TEST_F(FollowRig, WallBehindPullsTheEyeIn) {
     EXPECT_NEAR(Vector3::Distance(eye->transform.position(), Expected(0)), 0, 1e-4f);
 }
 
+// Tilt limits the wrong way round are refused with a log line, like the orbit camera's.
+TEST(FreeLook, InvertedTiltLimitsAreRefused) {
+    Engine engine;
+    GameObject& g = engine.CreateObject("Rig");
+    g.SetActive(false);
+    auto& freeLook = g.AddComponent<FreeLookCamera>();
+    freeLook.minPitch = 70;
+    freeLook.maxPitch = 10;
+    g.SetActive(true);
+    EXPECT_EQ(freeLook.minPitch, -10);
+    EXPECT_EQ(freeLook.maxPitch, 60);
+    bool logged = false;
+    for (const TraceEvent& e : engine.trace())
+        logged |=
+            e.kind == "log" && e.fields.value("text", "").find("minPitch 70") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 }  // namespace
 }  // namespace momsim
