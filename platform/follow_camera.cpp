@@ -55,8 +55,12 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     const Vector3 back = -(orbit * Vector3::forward());
 
     float reach = distance;
-    for (const Collider* c : Engine::Get().physics().colliders()) {
-        if (c->isTrigger || !c->live() || c->shape != ColliderShape::Box) continue;
+    const Vector3 far = pivot + back * (distance + kWallGap);
+    const Bounds sweep{
+        {std::min(pivot.x, far.x), std::min(pivot.y, far.y), std::min(pivot.z, far.z)},
+        {std::max(pivot.x, far.x), std::max(pivot.y, far.y), std::max(pivot.z, far.z)}};
+    Engine::Get().physics().SolidColliders(sweep, near_);
+    for (const Collider* c : near_) {
         if (Within(&c->gameObject(), follow) || Within(&c->gameObject(), LookAt.get())) continue;
         float hit = RayToBox(pivot, back, c->bounds());
         if (hit < reach + kWallGap) reach = std::max(nearest, std::min(reach, hit - kWallGap));

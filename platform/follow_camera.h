@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/object.h"
 
 namespace momsim {
@@ -23,6 +25,9 @@ public:
 
     // Where the eye goes this frame; false when there is nothing to follow.
     bool Place(Vector3& position, Quaternion& rotation) const;
+
+private:
+    mutable std::vector<Collider*> near_;  // kept between frames so a frame does not allocate
 };
 
 }  // namespace momsim

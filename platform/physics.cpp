@@ -361,19 +361,31 @@ void PhysicsWorld::Step() {
     enters_ = std::move(enters);
 }
 
-void PhysicsWorld::SolidBoxes(const Bounds& region, const GameObject* except,
-                              std::vector<Bounds>& out) {
-    out.clear();
+template <class F>
+void PhysicsWorld::ForEachSolidBox(const Bounds& region, F&& f) {
     // Colliders switched on since the last step are not in the grid yet.
     for (Collider* c : dirty_) {
         Refresh(*c);
         Place(*c);
     }
     ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
-        if (c->isTrigger || c->shape != ColliderShape::Box || &c->gameObject() == except) return;
+        if (c->isTrigger || c->shape != ColliderShape::Box) return;
         if (!c->static_ && Refresh(*c)) MarkDirty(c);
-        if (c->bounds_.Intersects(region)) out.push_back(c->bounds_);
+        if (c->bounds_.Intersects(region)) f(c);
     });
+}
+
+void PhysicsWorld::SolidBoxes(const Bounds& region, const GameObject* except,
+                              std::vector<Bounds>& out) {
+    out.clear();
+    ForEachSolidBox(region, [&](Collider* c) {
+        if (&c->gameObject() != except) out.push_back(c->bounds_);
+    });
+}
+
+void PhysicsWorld::SolidColliders(const Bounds& region, std::vector<Collider*>& out) {
+    out.clear();
+    ForEachSolidBox(region, [&](Collider* c) { out.push_back(c); });
 }
 
 // --- the character controller

@@ -134,6 +134,9 @@ public:
     // moved far since the last step is missed until the next one; colliders switched on since
     // are found, and the bounds of moving ones are brought up to date.
     void SolidBoxes(const Bounds& region, const GameObject* except, std::vector<Bounds>& out);
+    // The same solid boxes as colliders, for callers that must know whose they are (a camera
+    // that looks past its own target).
+    void SolidColliders(const Bounds& region, std::vector<Collider*>& out);
 
 private:
     friend class Collider;
@@ -150,6 +153,8 @@ private:
     void Place(Collider& c);
     void Unplace(Collider& c);
     void PairsOf(Collider& c);
+    template <class F>
+    void ForEachSolidBox(const Bounds& region, F&& f);
     template <class F>
     void ForEachNear(const Bounds& region, bool everywhere, int firstGrid, int lastGrid, F&& f);
 

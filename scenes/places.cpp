@@ -180,6 +180,8 @@ GameObject& SolidBox(GameObject& parent, const std::string& name, const Vector3&
     look.color = Color::Hex(color);
     auto& box = g.AddComponent<Collider>();
     box.size = size;
+    // Walls, floors and furniture never move, so the physics step need not look at them.
+    box.isStatic = true;
     return g;
 }
 

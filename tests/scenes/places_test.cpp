@@ -146,18 +146,19 @@ protected:
     // The places' solid boxes and those of one level's props, whether or not it is playing.
     WalkGrid GridFor(const GameObject& level) {
         WalkGrid grid;
-        for (const Collider* c : engine.physics().colliders()) {
-            if (c->isTrigger || c->shape != ColliderShape::Box || WithinPlayer(&c->gameObject()))
-                continue;
-            const GameObject* g = &c->gameObject();
-            bool ofLevel = false, ofAnyLevel = false;
-            for (const GameObject* p = g; p; p = p->parent()) {
-                if (p == &level) ofLevel = true;
-                if (p->GetComponent<LevelManager>()) ofAnyLevel = true;
+        for (const GameObject* owner : engine.AllObjects())
+            for (const auto& component : owner->components()) {
+                const auto* c = dynamic_cast<const Collider*>(component.get());
+                if (!c || c->isTrigger || c->shape != ColliderShape::Box || WithinPlayer(owner))
+                    continue;
+                bool ofLevel = false, ofAnyLevel = false;
+                for (const GameObject* p = owner; p; p = p->parent()) {
+                    if (p == &level) ofLevel = true;
+                    if (p->GetComponent<LevelManager>()) ofAnyLevel = true;
+                }
+                if (ofAnyLevel && !ofLevel) continue;
+                grid.Add(c->bounds());
             }
-            if (ofAnyLevel && !ofLevel) continue;
-            grid.Add(c->bounds());
-        }
         grid.Label();
         return grid;
     }
