@@ -328,7 +328,10 @@ TEST_F(PrefsStoreFileTest, FailedFlushKeepsEverythingAndCanBeRetried) {
         std::function<void(const fs::path& dir)> unblock;
     } cases[] = {
         {"parent_is_a_file", dir_.path() / "blocker" / "prefs",
-         [](const fs::path& d) { WriteBytes(d.parent_path(), "x"); },
+         [](const fs::path& d) {
+             fs::remove_all(d.parent_path());
+             WriteBytes(d.parent_path(), "x");
+         },
          [](const fs::path& d) { fs::remove(d.parent_path()); }},
         {"target_is_a_directory", dir_.path() / "dir_target",
          [](const fs::path& d) { fs::create_directories(d / "prefs.json" / "inside"); },
@@ -482,6 +485,7 @@ TEST_P(PrefsStoreBadFileTest, IsMovedAsideAndTheBackupLoads) {
     // The next save puts a good main file back.
     store->WriteInt("gen", 3);
     ASSERT_TRUE(store->Flush()) << LogText();
+    store.reset();
     log_.clear();
     ExpectGeneration(*Open(), 3, "first");
     EXPECT_TRUE(log_.empty()) << LogText();
