@@ -836,25 +836,30 @@ void ScenarioRunner::CmdExpect(const Words& w) {
         }
         Need(w, 5, "expect pref int|float|string KEY VALUE | expect pref missing KEY");
         const std::string& key = w[3];
+        // The script's own words are checked before the store is looked at.
+        if (w[2] != "int" && w[2] != "float" && w[2] != "string")
+            Error("expect pref takes int, float, string or missing");
+        long long wantInt = 0;
+        double wantFloat = 0;
+        if (w[2] == "int")
+            wantInt = Integer(w[4], INT32_MIN, INT32_MAX, "expect pref int KEY VALUE");
+        if (w[2] == "float")
+            wantFloat = Number(w[4], -kMaxFloat, kMaxFloat, "expect pref float KEY VALUE");
         auto it = p.values().find(key);
         if (it == p.values().end()) Fail("pref " + Quote(key) + " = " + w[4], "missing");
         if (w[2] == "int") {
-            const long long want = Integer(w[4], INT32_MIN, INT32_MAX, "expect pref int KEY VALUE");
             auto* v = std::get_if<int32_t>(&it->second);
             if (!v) Fail("an int pref " + Quote(key), "another type");
-            if (*v != want) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
+            if (*v != wantInt) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
         } else if (w[2] == "float") {
-            const double want = Number(w[4], -kMaxFloat, kMaxFloat, "expect pref float KEY VALUE");
             auto* v = std::get_if<float>(&it->second);
             if (!v) Fail("a float pref " + Quote(key), "another type");
-            if (std::fabs(*v - want) > 1e-5)
+            if (std::fabs(*v - wantFloat) > 1e-5)
                 Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
-        } else if (w[2] == "string") {
+        } else {
             auto* v = std::get_if<std::string>(&it->second);
             if (!v) Fail("a string pref " + Quote(key), "another type");
             if (*v != w[4]) Fail("pref " + Quote(key) + " = " + Quote(w[4]), Quote(*v));
-        } else {
-            Error("expect pref takes int, float, string or missing");
         }
     } else if (what == "event" || what == "no-event") {
         if (w.size() != 3 && w.size() != 5)
