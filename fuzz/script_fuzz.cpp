@@ -9,8 +9,10 @@
 
 #include "app/game_registry.h"
 #include "app/scenario_runner.h"
+#include "fuzz/scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KeepScratchInMemory();
     momsim::RunnerOptions options;
     momsim::ConfigureRunner(options);
     // A minute of game in all keeps each input well under a second.

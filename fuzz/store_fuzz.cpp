@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch.h"
 #include "platform/prefs_store.h"
 
 namespace {
@@ -54,6 +55,7 @@ struct Scratch {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KeepScratchInMemory();
     const std::string text(reinterpret_cast<const char*>(data), size);
     PrefsStore::Values values;
     std::string why;
