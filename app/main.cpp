@@ -32,10 +32,12 @@ int main(int argc, char** argv) {
         "run",
         "Run scenario scripts headless. Prints the trace as JSON lines (frame, game time, real "
         "time, kind, fields) and exits 0 when every expectation held, 1 on the first failed "
-        "expectation (FILE:LINE: expected ..., got ...), 2 on a malformed script.");
-    run->add_option("FILE", files, "scenario scripts (*.scn), run one after another")
-        ->required()
-        ->check(CLI::ExistingFile);
+        "expectation (FILE:LINE: expected ..., got ...), 2 on a malformed script (or a script "
+        "file that is missing or a directory), 3 when a save failed and the script did not "
+        "expect it with `expect log`, or when the data directory is in use by another running "
+        "game. The store's errors and warnings also go to standard error, even with --quiet.");
+    // Missing files are the runner's to report, so they exit 2 like any broken script.
+    run->add_option("FILE", files, "scenario scripts (*.scn), run one after another")->required();
     run->add_option("--data-dir", dataDir,
                     "keep the saved state in this directory (default: a fresh one per script)");
     run->add_flag("--user-data", useDefaultDir,
@@ -61,7 +63,12 @@ int main(int argc, char** argv) {
         "Paths: A/B/C from a root object, #Name (the active one, or the only one), #Name/B,\n"
         "  @Handler or @Handler(ARG) (the one clickable button bound to that handler).");
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help is a success; any other misuse is a malformed run, exit 2.
+        return app.exit(e) == 0 ? 0 : momsim::kExitMalformed;
+    }
 
     momsim::RunnerOptions options;
     if (!dataDir.empty()) options.dataDir = dataDir;
