@@ -7,7 +7,6 @@
 
 #include "core/persistent_singleton.h"
 #include "core/prefs_keys.h"
-#include "level/game_manager.h"
 #include "platform/engine.h"
 
 namespace momsim {
@@ -34,39 +33,25 @@ constexpr std::array<AdsInappManager::AdLocation, 11> kAdLocations{{
     {11, "Rating.CloseRateUs", false, 4},
 }};
 
-bool GrantRequiredWatchAdCoins(int) {
-    if (!GameManager::instance) return false;
-    GameManager::instance->AftarWatchAdForRequiredCoins();
-    return true;
-}
-
-// Rows with a null handler wait for their screen (level carousels, doctor and shop, main menu,
-// fortune wheel, completion screen); a later screen only fills in its handler.
+// Each screen registers the handlers of its rows (level carousels, doctor and shop, main menu,
+// fortune wheel, completion screen, the game scene); a key nobody registered grants nothing.
 constexpr std::array<AdsInappManager::RewardRow, 16> kRewards{{
-    {"UnlockLevel_DoctorVisit", nullptr, nullptr, "LevelSelectionNew.WatchAdToUnLockLevel",
-     nullptr},
-    {"UnlockToPlay_DoctorVisit", nullptr, nullptr, "LevelSelectionNew.WatchAdToPlaylevel", nullptr},
-    {"UnlockLevel_GoodNews", nullptr, nullptr, "LevelSelectionGoodNews.WatchAdToUnLockLevel",
-     nullptr},
-    {"UnlockToPlay_GoodNews", nullptr, nullptr, "LevelSelectionGoodNews.WatchAdToPlaylevel",
-     nullptr},
-    {"UnlockLevel_BabyArrival", nullptr, nullptr, "LevelSelectionAngel.WatchAdToUnLockLevel",
-     nullptr},
-    {"UnlockToPlay_BabyArrival", nullptr, nullptr, "LevelSelectionAngel.WatchAdToPlaylevel",
-     nullptr},
-    {"Coins2k", keys::Coins2kNnmber, nullptr, "DoctorManager.AftarShowRewarded(Coins2kTry)",
-     nullptr},
-    {"Coins4k", keys::Coins4kNnmber, nullptr, "DoctorManager.AftarShowRewarded(Coins4kTry)",
-     nullptr},
-    {"MenuStore50Coins", nullptr, "500 Coins Rewarded", "MainMenu.Coins500Before", nullptr},
-    {"OneTymTrySpin", nullptr, nullptr, "FortuneWheel.SpinGetReward", nullptr},
-    {"SecondMode", nullptr, nullptr, "MainMenu.SecondMode", nullptr},
-    {"ThirdMode", nullptr, nullptr, "MainMenu.ThirdMode", nullptr},
-    {"SpinerDoubleRewarded", nullptr, nullptr, "FortuneWheel.SpinerDoubleRewarded", nullptr},
-    {"CompleteSpiner", nullptr, nullptr, "completeManager.SpinTrunOffAftarRwarded", nullptr},
-    {"GivenCurrentCoins", nullptr, nullptr, "DoctorManager.AftarGiveCoinsFormWatchAd", nullptr},
-    {"requiredWatchAdCoins", nullptr, nullptr, "GameManager.AftarWatchAdForRequiredCoins",
-     GrantRequiredWatchAdCoins},
+    {"UnlockLevel_DoctorVisit", nullptr, nullptr, "LevelSelectionNew.WatchAdToUnLockLevel"},
+    {"UnlockToPlay_DoctorVisit", nullptr, nullptr, "LevelSelectionNew.WatchAdToPlaylevel"},
+    {"UnlockLevel_GoodNews", nullptr, nullptr, "LevelSelectionGoodNews.WatchAdToUnLockLevel"},
+    {"UnlockToPlay_GoodNews", nullptr, nullptr, "LevelSelectionGoodNews.WatchAdToPlaylevel"},
+    {"UnlockLevel_BabyArrival", nullptr, nullptr, "LevelSelectionAngel.WatchAdToUnLockLevel"},
+    {"UnlockToPlay_BabyArrival", nullptr, nullptr, "LevelSelectionAngel.WatchAdToPlaylevel"},
+    {"Coins2k", keys::Coins2kNnmber, nullptr, "DoctorManager.AftarShowRewarded(Coins2kTry)"},
+    {"Coins4k", keys::Coins4kNnmber, nullptr, "DoctorManager.AftarShowRewarded(Coins4kTry)"},
+    {"MenuStore50Coins", nullptr, "500 Coins Rewarded", "MainMenu.Coins500Before"},
+    {"OneTymTrySpin", nullptr, nullptr, "FortuneWheel.SpinGetReward"},
+    {"SecondMode", nullptr, nullptr, "MainMenu.SecondMode"},
+    {"ThirdMode", nullptr, nullptr, "MainMenu.ThirdMode"},
+    {"SpinerDoubleRewarded", nullptr, nullptr, "FortuneWheel.SpinerDoubleRewarded"},
+    {"CompleteSpiner", nullptr, nullptr, "completeManager.SpinTrunOffAftarRwarded"},
+    {"GivenCurrentCoins", nullptr, nullptr, "DoctorManager.AftarGiveCoinsFormWatchAd"},
+    {"requiredWatchAdCoins", nullptr, nullptr, "GameManager.AftarWatchAdForRequiredCoins"},
 }};
 
 // Placeholder publisher pages on a reserved domain until the publisher hands over its own; the
@@ -295,13 +280,30 @@ void AdsInappManager::GetReward() {
         Prefs().Flush();
     }
     if (row->logLine) LogInfo(row->logLine);
-    const bool granted = row->handler && row->handler(temp);
+    auto handler = rewardHandlers_.find(row->key);
+    const bool granted = handler != rewardHandlers_.end() && handler->second(temp);
     DebugLog(std::string("ADSMANAGER:           REWARD ") + row->key +
              (granted ? " GIVEN BY " : " DROPPED, NO ") + row->handlerName);
     EmitAd({{"format", "rewarded"},
             {"action", granted ? "granted" : "dropped"},
             {"key", sName},
             {"value", temp}});
+}
+
+bool AdsInappManager::SetRewardHandler(const std::string& key, RewardHandler handler) {
+    const RewardRow* row = FindReward(key);
+    if (!row) {
+        LogError("no reward key \"" + key + "\" to register a handler for");
+        return false;
+    }
+    rewardHandlers_[row->key] = handler;
+    return true;
+}
+
+void AdsInappManager::GrantReward(const std::string& key, int value) {
+    sName = key;
+    temp = value;
+    GetReward();
 }
 
 // ---- banner and MREC: only the wish is kept until a banner network exists

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 
@@ -68,17 +69,22 @@ public:
     static const AdLocation* FindAdLocation(int number);
 
     // What each reward key grants. The facade's own part (counter, log line) runs first; then
-    // the handler, which returns false when its screen has no live instance. A null handler
-    // belongs to a screen that is not built yet.
+    // the handler its screen registered, which returns false when that screen has no live
+    // instance. A key with no handler belongs to a screen that is not built yet.
     struct RewardRow {
         const char* key;
         const char* counter;  // saved view counter raised and flushed first, or null
         const char* logLine;  // engine log line written first, or null
         const char* handlerName;
-        bool (*handler)(int temp);
     };
     static std::span<const RewardRow> RewardTable();
     static const RewardRow* FindReward(const std::string& key);
+    using RewardHandler = bool (*)(int temp);
+    // Screens register their rows here (wired in the scenes), so the facade includes none of
+    // them. False for a key the table does not know.
+    bool SetRewardHandler(const std::string& key, RewardHandler handler);
+    // The reward of `key`, exactly as a rewarded advert watched to the end gives it.
+    void GrantReward(const std::string& key, int value);
 
     // The publisher pages behind "store_name"; an empty address means the code has none.
     struct Publisher {
@@ -111,6 +117,7 @@ private:
     bool showingNotification = false;
     std::string sName;
     int temp = 0;
+    std::map<std::string, RewardHandler> rewardHandlers_;
     std::string moreGamesURL, privacyURL;
     std::string deviceModel_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ads/ads_inapp_manager.h"
 #include "app/scenario_runner.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
@@ -39,6 +40,17 @@ void ExpectObjective(ScenarioRunner& runner, const std::vector<std::string>& arg
         runner.Fail("objective " + args[0], std::to_string(level.currentObjective()));
 }
 
+// The reward of KEY as a rewarded advert watched to the end gives it, through the facade's
+// table with its counters and flushes; a key the table does not know is a malformed line.
+void Grant(ScenarioRunner& runner, const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2) runner.Error("usage: grant KEY [ARG]");
+    if (!AdsInappManager::FindReward(args[0])) runner.Error("no reward key \"" + args[0] + "\"");
+    const long long value =
+        args.size() == 2 ? runner.Integer(args[1], INT32_MIN, INT32_MAX, "grant KEY [ARG]") : 0;
+    if (!AdsInappManager::instance) runner.Fail("the advert facade", "none is running");
+    AdsInappManager::instance->GrantReward(args[0], static_cast<int>(value));
+}
+
 }  // namespace
 
 void RegisterGameScenes(Engine& engine) {
@@ -50,6 +62,7 @@ void ConfigureRunner(RunnerOptions& options) {
     options.firstScene = scenes::kFirstScene;
     options.commands["walk-to objective"] = WalkToObjective;
     options.commands["expect objective"] = ExpectObjective;
+    options.commands["grant"] = Grant;
 }
 
 }  // namespace momsim

@@ -5,6 +5,7 @@
 #include "core/pop_up_manager.h"
 #include "core/sound_manager.h"
 #include "platform/audio.h"
+#include "scenes/reward_wiring.h"
 #include "scenes/scene_kit.h"
 
 namespace momsim::scenes {
@@ -20,6 +21,7 @@ AudioSource& Source(GameObject& parent, const std::string& field) {
 void BuildAdsInappManager() {
     GameObject& root = Root("AdsInappManager");
     auto& ads = root.AddComponent<AdsInappManager>();
+    WireRewards(ads);
     // Notices and covers are hidden until the facade brings them up.
     ads.LoadingAdPanel = &Child(root, "LoadingAdPanel", false);
     ads.NoAdAvailablePanel = &Child(root, "NoAdAvailablePanel", false);

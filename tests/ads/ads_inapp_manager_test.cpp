@@ -12,6 +12,7 @@
 #include "core/prefs_keys.h"
 #include "level/game_manager.h"
 #include "platform/engine.h"
+#include "scenes/reward_wiring.h"
 
 namespace momsim {
 namespace {
@@ -24,6 +25,7 @@ protected:
         ads->NoAdAvailablePanel = Panel("NoAdAvailablePanel");
         ads->BannerBackImage = Panel("BannerBackImage");
         ads->noInternetNotification = Panel("noInternetNotification");
+        scenes::WireRewards(*ads);
     }
 
     GameObject& Panel(const std::string& name) {

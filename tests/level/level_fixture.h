@@ -19,6 +19,7 @@
 #include "platform/physics.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "scenes/reward_wiring.h"
 
 namespace momsim::level_test {
 
@@ -210,7 +211,9 @@ protected:
 
     // Optional managers, as the persistent scene would bring them.
     AdsInappManager& AddAds() {
-        return engine.CreateObject("AdsInappManager").AddComponent<AdsInappManager>();
+        auto& ads = engine.CreateObject("AdsInappManager").AddComponent<AdsInappManager>();
+        scenes::WireRewards(ads);
+        return ads;
     }
     SoundManager& AddSounds() {
         GameObject& root = engine.CreateObject("SoundManager");

@@ -1,0 +1,32 @@
+#include "scenes/reward_wiring.h"
+
+#include "ads/ads_inapp_manager.h"
+#include "level/game_manager.h"
+
+namespace momsim::scenes {
+
+namespace {
+
+struct RewardWire {
+    const char* key;
+    AdsInappManager::RewardHandler handler;
+};
+
+// One row per reward whose screen is built; later screens add theirs here.
+constexpr RewardWire kWires[] = {
+    {"requiredWatchAdCoins",
+     [](int) {
+         if (!GameManager::instance) return false;
+         GameManager::instance->AftarWatchAdForRequiredCoins();
+         return true;
+     }},
+};
+
+}  // namespace
+
+void WireRewards(AdsInappManager& ads) {
+    for (const RewardWire& w : kWires)
+        ads.SetRewardHandler(w.key, w.handler);
+}
+
+}  // namespace momsim::scenes
