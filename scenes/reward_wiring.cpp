@@ -1,6 +1,7 @@
 #include "scenes/reward_wiring.h"
 
 #include "ads/ads_inapp_manager.h"
+#include "economy/doctor_manager.h"
 #include "level/game_manager.h"
 
 namespace momsim::scenes {
@@ -18,6 +19,24 @@ constexpr RewardWire kWires[] = {
      [](int) {
          if (!GameManager::instance) return false;
          GameManager::instance->AftarWatchAdForRequiredCoins();
+         return true;
+     }},
+    {"Coins2k",
+     [](int) {
+         if (!DoctorManager::instance) return false;
+         DoctorManager::instance->AftarShowRewarded("Coins2kTry");
+         return true;
+     }},
+    {"Coins4k",
+     [](int) {
+         if (!DoctorManager::instance) return false;
+         DoctorManager::instance->AftarShowRewarded("Coins4kTry");
+         return true;
+     }},
+    {"GivenCurrentCoins",
+     [](int) {
+         if (!DoctorManager::instance) return false;
+         DoctorManager::instance->AftarGiveCoinsFormWatchAd();
          return true;
      }},
 };
