@@ -52,9 +52,12 @@ bool RapidInputDemo::SoundOn() const {
     return Prefs().ReadFloat(keys::sound, keys::kSoundDefaultForTicks) == 1.0f;
 }
 
-bool RapidInputDemo::SettingsValid() const {
+bool RapidInputDemo::SettingsValid() {
     if (topSpeed > 0 && slowTime > 0) return true;
-    LogWarning(gameObject().name + ": topSpeed and slowTime must be above 0");
+    // Said once; the car then stands still instead of dividing by zero.
+    if (!refusedSettings_)
+        LogWarning(gameObject().name + ": topSpeed and slowTime must be above 0");
+    refusedSettings_ = true;
     return false;
 }
 

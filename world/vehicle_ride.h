@@ -63,7 +63,7 @@ public:
 
 private:
     bool SoundOn() const;
-    bool SettingsValid() const;
+    bool SettingsValid();
     void HandleControl();
     void UpdateParticles();
     void AdjustPitch();
@@ -75,6 +75,7 @@ private:
     float currentSpeed_ = 0;
     bool isAccelerating_ = false;
     bool isSlowingDown_ = false;
+    bool refusedSettings_ = false;
 };
 
 // Shows the car model when its object is enabled, or hides the second one.
