@@ -705,7 +705,7 @@ void SetTouchControl(const Ref<GameObject>& controls, bool enabled) {
 
 void SetCarCamera(const Ref<GameObject>& carCamera, bool enabled) {
     if (!carCamera) return;
-    carCamera->SetActive(true);
+    carCamera->SetActive(enabled);
     if (auto* camera = carCamera->GetComponent<Camera>()) camera->SetEnabled(enabled);
 }
 

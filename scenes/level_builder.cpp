@@ -200,14 +200,14 @@ void WirePanel(ObjectiveHandler& h, GameObject& entry, const StepRow& row, Props
     }
 }
 
-// The car waits at its spot; the drive follows the street to the next row's checkpoint. The
-// car carries the "Player" tag, so it is what reaches the car exit.
+// The car waits at its spot; the drive follows the street to the next row's checkpoint. Its
+// camera rig is the driver: shown only while she drives, tagged "Player" and as big as the car,
+// so it is what reaches the car exit, and a parked car is never taken for her.
 void WireCar(ObjectiveHandler& h, GameObject& entry, const StepRow& row, const StepRow& exit,
              const LevelShared& shared) {
     MOMSIM_CHECK(row.carAt.room != RoomId::none, "a car entry says where the car waits");
     MOMSIM_CHECK(exit.type == Type::exitCar, "a car entry is followed by its car exit");
     GameObject& car = Child(entry, "DrivenCar");
-    car.tag = "Player";
     const Vector3 start = WorldPoint(row.carAt);
     const Vector3 end = WorldPoint(exit.at);
     const float lane = WorldPoint(At(RoomId::street, 0, kStreetLane)).z;
@@ -230,9 +230,14 @@ void WireCar(ObjectiveHandler& h, GameObject& entry, const StepRow& row, const S
     for (size_t i = 0; i < 2; ++i)
         drive.speedParticles.push_back(
             &Child(car, Indexed("speedParticles", i)).AddComponent<ParticleSystem>());
-    GameObject& camera = Child(car, "carCamera");
-    camera.transform.localPosition = {0, 3, -7};
+    const Vector3 cameraAt{0, 3, -7};
+    GameObject& camera = Child(car, "carCamera", false);
+    camera.tag = "Player";
+    camera.transform.localPosition = cameraAt;
     camera.AddComponent<Camera>().SetEnabled(false);
+    auto& driver = camera.AddComponent<Collider>();
+    driver.center = body.center - cameraAt;
+    driver.size = kCarSize;
     h.carCamera = &camera;
     h.carControlPanel = shared.carControlPanel;
     h.hasParticles = true;

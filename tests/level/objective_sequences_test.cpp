@@ -241,6 +241,7 @@ TEST_F(ObjectiveSequenceTest, TheCarTakesThreeSecondsToEnterAndOneToLeave) {
     EXPECT_FALSE(Shown(gm->playerControls));
     EXPECT_NEAR(SecondsUntil([&] { return Shown(carPanel); }), 3, 0.05);
     EXPECT_EQ(level.currentObjective(), 1);
+    EXPECT_TRUE(camera.activeSelf());
     EXPECT_TRUE(camera.GetComponent<Camera>()->enabled());
     EXPECT_TRUE(gm->CarControlTouch->activeSelf());
     EXPECT_FALSE(gm->PLayerJoystick->activeSelf());
@@ -252,7 +253,7 @@ TEST_F(ObjectiveSequenceTest, TheCarTakesThreeSecondsToEnterAndOneToLeave) {
     Player().SetActive(false);
     EXPECT_NEAR(SecondsUntil([&] { return level.currentObjective() == 2; }), 1, 0.05);
     EXPECT_FALSE(Shown(carPanel));
-    EXPECT_FALSE(camera.GetComponent<Camera>()->enabled());
+    EXPECT_FALSE(camera.activeSelf());
     EXPECT_FALSE(gm->CarControlTouch->activeSelf());
     EXPECT_TRUE(gm->PLayerJoystick->activeSelf());
 }

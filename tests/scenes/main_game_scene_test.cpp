@@ -168,15 +168,6 @@ TEST_F(MainGameScene, LevelsFollowTheNamingRuleAndHoldTheirClosingEntry) {
                         break;
                 }
             }
-            // A parked car is no player: it touches none of its level's checkpoints.
-            for (GameObject* g : engine.AllObjects()) {
-                if (g->name != "DrivenCar" || !g->path().starts_with(levelObject.path() + "/"))
-                    continue;
-                for (size_t v = 0; v < volumes.size(); ++v)
-                    EXPECT_FALSE(
-                        g->GetComponent<Collider>()->bounds().Intersects(volumes[v]->bounds()))
-                        << "the car and entry " << v;
-            }
             // Standing in one checkpoint or at a spawn point never touches another checkpoint.
             for (size_t a = 0; a < volumes.size(); ++a) {
                 for (size_t b = a + 1; b < volumes.size(); ++b)
