@@ -79,9 +79,22 @@ Engine::CallbackScope::CallbackScope(Engine& engine) : engine_(engine) {
 
 Engine::CallbackScope::~CallbackScope() noexcept(false) {
     // While a hook's exception unwinds, leave the queue for the next flush.
-    if (--engine_.callbacks_ == 0 && !engine_.inFrame_ && !engine_.destroyQueue_.empty() &&
-        std::uncaught_exceptions() == 0)
-        engine_.FlushDestroys();
+    if (--engine_.callbacks_ == 0 && !engine_.inFrame_ && std::uncaught_exceptions() == 0)
+        engine_.AfterCallbacks();
+}
+
+void Engine::AfterCallbacks() {
+    // What the outermost game call asked for, in the order a frame's end takes it.
+    if (!destroyQueue_.empty()) FlushDestroys();
+    if (loadAtScopeEnd_ && !Busy()) {
+        std::string name = TakePendingLoad();
+        if (!name.empty()) LoadSceneNow(name);
+    }
+}
+
+std::string Engine::TakePendingLoad() {
+    loadAtScopeEnd_ = false;
+    return std::exchange(pendingLoad_, {});
 }
 
 void Engine::ActivatePending() {
@@ -115,16 +128,19 @@ void Engine::Refresh(Component& c) {
         c.enableSent_ = false;
         c.OnDisable();
     }
-    // Sequences end with their owner's activity, for good.
-    if (!g.activeInHierarchy() || g.destroying()) scheduler_.StopAllOf(c, false);
+    // Sequences and delayed calls end with their owner's activity, for good.
+    if (!g.activeInHierarchy() || g.destroying()) scheduler_.StopAllOf(c, true);
 }
 
 void Engine::RefreshTree(GameObject& g) {
     CallbackScope scope(*this);
     for (size_t i = 0; i < g.components_.size(); ++i)
         Refresh(*g.components_[i]);
-    for (size_t i = 0; i < g.children_.size(); ++i)
-        if (GameObject* child = g.children_[i].get()) RefreshTree(*child);
+    if (g.children_.empty()) return;
+    // A child's hook may move it to another parent; the children as they were are all visited.
+    std::vector<Ref<GameObject>> children = g.children_;
+    for (const Ref<GameObject>& c : children)
+        if (GameObject* child = c.get()) RefreshTree(*child);
 }
 
 // isActiveAndEnabled() from the owner's cached activity. The frame loops that use it never run
@@ -149,7 +165,7 @@ void Engine::StartPending() {
     }
 }
 
-void Engine::ForEachLive(void (Component::*hook)()) {
+void Engine::ForEachLive(void (Component::*hook)(), uint64_t Component::*ran) {
     // Scene order (the persistent scene first), then creation order. Components added during the
     // loop wait for the next frame.
     int scenes[2] = {kPersistentScene, activeScene_.id};
@@ -163,6 +179,9 @@ void Engine::ForEachLive(void (Component::*hook)()) {
                 c->Start();
                 if (!Live(*c)) continue;
             }
+            // Once a frame, even for one that moved into the second scene after its turn.
+            if (c->*ran == time_.frameCount) continue;
+            c->*ran = time_.frameCount;
             (c->*hook)();
         }
     }
@@ -173,13 +192,15 @@ void Engine::Destroy(GameObject& object) {
     // Outside a frame the destroy completes when the scope ends: at once, or when the hook that
     // asked for it has returned.
     CallbackScope scope(*this);
+    // The whole subtree is queued, not only its root: a member that moves away from it before
+    // the end of the frame still goes.
     std::function<void(GameObject&)> mark = [&](GameObject& g) {
         g.destroying_ = true;
+        destroyQueue_.push_back(&g);
         for (auto& child : g.children_)
             if (child) mark(*child);
     };
     mark(object);
-    destroyQueue_.push_back(&object);
     // It leaves the frame at once: no more Start, Update or sequence steps.
     RefreshTree(object);
 }
@@ -200,6 +221,14 @@ void Engine::DestroyNow(GameObject& g) {
         }
         scheduler_.StopAllOf(*c, true);
         if (c->awoken_) c->OnDestroy();
+    }
+    // Children its hooks left on it live on as roots, woken or put to sleep by their own state.
+    while (!g.children_.empty()) {
+        GameObject* child = g.children_.back().get();
+        if (child)
+            child->SetParent(nullptr);
+        else
+            g.children_.pop_back();
     }
     if (GameObject* p = g.parent()) {
         auto& siblings = p->children_;
@@ -312,11 +341,10 @@ bool Engine::SceneKnown(const std::string& name) {
 
 bool Engine::LoadScene(const std::string& name) {
     if (!SceneKnown(name)) return false;
+    if (!inFrame_) return LoadSceneNow(name);
+    // A newer request replaces an older one still waiting.
     pendingLoad_ = name;
-    if (!inFrame_) {
-        std::string n = std::exchange(pendingLoad_, {});
-        return LoadSceneNow(n);
-    }
+    loadAtScopeEnd_ = false;
     return true;
 }
 
@@ -336,8 +364,13 @@ void Engine::UnloadScene(int scene) {
         root->destroying_ = true;
         destroyQueue_.push_back(root);
     }
-    for (auto& o : objects_)
-        if (o && o->scene_ == scene) o->destroying_ = true;
+    // The rest go with their roots; queued too, for any that move out of the scene meanwhile.
+    for (auto& o : objects_) {
+        if (o && o->scene_ == scene && o->parent()) {
+            o->destroying_ = true;
+            destroyQueue_.push_back(o.get());
+        }
+    }
     FlushDestroys();
 }
 
@@ -345,9 +378,15 @@ bool Engine::BuildScene(const std::string& name) {
     auto it = scenes_.find(name);
     if (it == scenes_.end()) return false;
     // Objects made before any load sit in scene 0, which goes with the first load like any other.
-    UnloadScene(activeScene_.id);
-    activeScene_ = {nextSceneId_++, name};
-    buildingScene_ = activeScene_.id;
+    // Objects made while the old scene goes (from its OnDestroy, say) belong to the new scene:
+    // they are what the old one handed over, and the new scene's frame is the one they live in.
+    int old = activeScene_.id;
+    int next = nextSceneId_++;
+    buildingScene_ = next;
+    UnloadScene(old);
+    for (auto& o : objects_)
+        if (o && !o->parent() && o->scene_ == old && !o->destroying_) o->SetSceneRecursive(next);
+    activeScene_ = {next, name};
     it->second();
     buildingScene_ = 0;
     Emit("scene", {{"scene", name}});
@@ -359,10 +398,14 @@ bool Engine::LoadSceneNow(const std::string& name) {
     if (!SceneKnown(name)) return false;
     if (Busy()) {
         // Asked from a hook: swapping now would pull the scene out from under the loop that called
-        // it, so it waits for the end of the frame like LoadScene.
+        // it, so it waits for the end of the frame, or outside a frame for the outermost game
+        // call to return. A newer request replaces an older one still waiting.
         pendingLoad_ = name;
+        loadAtScopeEnd_ = !inFrame_;
         return true;
     }
+    // This load supersedes any still waiting, such as one a splash asked for while it was built.
+    TakePendingLoad();
     inFrame_ = true;  // destroys made while building wait for the end of the build
     BuildScene(name);
     inFrame_ = false;
@@ -415,11 +458,11 @@ void Engine::Step() {
     // 3. triggers
     physics_->Step();
     // 4. Update
-    ForEachLive(&Component::Update);
+    ForEachLive(&Component::Update, &Component::updated_);
     // 5. sequences and delayed calls
     scheduler_.ResumeDue();
     // 6. LateUpdate
-    ForEachLive(&Component::LateUpdate);
+    ForEachLive(&Component::LateUpdate, &Component::lateUpdated_);
     // 7. tweens, animators, audio, particles
     for (size_t i = 0; i < tickers_.size(); ++i) {
         Component* c = tickers_[i];
@@ -429,7 +472,7 @@ void Engine::Step() {
     // 8. end of frame
     FlushDestroys();
     if (!pendingLoad_.empty()) {
-        std::string name = std::exchange(pendingLoad_, {});
+        std::string name = TakePendingLoad();
         BuildScene(name);
         FlushDestroys();
     }

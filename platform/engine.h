@@ -175,8 +175,10 @@ private:
     void RefreshTree(GameObject& g);
     static bool Live(const Component& c);
     void StartPending();
-    void ForEachLive(void (Component::*hook)());
+    void ForEachLive(void (Component::*hook)(), uint64_t Component::*ran);
     void FlushDestroys();
+    void AfterCallbacks();
+    std::string TakePendingLoad();
     void DestroyNow(GameObject& g);
     void UnloadScene(int scene);
     bool BuildScene(const std::string& name);
@@ -203,6 +205,7 @@ private:
     int nextSceneId_ = 2;
     int buildingScene_ = 0;
     std::string pendingLoad_;
+    bool loadAtScopeEnd_ = false;  // asked between frames: taken when the outermost call returns
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // every object, in creation order

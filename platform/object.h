@@ -242,6 +242,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableSent_ = false;
+    uint64_t updated_ = 0;  // the frame of the last Update, and of the last LateUpdate
+    uint64_t lateUpdated_ = 0;
 };
 
 // Shows or hides an optional scene object; an empty handle does nothing.

@@ -151,7 +151,7 @@ private:
         uint32_t index;
     };
     struct DueStep {
-        double order;  // due time; -1 for untimed waits, so they go first
+        int64_t order;  // ticks since it fell due, negated; untimed waits lowest, so they go first
         uint64_t serial;
         uint32_t index;
         uint32_t generation;
@@ -160,7 +160,7 @@ private:
     bool Waits(const Record& r, uint64_t serial) const {
         return r.used && !r.stopped && r.serial == serial && r.wait != WaitKind::None;
     }
-    void TakeDue(std::vector<Timed>& heap, double now, uint64_t frame);
+    void TakeDue(std::vector<Timed>& heap, double now, double scale, uint64_t frame);
     void Compact(std::vector<Timed>& heap);
     void Run(uint32_t index);
     void LogFailure(const Record& r, const std::string& error);
