@@ -37,7 +37,7 @@ Engine::~Engine() {
     scheduler_.StopAll();
     // Tear down without callbacks: the run is over.
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
-        (*it)->components_.clear();
+        if (*it) (*it)->components_.clear();
     objects_.clear();
     components_.clear();
     tickers_.clear();
@@ -59,15 +59,16 @@ GameObject& Engine::CreateObject(const std::string& name, GameObject* parent) {
     int scene = buildingScene_ ? buildingScene_ : activeScene_.id;
     auto owned = std::make_unique<GameObject>(name, scene);
     GameObject& g = *owned;
+    g.index_ = objects_.size();
     objects_.push_back(std::move(owned));
     if (parent) g.SetParent(parent);
     return g;
 }
 
 void Engine::OnComponentAdded(Component& c) {
+    c.order_ = ++nextOrder_;
     components_.push_back(&c);
     pending_.push_back(&c);
-    if (c.ticks_) RegisterTicker(&c);
     if (auto* col = dynamic_cast<Collider*>(&c)) physics_->Add(col);
     // Outside a scene build, a component added at run time wakes at once.
     if (!buildingScene_) ActivatePending();
@@ -100,14 +101,13 @@ std::string Engine::TakePendingLoad() {
 void Engine::ActivatePending() {
     CallbackScope scope(*this);
     // Awake and OnEnable may add components; take them in turn.
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        Component* c = pending_[i];
-        c->registered_ = true;
-    }
-    std::vector<Component*> batch;
+    for (const Ref<Component>& r : pending_)
+        if (Component* c = r.get()) c->registered_ = true;
+    std::vector<Ref<Component>> batch;
     batch.swap(pending_);
-    for (Component* c : batch) {
-        if (!c->owner_->destroying()) Refresh(*c);
+    for (const Ref<Component>& r : batch) {
+        Component* c = r.get();
+        if (c && !c->owner_->destroying()) Refresh(*c);
     }
 }
 
@@ -121,11 +121,13 @@ void Engine::Refresh(Component& c) {
         c.Awake();
     }
     bool live = c.enabled_ && g.activeInHierarchy() && !g.destroying() && c.awoken_;
+    if (live) ListLive(c);
     if (live && !c.enableSent_) {
         c.enableSent_ = true;
         c.OnEnable();
     } else if (!live && c.enableSent_) {
         c.enableSent_ = false;
+        stale_ = 0xff;
         c.OnDisable();
     }
     // Sequences and delayed calls end with their owner's activity, for good.
@@ -155,36 +157,130 @@ bool Engine::Live(const Component& c) {
     return live;
 }
 
+void Engine::ListLive(Component& c) {
+    if (!c.started_ && !(c.listed_ & Component::kListedStart)) {
+        c.listed_ |= Component::kListedStart;
+        Insert(starting_, c);
+    }
+    if (!(c.lacks_ & Component::kLacksUpdate) && !(c.listed_ & Component::kListedUpdate)) {
+        c.listed_ |= Component::kListedUpdate;
+        Insert(updaters_, c);
+    }
+    if (!(c.lacks_ & Component::kLacksLateUpdate) && !(c.listed_ & Component::kListedLateUpdate)) {
+        c.listed_ |= Component::kListedLateUpdate;
+        Insert(lateUpdaters_, c);
+    }
+    if (c.ticks_ && !(c.listed_ & Component::kListedTick)) {
+        c.listed_ |= Component::kListedTick;
+        Insert(tickers_, c);
+    }
+}
+
+void Engine::Insert(HookList& list, Component& c) {
+    Listed entry{&c, c.order_, c.scene_};
+    if (list.empty() || list.back().order < c.order_) {
+        list.push_back(entry);
+        return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), c.order_,
+                               [](const Listed& e, uint64_t order) { return e.order < order; });
+    list.insert(at, entry);
+}
+
+void Engine::Rescene(Component& c) {
+    for (auto [bit, list] : {std::pair{Component::kListedStart, &starting_},
+                             {Component::kListedUpdate, &updaters_},
+                             {Component::kListedLateUpdate, &lateUpdaters_},
+                             {Component::kListedTick, &tickers_}}) {
+        if (!(c.listed_ & bit)) continue;
+        auto at = std::lower_bound(list->begin(), list->end(), c.order_,
+                                   [](const Listed& e, uint64_t order) { return e.order < order; });
+        if (at != list->end() && at->order == c.order_) at->scene = c.scene_;
+    }
+}
+
+void Engine::Prune(HookList& list, uint8_t bit) {
+    if (!(stale_ & bit)) return;
+    stale_ &= static_cast<uint8_t>(~bit);
+    std::erase_if(list, [bit](const Listed& e) {
+        Component* c = e.component.get();
+        if (!c) return true;
+        bool keep = Live(*c);
+        if (bit == Component::kListedStart) keep = keep && !c->started_;
+        if (bit == Component::kListedUpdate) keep = keep && !(c->lacks_ & Component::kLacksUpdate);
+        if (bit == Component::kListedLateUpdate)
+            keep = keep && !(c->lacks_ & Component::kLacksLateUpdate);
+        if (!keep) c->listed_ &= static_cast<uint8_t>(~bit);
+        return !keep;
+    });
+}
+
+namespace {
+constexpr uint64_t kEnd = UINT64_MAX;
+}  // namespace
+
 void Engine::StartPending() {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    // Creation order across every scene; those woken by a Start start in this pass too.
+    uint64_t done = 0;
+    for (size_t i = 0; (i = Next(starting_, i, done)) < starting_.size();) {
+        done = starting_[i].order;
+        Component* c = starting_[i].component.get();
         if (c && !c->started_ && Live(*c)) {
             c->started_ = true;
             c->Start();
         }
     }
+    Stale(Component::kListedStart);
+    Prune(starting_, Component::kListedStart);
 }
 
-void Engine::ForEachLive(void (Component::*hook)(), uint64_t Component::*ran) {
+void Engine::ForEachLive(HookList& list, uint8_t bit, uint8_t lack, void (Component::*hook)(),
+                         uint64_t Component::*ran) {
     // Scene order (the persistent scene first), then creation order. Components added during the
-    // loop wait for the next frame.
+    // loop wait for the next frame. One that became live since the frame's Start pass starts in
+    // its turn, whether or not it has this hook.
+    const uint64_t last = nextOrder_;
+    const uint64_t frame = time_.frameCount;
     int scenes[2] = {kPersistentScene, activeScene_.id};
-    size_t n = components_.size();
     for (int s : scenes) {
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (!c || c->scene_ != s || !Live(*c)) continue;
+        uint64_t done = 0;
+        for (size_t i = 0, j = 0;;) {
+            i = Next(list, i, done);
+            j = Next(starting_, j, done);
+            uint64_t a = i < list.size() ? list[i].order : kEnd;
+            uint64_t b = j < starting_.size() ? starting_[j].order : kEnd;
+            done = std::min(a, b);
+            if (done == kEnd || done > last) break;
+            const Listed& e = a == done ? list[i] : starting_[j];
+            if (e.scene != s) continue;
+            Component* c = e.component.get();
+            if (!c || !Live(*c)) continue;
             if (!c->started_) {
                 c->started_ = true;
                 c->Start();
+                Stale(Component::kListedStart);
                 if (!Live(*c)) continue;
             }
+            if (a != done) continue;  // listed only to start
             // Once a frame, even for one that moved into the second scene after its turn.
-            if (c->*ran == time_.frameCount) continue;
-            c->*ran = time_.frameCount;
+            if (c->*ran == frame) continue;
+            c->*ran = frame;
             (c->*hook)();
+            if (c->lacks_ & lack) Stale(bit);  // an empty hook found: drop it from the list
         }
     }
+    Prune(list, bit);
+    Prune(starting_, Component::kListedStart);
+}
+
+void Engine::Tick() {
+    uint64_t done = 0;
+    for (size_t i = 0; (i = Next(tickers_, i, done)) < tickers_.size();) {
+        done = tickers_[i].order;
+        Component* c = tickers_[i].component.get();
+        if (c && Live(*c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
+    }
+    Prune(tickers_, Component::kListedTick);
 }
 
 void Engine::Destroy(GameObject& object) {
@@ -205,12 +301,12 @@ void Engine::Destroy(GameObject& object) {
     RefreshTree(object);
 }
 
-void Engine::DestroyNow(GameObject& g) {
+void Engine::DestroyNow(GameObject& g, GameObject* takenFrom) {
     // Children first, so each object's components see their parent still there.
     while (!g.children_.empty()) {
         GameObject* child = g.children_.back().get();
         g.children_.pop_back();
-        if (child) DestroyNow(*child);
+        if (child) DestroyNow(*child, &g);
     }
     // By index: a hook may still add a component to the object.
     for (size_t i = 0; i < g.components_.size(); ++i) {
@@ -230,22 +326,36 @@ void Engine::DestroyNow(GameObject& g) {
         else
             g.children_.pop_back();
     }
-    if (GameObject* p = g.parent()) {
+    // The parent that took it off its list already; any other still lists it.
+    if (GameObject* p = g.parent(); p && p != takenFrom) {
         auto& siblings = p->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), Ref<GameObject>(&g)),
                        siblings.end());
     }
-    for (auto& c : g.components_) {
-        std::replace(components_.begin(), components_.end(), c.get(),
-                     static_cast<Component*>(nullptr));
-        std::replace(pending_.begin(), pending_.end(), c.get(), static_cast<Component*>(nullptr));
+    // The hook lists, the pending list and the component table hold handles, which read empty
+    // from here on.
+    for (auto& c : g.components_)
         if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->Remove(col);
-    }
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), nullptr), pending_.end());
+    deadComponents_ += g.components_.size();
+    if (!g.components_.empty()) stale_ = 0xff;
     g.components_.clear();
-    auto it = std::find_if(objects_.begin(), objects_.end(),
-                           [&](const auto& o) { return o.get() == &g; });
-    if (it != objects_.end()) it->reset();
+    if (g.index_ < objects_.size() && objects_[g.index_].get() == &g) {
+        objects_[g.index_].reset();
+        ++deadObjects_;
+    }
+}
+
+void Engine::CompactRegistries() {
+    if (deadObjects_ * 2 > objects_.size()) {
+        std::erase(objects_, nullptr);
+        for (size_t i = 0; i < objects_.size(); ++i)
+            objects_[i]->index_ = i;
+        deadObjects_ = 0;
+    }
+    if (deadComponents_ * 2 > components_.size()) {
+        std::erase_if(components_, [](const Ref<Component>& c) { return !c; });
+        deadComponents_ = 0;
+    }
 }
 
 void Engine::FlushDestroys() {
@@ -264,9 +374,7 @@ void Engine::FlushDestroys() {
         }
         scheduler_.Reap();  // freed sequence frames run destructors, which may destroy more
     } while (!destroyQueue_.empty());
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
-                      components_.end());
+    CompactRegistries();
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
@@ -458,17 +566,15 @@ void Engine::Step() {
     // 3. triggers
     physics_->Step();
     // 4. Update
-    ForEachLive(&Component::Update, &Component::updated_);
+    ForEachLive(updaters_, Component::kListedUpdate, Component::kLacksUpdate, &Component::Update,
+                &Component::updated_);
     // 5. sequences and delayed calls
     scheduler_.ResumeDue();
     // 6. LateUpdate
-    ForEachLive(&Component::LateUpdate, &Component::lateUpdated_);
+    ForEachLive(lateUpdaters_, Component::kListedLateUpdate, Component::kLacksLateUpdate,
+                &Component::LateUpdate, &Component::lateUpdated_);
     // 7. tweens, animators, audio, particles
-    for (size_t i = 0; i < tickers_.size(); ++i) {
-        Component* c = tickers_[i];
-        if (c && Live(*c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
-    }
-    tickers_.erase(std::remove(tickers_.begin(), tickers_.end(), nullptr), tickers_.end());
+    Tick();
     // 8. end of frame
     FlushDestroys();
     if (!pendingLoad_.empty()) {
@@ -484,20 +590,12 @@ void Engine::Step() {
     inFrame_ = false;
 }
 
-void Engine::RegisterTicker(Component* c) {
-    if (std::find(tickers_.begin(), tickers_.end(), c) == tickers_.end()) tickers_.push_back(c);
-}
-
-void Engine::UnregisterTicker(Component* c) {
-    std::replace(tickers_.begin(), tickers_.end(), c, static_cast<Component*>(nullptr));
-}
-
 // --- application
 
 void Engine::SendPause(bool paused) {
     CallbackScope scope(*this);
     for (size_t i = 0; i < components_.size(); ++i)
-        if (Component* c = components_[i]; c && c->awoken_ && !c->owner_->destroying())
+        if (Component* c = components_[i].get(); c && c->awoken_ && !c->owner_->destroying())
             c->OnApplicationPause(paused);
 }
 

@@ -149,10 +149,6 @@ public:
     const std::vector<TraceEvent>& trace() const { return trace_; }
     void SetTraceSink(std::function<void(const TraceEvent&)> sink) { sink_ = std::move(sink); }
 
-    // Engine-side components that advance in the animation step.
-    void RegisterTicker(Component* c);
-    void UnregisterTicker(Component* c);
-
     // Held while game hooks run. Outside a frame, objects destroyed meanwhile go when the
     // outermost scope ends, never while a caller is still walking them.
     class CallbackScope {
@@ -169,17 +165,45 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    // The live components (active, enabled, awake) that have one hook, in creation order; the
+    // frame visits only these. Kept up to date as components become live; one that stops being
+    // live, or is destroyed, is dropped when its list is next walked.
+    struct Listed {
+        Ref<Component> component;
+        uint64_t order;
+        int scene;  // the component's, kept in step, so a scene's pass skips the rest unread
+    };
+    using HookList = std::vector<Listed>;
     bool Busy() const { return inFrame_ || callbacks_ > 0 || flushing_; }
     void OnComponentAdded(Component& c);
     void Refresh(Component& c);
     void RefreshTree(GameObject& g);
     static bool Live(const Component& c);
+    void ListLive(Component& c);
+    static void Insert(HookList& list, Component& c);
+    // The first entry after the last one visited (done). Hooks may insert or drop entries while
+    // a list is walked, which moves the rest; the search starts where it stood.
+    static size_t Next(const HookList& list, size_t i, uint64_t done) {
+        const size_t n = list.size();
+        if (i > n) i = n;
+        while (i > 0 && list[i - 1].order > done)
+            --i;
+        while (i < n && list[i].order <= done)
+            ++i;
+        return i;
+    }
+    void Prune(HookList& list, uint8_t bit);
+    void Rescene(Component& c);
+    void Stale(uint8_t bits) { stale_ |= bits; }
     void StartPending();
-    void ForEachLive(void (Component::*hook)(), uint64_t Component::*ran);
+    void ForEachLive(HookList& list, uint8_t bit, uint8_t lack, void (Component::*hook)(),
+                     uint64_t Component::*ran);
+    void Tick();
     void FlushDestroys();
     void AfterCallbacks();
     std::string TakePendingLoad();
-    void DestroyNow(GameObject& g);
+    void DestroyNow(GameObject& g, GameObject* takenFrom = nullptr);
+    void CompactRegistries();
     void UnloadScene(int scene);
     bool BuildScene(const std::string& name);
     bool SceneKnown(const std::string& name);  // logs the error for an unknown one
@@ -208,10 +232,19 @@ private:
     bool loadAtScopeEnd_ = false;  // asked between frames: taken when the outermost call returns
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
-    std::vector<std::unique_ptr<GameObject>> objects_;  // every object, in creation order
-    std::vector<Component*> components_;                // creation order; compacted on destroy
-    std::vector<Component*> pending_;
-    std::vector<Component*> tickers_;
+    // Every object and every component in creation order. A destroyed one leaves a gap that is
+    // closed once gaps are half of the table, so a teardown costs what it destroys.
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Ref<Component>> components_;
+    size_t deadObjects_ = 0;
+    size_t deadComponents_ = 0;
+    uint64_t nextOrder_ = 0;
+    std::vector<Ref<Component>> pending_;  // added, not yet seen by an activation pass
+    HookList starting_;                    // live and not yet started
+    HookList updaters_;
+    HookList lateUpdaters_;
+    HookList tickers_;
+    uint8_t stale_ = 0;  // lists that may hold entries to drop
     std::vector<Ref<GameObject>> destroyQueue_;
     bool inFrame_ = false;
     int callbacks_ = 0;  // open CallbackScopes

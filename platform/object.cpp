@@ -9,11 +9,6 @@
 
 namespace momsim {
 
-ObjectRegistry& ObjectRegistry::Get() {
-    static ObjectRegistry registry;
-    return registry;
-}
-
 void ObjectRegistry::Register(Object* object, uint32_t& slot, uint32_t& generation) {
     if (!free_.empty()) {
         slot = free_.back();
@@ -179,8 +174,11 @@ void GameObject::SetActiveTree(bool parentActive) {
 
 void GameObject::SetSceneRecursive(int scene) {
     scene_ = scene;
-    for (auto& c : components_)
+    for (auto& c : components_) {
+        if (c->scene_ == scene) continue;
         c->scene_ = scene;
+        if (c->listed_ && Engine::Exists()) Engine::Get().Rescene(*c);
+    }
     for (auto& c : children_)
         if (c) c->SetSceneRecursive(scene);
 }
@@ -191,7 +189,6 @@ Component::Component() = default;
 
 Component::~Component() {
     if (owner_) ObjectRegistry::Get().SetName(slot(), owner_->path());
-    if (ticks_ && Engine::Exists()) Engine::Get().UnregisterTicker(this);
 }
 
 void Component::SetEnabled(bool enabled) {

@@ -37,7 +37,11 @@ private:
 // The registry behind Ref: slots with generations, reused through a free list.
 class ObjectRegistry {
 public:
-    static ObjectRegistry& Get();
+    // Inline: every Ref read goes through here, the frame's hook lists included.
+    static ObjectRegistry& Get() {
+        static ObjectRegistry registry;
+        return registry;
+    }
     void Register(Object* object, uint32_t& slot, uint32_t& generation);
     void Unregister(uint32_t slot);
     // What the object in a slot was called, kept after it goes so that a stale handle can say
@@ -182,6 +186,7 @@ private:
     bool activeInTree_ = true;
     bool destroying_ = false;
     int scene_ = 0;
+    size_t index_ = 0;  // its place in the engine's table of objects
     Ref<GameObject> parent_;
     std::vector<Ref<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -211,8 +216,9 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The empty hooks note that they are empty, so the frame stops visiting for them.
+    virtual void Update() { lacks_ |= kLacksUpdate; }
+    virtual void LateUpdate() { lacks_ |= kLacksLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider&) {}
@@ -235,6 +241,7 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
+    friend class Scheduler;
     GameObject* owner_ = nullptr;  // the owner outlives its components
     int scene_ = 0;                // the owner's scene, so the frame loops need not read the owner
     bool enabled_ = true;
@@ -244,6 +251,15 @@ private:
     bool enableSent_ = false;
     uint64_t updated_ = 0;  // the frame of the last Update, and of the last LateUpdate
     uint64_t lateUpdated_ = 0;
+    uint64_t order_ = 0;  // creation order
+    static constexpr uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2;
+    uint8_t lacks_ = 0;
+    // Which of the engine's hook lists hold it.
+    static constexpr uint8_t kListedStart = 1, kListedUpdate = 2, kListedLateUpdate = 4,
+                             kListedTick = 8;
+    uint8_t listed_ = 0;
+    // Its timed sequences and delayed calls, linked through the scheduler's records.
+    uint32_t firstRecord_ = 0;
 };
 
 // Shows or hides an optional scene object; an empty handle does nothing.

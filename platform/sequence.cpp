@@ -86,6 +86,7 @@ void Scheduler::Free(uint32_t index) {
     std::function<void()> action = std::move(r.action);
     r.action = nullptr;
     r.leaf = {};
+    Unlink(r);
     r.owner.reset();
     r.predicate = nullptr;
     r.used = false;
@@ -94,6 +95,24 @@ void Scheduler::Free(uint32_t index) {
     // Last, with the record already free: the frame's locals may start sequences or delayed
     // calls, which can grow the table under any reference into it.
     if (root) root.destroy();
+}
+
+void Scheduler::Link(uint32_t index, Component& owner) {
+    Record& r = records_[index];
+    r.owner = &owner;
+    r.prevOwned = 0;
+    r.nextOwned = owner.firstRecord_;
+    if (owner.firstRecord_) records_[owner.firstRecord_].prevOwned = index;
+    owner.firstRecord_ = index;
+}
+
+void Scheduler::Unlink(Record& r) {
+    if (r.prevOwned)
+        records_[r.prevOwned].nextOwned = r.nextOwned;
+    else if (Component* owner = r.owner.get())
+        owner->firstRecord_ = r.nextOwned;
+    if (r.nextOwned) records_[r.nextOwned].prevOwned = r.prevOwned;
+    r.prevOwned = r.nextOwned = 0;
 }
 
 SequenceHandle Scheduler::Start(Component& owner, Sequence sequence) {
@@ -109,8 +128,8 @@ SequenceHandle Scheduler::Start(Component& owner, Sequence sequence) {
         return {};
     }
     uint32_t index = Allocate();
+    Link(index, owner);
     Record& r = records_[index];
-    r.owner = &owner;
     r.root = h;
     r.leaf = h;
     h.promise().record = index;
@@ -122,8 +141,8 @@ SequenceHandle Scheduler::Start(Component& owner, Sequence sequence) {
 SequenceHandle Scheduler::Delay(Component& owner, std::function<void()> action,
                                 double gameSeconds) {
     uint32_t index = Allocate();
+    Link(index, owner);
     Record& r = records_[index];
-    r.owner = &owner;
     r.action = std::move(action);
     SetWait(index, WaitSeconds(gameSeconds));
     return {index, r.generation};
@@ -362,29 +381,29 @@ void Scheduler::Stop(SequenceHandle handle) {
     Reap();
 }
 
-void Scheduler::StopAllOf(const Component& owner, bool includeDelayed) {
-    Ref<Component> target(&owner);
-    for (uint32_t i = 1; i < records_.size(); ++i) {
+void Scheduler::StopOwned(const Component& owner, bool delayed, bool sequences) {
+    // Stopped in record order, as a walk over the whole table would.
+    owned_.clear();
+    for (uint32_t i = owner.firstRecord_; i != 0; i = records_[i].nextOwned) {
+        const Record& r = records_[i];
+        if (r.used && !r.stopped && (r.action ? delayed : sequences)) owned_.push_back(i);
+    }
+    std::sort(owned_.begin(), owned_.end());
+    for (uint32_t i : owned_) {
         Record& r = records_[i];
-        if (!r.used || r.stopped || !(r.owner == target)) continue;
-        if (r.action && !includeDelayed) continue;
         r.stopped = true;
-        r.wait = WaitKind::None;
+        if (sequences) r.wait = WaitKind::None;
         reap_.push_back(i);
     }
     Reap();
 }
 
+void Scheduler::StopAllOf(const Component& owner, bool includeDelayed) {
+    StopOwned(owner, includeDelayed, true);
+}
+
 void Scheduler::StopDelayedOf(const Component& owner) {
-    Ref<Component> target(&owner);
-    for (uint32_t i = 1; i < records_.size(); ++i) {
-        Record& r = records_[i];
-        if (r.used && !r.stopped && r.action && r.owner == target) {
-            r.stopped = true;
-            reap_.push_back(i);
-        }
-    }
-    Reap();
+    StopOwned(owner, true, false);
 }
 
 bool Scheduler::Running(SequenceHandle handle) const {

@@ -138,6 +138,8 @@ private:
         uint64_t frame = 0;
         uint64_t serial = 0;
         const std::function<bool()>* predicate = nullptr;
+        uint32_t prevOwned = 0;  // the owner's other records, a list headed in the owner
+        uint32_t nextOwned = 0;
     };
     // A record's place in a wait list. The serial names the wait it was made for: once the record
     // moves on (resumed, stopped, freed, reused) the entry is stale and is dropped when met.
@@ -157,6 +159,9 @@ private:
         uint32_t generation;
     };
     uint32_t Allocate();
+    void Link(uint32_t index, Component& owner);
+    void Unlink(Record& r);
+    void StopOwned(const Component& owner, bool delayed, bool sequences);
     bool Waits(const Record& r, uint64_t serial) const {
         return r.used && !r.stopped && r.serial == serial && r.wait != WaitKind::None;
     }
@@ -177,6 +182,7 @@ private:
     std::vector<Timed> held_;
     std::vector<DueStep> due_;
     std::vector<uint32_t> reap_;
+    std::vector<uint32_t> owned_;
     uint64_t serial_ = 0;
     int executing_ = 0;
 };
