@@ -757,6 +757,72 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Only a Start: nothing else in the frame calls it.
+class StartOnly : public Component {
+public:
+    void Start() override { Note("Start:" + name()); }
+};
+
+struct ReturnCase {
+    const char* name;
+    std::function<void(GameObject& first)> leave;
+    std::function<void(GameObject& first)> back;
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LifecycleReturnTest : public EngineTest, public ::testing::WithParamInterface<ReturnCase> {};
+
+// The first of three objects leaves the frame for a frame or more and comes back: it takes its
+// old turn, before the others, not the end of the line.
+TEST_P(LifecycleReturnTest, AComponentBackInTheFrameKeepsItsCreationTurn) {
+    GameObject& off = engine.CreateObject("Off");
+    off.SetActive(false);
+    GameObject& first = ProbeObject(engine, "First");
+    ProbeObject(engine, "Second");
+    ProbeObject(engine, "Third");
+    engine.RunFrames(2);
+    GetParam().leave(first);
+    engine.RunFrames(2);
+    GetParam().back(first);
+    gLog.clear();
+    engine.Step();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Update:First", "Update:Second", "Update:Third",
+                                                "LateUpdate:First", "LateUpdate:Second",
+                                                "LateUpdate:Third"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, LifecycleReturnTest,
+    ::testing::Values(ReturnCase{"ComponentDisabled",
+                                 [](GameObject& g) { g.GetComponent<Probe>()->SetEnabled(false); },
+                                 [](GameObject& g) { g.GetComponent<Probe>()->SetEnabled(true); }},
+                      ReturnCase{"ObjectHidden", [](GameObject& g) { g.SetActive(false); },
+                                 [](GameObject& g) { g.SetActive(true); }},
+                      ReturnCase{
+                          "UnderAnInactiveParent",
+                          [](GameObject& g) { g.SetParent(Engine::Get().FindByPath("Off")); },
+                          [](GameObject& g) { g.SetParent(nullptr); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A component with only a Start, woken in the middle of the Update pass, starts in its turn
+// there, before the components made after it update.
+TEST_F(LifecycleTest, AStartOnlyComponentWokenMidFrameStartsInItsTurn) {
+    Mover& mover = engine.CreateObject("Mover").AddComponent<Mover>();
+    GameObject& sleeper = engine.CreateObject("Sleeper");
+    sleeper.SetActive(false);
+    sleeper.AddComponent<StartOnly>();
+    ProbeObject(engine, "After");
+    engine.RunFrames(2);
+    mover.act = [&] { sleeper.SetActive(true); };
+    gLog.clear();
+    engine.Step();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"move", "Start:Sleeper", "Update:After",
+                                                "LateUpdate:After"}));
+}
+
 // Takes a persistent object under its own scene object in its Update.
 class Adopter : public Component {
 public:
