@@ -47,6 +47,8 @@ public:
     // What the object in a slot was called, kept after it goes so that a stale handle can say
     // which field it was (scene objects are named after the field that refers to them).
     void SetName(uint32_t slot, std::string name);
+    // A component is called after its object: it names the object's slot, not a copy of it.
+    void NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration);
     std::string DescribeEmpty(uint32_t slot, uint32_t generation) const;
     Object* Lookup(uint32_t slot, uint32_t generation) const {
         if (slot == 0 || slot >= slots_.size()) return nullptr;
@@ -59,8 +61,12 @@ private:
     struct Slot {
         Object* object = nullptr;
         uint32_t generation = 1;
+        uint32_t aliasSlot = 0;  // named after this slot's object, when set
+        uint32_t aliasGeneration = 0;
         std::string name;
     };
+    // The name of what a slot held while it had this generation, or empty.
+    const std::string* NameOf(uint32_t slot, uint32_t generation) const;
     std::vector<Slot> slots_{Slot{}};
     std::vector<uint32_t> free_;
     size_t live_ = 0;
