@@ -40,7 +40,8 @@ Engine::~Engine() {
         if (*it) (*it)->components_.clear();
     objects_.clear();
     components_.clear();
-    tickers_.clear();
+    for (HookList& list : hooks_)
+        list.clear();
     current_ = nullptr;
 }
 
@@ -127,7 +128,7 @@ void Engine::Refresh(Component& c) {
         c.OnEnable();
     } else if (!live && c.enableSent_) {
         c.enableSent_ = false;
-        stale_ = 0xff;
+        stale_ |= c.listed_;
         c.OnDisable();
     }
     // Sequences and delayed calls end with their owner's activity, for good.
@@ -157,88 +158,102 @@ bool Engine::Live(const Component& c) {
     return live;
 }
 
-void Engine::ListLive(Component& c) {
-    if (!c.started_ && !(c.listed_ & Component::kListedStart)) {
-        c.listed_ |= Component::kListedStart;
-        Insert(starting_, c);
-    }
-    if (!(c.lacks_ & Component::kLacksUpdate) && !(c.listed_ & Component::kListedUpdate)) {
-        c.listed_ |= Component::kListedUpdate;
-        Insert(updaters_, c);
-    }
-    if (!(c.lacks_ & Component::kLacksLateUpdate) && !(c.listed_ & Component::kListedLateUpdate)) {
-        c.listed_ |= Component::kListedLateUpdate;
-        Insert(lateUpdaters_, c);
-    }
-    if (c.ticks_ && !(c.listed_ & Component::kListedTick)) {
-        c.listed_ |= Component::kListedTick;
-        Insert(tickers_, c);
+namespace {
+
+constexpr uint8_t Bit(int hook) {
+    return static_cast<uint8_t>(1u << hook);
+}
+
+constexpr uint64_t kEnd = UINT64_MAX;
+
+}  // namespace
+
+// Which lists a live component belongs in.
+bool Engine::Wanted(int hook, const Component& c) {
+    switch (hook) {
+        case kStartHook:
+            return !c.started_;
+        case kUpdateHook:
+            return !(c.lacks_ & Component::kLacksUpdate);
+        case kLateUpdateHook:
+            return !(c.lacks_ & Component::kLacksLateUpdate);
+        default:
+            return c.ticks_;
     }
 }
 
-void Engine::Insert(HookList& list, Component& c) {
-    Listed entry{&c, c.order_, c.scene_};
-    if (list.empty() || list.back().order < c.order_) {
-        list.push_back(entry);
-        return;
-    }
-    auto at = std::lower_bound(list.begin(), list.end(), c.order_,
-                               [](const Listed& e, uint64_t order) { return e.order < order; });
-    list.insert(at, entry);
+void Engine::ListLive(Component& c) {
+    for (int h = 0; h < kHooks; ++h)
+        if (!(c.listed_ & Bit(h)) && Wanted(h, c)) Insert(h, c);
+}
+
+void Engine::Insert(int hook, Component& c) {
+    HookList& list = hooks_[hook];
+    c.listed_ |= Bit(hook);
+    size_t at = list.size();
+    if (!list.empty() && list.back().order > c.order_)
+        at = static_cast<size_t>(
+            std::lower_bound(list.begin(), list.end(), c.order_,
+                             [](const Listed& e, uint64_t order) { return e.order < order; }) -
+            list.begin());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Listed{&c, c.order_, c.scene_});
+    for (size_t q = at; q < list.size(); ++q)
+        if (Component* moved = list[q].component) moved->listedAt_[hook] = static_cast<uint32_t>(q);
+}
+
+void Engine::Unlist(Component& c) {
+    for (int h = 0; h < kHooks; ++h)
+        if (c.listed_ & Bit(h)) hooks_[h][c.listedAt_[h]].component = nullptr;
+    stale_ |= c.listed_;
+    c.listed_ = 0;
 }
 
 void Engine::Rescene(Component& c) {
-    for (auto [bit, list] : {std::pair{Component::kListedStart, &starting_},
-                             {Component::kListedUpdate, &updaters_},
-                             {Component::kListedLateUpdate, &lateUpdaters_},
-                             {Component::kListedTick, &tickers_}}) {
-        if (!(c.listed_ & bit)) continue;
-        auto at = std::lower_bound(list->begin(), list->end(), c.order_,
-                                   [](const Listed& e, uint64_t order) { return e.order < order; });
-        if (at != list->end() && at->order == c.order_) at->scene = c.scene_;
+    for (int h = 0; h < kHooks; ++h)
+        if (c.listed_ & Bit(h)) hooks_[h][c.listedAt_[h]].scene = c.scene_;
+}
+
+void Engine::Prune(int hook) {
+    if (!(stale_ & Bit(hook))) return;
+    stale_ &= static_cast<uint8_t>(~Bit(hook));
+    HookList& list = hooks_[hook];
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i].component;
+        if (!c) continue;
+        if (!Live(*c) || !Wanted(hook, *c)) {
+            c->listed_ &= static_cast<uint8_t>(~Bit(hook));
+            continue;
+        }
+        c->listedAt_[hook] = static_cast<uint32_t>(kept);
+        list[kept++] = list[i];
     }
+    list.resize(kept);
 }
-
-void Engine::Prune(HookList& list, uint8_t bit) {
-    if (!(stale_ & bit)) return;
-    stale_ &= static_cast<uint8_t>(~bit);
-    std::erase_if(list, [bit](const Listed& e) {
-        Component* c = e.component.get();
-        if (!c) return true;
-        bool keep = Live(*c);
-        if (bit == Component::kListedStart) keep = keep && !c->started_;
-        if (bit == Component::kListedUpdate) keep = keep && !(c->lacks_ & Component::kLacksUpdate);
-        if (bit == Component::kListedLateUpdate)
-            keep = keep && !(c->lacks_ & Component::kLacksLateUpdate);
-        if (!keep) c->listed_ &= static_cast<uint8_t>(~bit);
-        return !keep;
-    });
-}
-
-namespace {
-constexpr uint64_t kEnd = UINT64_MAX;
-}  // namespace
 
 void Engine::StartPending() {
     // Creation order across every scene; those woken by a Start start in this pass too.
+    HookList& starting = hooks_[kStartHook];
     uint64_t done = 0;
-    for (size_t i = 0; (i = Next(starting_, i, done)) < starting_.size();) {
-        done = starting_[i].order;
-        Component* c = starting_[i].component.get();
+    for (size_t i = 0; (i = Next(starting, i, done)) < starting.size();) {
+        done = starting[i].order;
+        Component* c = starting[i].component;
         if (c && !c->started_ && Live(*c)) {
             c->started_ = true;
             c->Start();
         }
     }
-    Stale(Component::kListedStart);
-    Prune(starting_, Component::kListedStart);
+    stale_ |= Bit(kStartHook);
+    Prune(kStartHook);
 }
 
-void Engine::ForEachLive(HookList& list, uint8_t bit, uint8_t lack, void (Component::*hook)(),
-                         uint64_t Component::*ran) {
+void Engine::ForEachLive(int id, void (Component::*hook)(), uint64_t Component::*ran) {
     // Scene order (the persistent scene first), then creation order. Components added during the
     // loop wait for the next frame. One that became live since the frame's Start pass starts in
     // its turn, whether or not it has this hook.
+    HookList& list = hooks_[id];
+    HookList& starting = hooks_[kStartHook];
+    const uint8_t lack = id == kUpdateHook ? Component::kLacksUpdate : Component::kLacksLateUpdate;
     const uint64_t last = nextOrder_;
     const uint64_t frame = time_.frameCount;
     int scenes[2] = {kPersistentScene, activeScene_.id};
@@ -246,19 +261,18 @@ void Engine::ForEachLive(HookList& list, uint8_t bit, uint8_t lack, void (Compon
         uint64_t done = 0;
         for (size_t i = 0, j = 0;;) {
             i = Next(list, i, done);
-            j = Next(starting_, j, done);
+            j = Next(starting, j, done);
             uint64_t a = i < list.size() ? list[i].order : kEnd;
-            uint64_t b = j < starting_.size() ? starting_[j].order : kEnd;
+            uint64_t b = j < starting.size() ? starting[j].order : kEnd;
             done = std::min(a, b);
             if (done == kEnd || done > last) break;
-            const Listed& e = a == done ? list[i] : starting_[j];
-            if (e.scene != s) continue;
-            Component* c = e.component.get();
-            if (!c || !Live(*c)) continue;
+            const Listed& e = a == done ? list[i] : starting[j];
+            Component* c = e.component;
+            if (e.scene != s || !c || !Live(*c)) continue;
             if (!c->started_) {
                 c->started_ = true;
                 c->Start();
-                Stale(Component::kListedStart);
+                stale_ |= Bit(kStartHook);
                 if (!Live(*c)) continue;
             }
             if (a != done) continue;  // listed only to start
@@ -266,21 +280,22 @@ void Engine::ForEachLive(HookList& list, uint8_t bit, uint8_t lack, void (Compon
             if (c->*ran == frame) continue;
             c->*ran = frame;
             (c->*hook)();
-            if (c->lacks_ & lack) Stale(bit);  // an empty hook found: drop it from the list
+            if (c->lacks_ & lack) stale_ |= Bit(id);  // an empty hook: drop it from the list
         }
     }
-    Prune(list, bit);
-    Prune(starting_, Component::kListedStart);
+    Prune(id);
+    Prune(kStartHook);
 }
 
 void Engine::Tick() {
+    HookList& tickers = hooks_[kTickHook];
     uint64_t done = 0;
-    for (size_t i = 0; (i = Next(tickers_, i, done)) < tickers_.size();) {
-        done = tickers_[i].order;
-        Component* c = tickers_[i].component.get();
+    for (size_t i = 0; (i = Next(tickers, i, done)) < tickers.size();) {
+        done = tickers[i].order;
+        Component* c = tickers[i].component;
         if (c && Live(*c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
     }
-    Prune(tickers_, Component::kListedTick);
+    Prune(kTickHook);
 }
 
 void Engine::Destroy(GameObject& object) {
@@ -332,12 +347,13 @@ void Engine::DestroyNow(GameObject& g, GameObject* takenFrom) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), Ref<GameObject>(&g)),
                        siblings.end());
     }
-    // The hook lists, the pending list and the component table hold handles, which read empty
-    // from here on.
-    for (auto& c : g.components_)
+    // It leaves the hook lists now; the pending list and the component table hold handles, which
+    // read empty from here on.
+    for (auto& c : g.components_) {
+        Unlist(*c);
         if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->Remove(col);
+    }
     deadComponents_ += g.components_.size();
-    if (!g.components_.empty()) stale_ = 0xff;
     g.components_.clear();
     if (g.index_ < objects_.size() && objects_[g.index_].get() == &g) {
         objects_[g.index_].reset();
@@ -566,13 +582,11 @@ void Engine::Step() {
     // 3. triggers
     physics_->Step();
     // 4. Update
-    ForEachLive(updaters_, Component::kListedUpdate, Component::kLacksUpdate, &Component::Update,
-                &Component::updated_);
+    ForEachLive(kUpdateHook, &Component::Update, &Component::updated_);
     // 5. sequences and delayed calls
     scheduler_.ResumeDue();
     // 6. LateUpdate
-    ForEachLive(lateUpdaters_, Component::kListedLateUpdate, Component::kLacksLateUpdate,
-                &Component::LateUpdate, &Component::lateUpdated_);
+    ForEachLive(kLateUpdateHook, &Component::LateUpdate, &Component::lateUpdated_);
     // 7. tweens, animators, audio, particles
     Tick();
     // 8. end of frame

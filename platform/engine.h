@@ -166,10 +166,11 @@ private:
     friend class GameObject;
     friend class Component;
     // The live components (active, enabled, awake) that have one hook, in creation order; the
-    // frame visits only these. Kept up to date as components become live; one that stops being
-    // live, or is destroyed, is dropped when its list is next walked.
+    // frame visits only these. A component joins as it becomes live and leaves at once when it is
+    // destroyed; one that stops being live is dropped when its list is next walked.
+    enum Hook { kStartHook, kUpdateHook, kLateUpdateHook, kTickHook, kHooks };
     struct Listed {
-        Ref<Component> component;
+        Component* component;  // emptied when it is destroyed
         uint64_t order;
         int scene;  // the component's, kept in step, so a scene's pass skips the rest unread
     };
@@ -179,10 +180,14 @@ private:
     void Refresh(Component& c);
     void RefreshTree(GameObject& g);
     static bool Live(const Component& c);
+    static bool Wanted(int hook, const Component& c);
     void ListLive(Component& c);
-    static void Insert(HookList& list, Component& c);
-    // The first entry after the last one visited (done). Hooks may insert or drop entries while
-    // a list is walked, which moves the rest; the search starts where it stood.
+    void Insert(int hook, Component& c);
+    void Unlist(Component& c);
+    void Rescene(Component& c);
+    void Prune(int hook);
+    // The first entry after the last one visited (done). Hooks may insert entries while a list is
+    // walked, which moves the rest; the search starts where it stood.
     static size_t Next(const HookList& list, size_t i, uint64_t done) {
         const size_t n = list.size();
         if (i > n) i = n;
@@ -192,12 +197,8 @@ private:
             ++i;
         return i;
     }
-    void Prune(HookList& list, uint8_t bit);
-    void Rescene(Component& c);
-    void Stale(uint8_t bits) { stale_ |= bits; }
     void StartPending();
-    void ForEachLive(HookList& list, uint8_t bit, uint8_t lack, void (Component::*hook)(),
-                     uint64_t Component::*ran);
+    void ForEachLive(int id, void (Component::*hook)(), uint64_t Component::*ran);
     void Tick();
     void FlushDestroys();
     void AfterCallbacks();
@@ -240,10 +241,7 @@ private:
     size_t deadComponents_ = 0;
     uint64_t nextOrder_ = 0;
     std::vector<Ref<Component>> pending_;  // added, not yet seen by an activation pass
-    HookList starting_;                    // live and not yet started
-    HookList updaters_;
-    HookList lateUpdaters_;
-    HookList tickers_;
+    HookList hooks_[kHooks];
     uint8_t stale_ = 0;  // lists that may hold entries to drop
     std::vector<Ref<GameObject>> destroyQueue_;
     bool inFrame_ = false;

@@ -260,10 +260,9 @@ private:
     uint64_t order_ = 0;  // creation order
     static constexpr uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2;
     uint8_t lacks_ = 0;
-    // Which of the engine's hook lists hold it.
-    static constexpr uint8_t kListedStart = 1, kListedUpdate = 2, kListedLateUpdate = 4,
-                             kListedTick = 8;
+    // Which of the engine's hook lists hold it (a bit each), and where.
     uint8_t listed_ = 0;
+    uint32_t listedAt_[4] = {};
     // Its timed sequences and delayed calls, linked through the scheduler's records.
     uint32_t firstRecord_ = 0;
 };
