@@ -103,9 +103,11 @@ public:
     bool HasScene(const std::string& name) const;
     std::vector<std::string> SceneNames() const;
     // Replaces the active scene at the end of the frame. False (with an error line) if unknown.
+    // A newer request replaces one still waiting.
     bool LoadScene(const std::string& name);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
-    // Loads a scene now, outside any frame (the runner's `start`).
+    // Loads a scene now, outside any frame (the runner's `start`), dropping any plain load still
+    // waiting; from game code it waits like LoadScene.
     bool LoadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return activeScene_.name; }
     int activeSceneId() const { return activeScene_.id; }
@@ -149,8 +151,9 @@ public:
     const std::vector<TraceEvent>& trace() const { return trace_; }
     void SetTraceSink(std::function<void(const TraceEvent&)> sink) { sink_ = std::move(sink); }
 
-    // Held while game hooks run. Outside a frame, objects destroyed meanwhile go when the
-    // outermost scope ends, never while a caller is still walking them.
+    // Held by every entry that runs game code: hooks, clicks, slider changes, sequence starts,
+    // the runner's commands. Outside a frame, objects destroyed and scenes loaded meanwhile go
+    // when the outermost scope ends, never while a caller is still running or walking them.
     class CallbackScope {
     public:
         explicit CallbackScope(Engine& engine);

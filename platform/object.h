@@ -156,7 +156,9 @@ public:
     std::string path() const;
 
     // Components are created inactive; the engine wakes them at its next activation pass, so a
-    // scene builder can set their fields first.
+    // scene builder can set their fields first. Outside a build they wake at once; from game code
+    // the reference returned stays usable until that code returns, even if the component's
+    // Awake destroys its object.
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
