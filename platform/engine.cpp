@@ -197,20 +197,31 @@ void Engine::Insert(int hook, Component& c) {
                              [](const Listed& e, uint64_t order) { return e.order < order; }) -
             list.begin());
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Listed{&c, c.order_, c.scene_});
+    ++inserts_;
+    if (c.scene_ == kPersistentScene) ++persistent_[hook];
     for (size_t q = at; q < list.size(); ++q)
         if (Component* moved = list[q].component) moved->listedAt_[hook] = static_cast<uint32_t>(q);
 }
 
 void Engine::Unlist(Component& c) {
-    for (int h = 0; h < kHooks; ++h)
-        if (c.listed_ & Bit(h)) hooks_[h][c.listedAt_[h]].component = nullptr;
+    for (int h = 0; h < kHooks; ++h) {
+        if (!(c.listed_ & Bit(h))) continue;
+        Listed& e = hooks_[h][c.listedAt_[h]];
+        e.component = nullptr;
+        if (e.scene == kPersistentScene) --persistent_[h];
+    }
     stale_ |= c.listed_;
     c.listed_ = 0;
 }
 
 void Engine::Rescene(Component& c) {
-    for (int h = 0; h < kHooks; ++h)
-        if (c.listed_ & Bit(h)) hooks_[h][c.listedAt_[h]].scene = c.scene_;
+    for (int h = 0; h < kHooks; ++h) {
+        if (!(c.listed_ & Bit(h))) continue;
+        Listed& e = hooks_[h][c.listedAt_[h]];
+        persistent_[h] -= e.scene == kPersistentScene;
+        persistent_[h] += c.scene_ == kPersistentScene;
+        e.scene = c.scene_;
+    }
 }
 
 void Engine::Prune(int hook) {
@@ -223,6 +234,7 @@ void Engine::Prune(int hook) {
         if (!c) continue;
         if (!Live(*c) || !Wanted(hook, *c)) {
             c->listed_ &= static_cast<uint8_t>(~Bit(hook));
+            persistent_[hook] -= list[i].scene == kPersistentScene;
             continue;
         }
         c->listedAt_[hook] = static_cast<uint32_t>(kept);
@@ -247,40 +259,78 @@ void Engine::StartPending() {
     Prune(kStartHook);
 }
 
-void Engine::ForEachLive(int id, void (Component::*hook)(), uint64_t Component::*ran) {
+template <int id>
+void Engine::ForEachLive() {
     // Scene order (the persistent scene first), then creation order. Components added during the
     // loop wait for the next frame. One that became live since the frame's Start pass starts in
     // its turn, whether or not it has this hook.
     HookList& list = hooks_[id];
     HookList& starting = hooks_[kStartHook];
-    const uint8_t lack = id == kUpdateHook ? Component::kLacksUpdate : Component::kLacksLateUpdate;
+    constexpr uint8_t lack =
+        id == kUpdateHook ? Component::kLacksUpdate : Component::kLacksLateUpdate;
     const uint64_t last = nextOrder_;
     const uint64_t frame = time_.frameCount;
+#ifndef NDEBUG
+    for (int h : {id, static_cast<int>(kStartHook)})
+        MOMSIM_CHECK(persistent_[h] == static_cast<size_t>(std::count_if(
+                                           hooks_[h].begin(), hooks_[h].end(),
+                                           [](const Listed& e) {
+                                               return e.component && e.scene == kPersistentScene;
+                                           })),
+                     "the persistent scene's count disagrees with its hook list");
+#endif
+    // Runs one component's turn; false when the lists may have moved under the walk.
+    auto turn = [&](Component& c, bool listed) {
+        const uint64_t inserts = inserts_;
+        if (!c.started_) {
+            c.started_ = true;
+            c.Start();
+            stale_ |= Bit(kStartHook);
+            listed = listed && Live(c);
+        }
+        // Once a frame, even for one that moved into the second scene after its turn.
+        uint64_t& ran = id == kUpdateHook ? c.updated_ : c.lateUpdated_;
+        if (listed && ran != frame) {
+            ran = frame;
+            if constexpr (id == kUpdateHook)
+                c.Update();
+            else
+                c.LateUpdate();
+            if (c.lacks_ & lack) stale_ |= Bit(id);  // an empty hook: drop it from the list
+        }
+        return inserts_ == inserts;
+    };
     int scenes[2] = {kPersistentScene, activeScene_.id};
     for (int s : scenes) {
-        uint64_t done = 0;
+        // Most frames nothing of the persistent scene has the hook: its pass costs nothing then.
+        if (s == kPersistentScene && persistent_[id] == 0 && persistent_[kStartHook] == 0) continue;
         for (size_t i = 0, j = 0;;) {
-            i = Next(list, i, done);
-            j = Next(starting, j, done);
-            uint64_t a = i < list.size() ? list[i].order : kEnd;
-            uint64_t b = j < starting.size() ? starting[j].order : kEnd;
-            done = std::min(a, b);
-            if (done == kEnd || done > last) break;
-            const Listed& e = a == done ? list[i] : starting[j];
-            Component* c = e.component;
-            if (e.scene != s || !c || !Live(*c)) continue;
-            if (!c->started_) {
-                c->started_ = true;
-                c->Start();
-                stale_ |= Bit(kStartHook);
-                if (!Live(*c)) continue;
+            uint64_t order;
+            Component* c;
+            bool listed = true;
+            if (j >= starting.size()) {
+                // Nothing waits to start from here on: the hook's list alone.
+                if (i >= list.size() || list[i].order > last) break;
+                const Listed& e = list[i++];
+                order = e.order;
+                c = e.scene == s ? e.component : nullptr;
+            } else {
+                // The next in creation order from either list (it may be in both).
+                uint64_t a = i < list.size() ? list[i].order : kEnd;
+                uint64_t b = starting[j].order;
+                order = std::min(a, b);
+                if (order > last) break;
+                const Listed& e = a == order ? list[i] : starting[j];
+                c = e.scene == s ? e.component : nullptr;
+                listed = a == order;
+                i += a == order;
+                j += b == order;
             }
-            if (a != done) continue;  // listed only to start
-            // Once a frame, even for one that moved into the second scene after its turn.
-            if (c->*ran == frame) continue;
-            c->*ran = frame;
-            (c->*hook)();
-            if (c->lacks_ & lack) stale_ |= Bit(id);  // an empty hook: drop it from the list
+            if (!c || !Live(*c)) continue;
+            if (!turn(*c, listed)) {
+                i = Next(list, i, order);
+                j = Next(starting, j, order);
+            }
         }
     }
     Prune(id);
@@ -582,11 +632,11 @@ void Engine::Step() {
     // 3. triggers
     physics_->Step();
     // 4. Update
-    ForEachLive(kUpdateHook, &Component::Update, &Component::updated_);
+    ForEachLive<kUpdateHook>();
     // 5. sequences and delayed calls
     scheduler_.ResumeDue();
     // 6. LateUpdate
-    ForEachLive(kLateUpdateHook, &Component::LateUpdate, &Component::lateUpdated_);
+    ForEachLive<kLateUpdateHook>();
     // 7. tweens, animators, audio, particles
     Tick();
     // 8. end of frame

@@ -189,19 +189,17 @@ private:
     void Unlist(Component& c);
     void Rescene(Component& c);
     void Prune(int hook);
-    // The first entry after the last one visited (done). Hooks may insert entries while a list is
-    // walked, which moves the rest; the search starts where it stood.
+    // The first entry from i on that comes after the last one visited (done). Hooks may insert
+    // entries while a list is walked, which moves the rest to the right; none leaves a list
+    // before the walk is over.
     static size_t Next(const HookList& list, size_t i, uint64_t done) {
-        const size_t n = list.size();
-        if (i > n) i = n;
-        while (i > 0 && list[i - 1].order > done)
-            --i;
-        while (i < n && list[i].order <= done)
+        while (i < list.size() && list[i].order <= done)
             ++i;
         return i;
     }
     void StartPending();
-    void ForEachLive(int id, void (Component::*hook)(), uint64_t Component::*ran);
+    template <int id>
+    void ForEachLive();
     void Tick();
     void FlushDestroys();
     void AfterCallbacks();
@@ -245,7 +243,9 @@ private:
     uint64_t nextOrder_ = 0;
     std::vector<Ref<Component>> pending_;  // added, not yet seen by an activation pass
     HookList hooks_[kHooks];
-    uint8_t stale_ = 0;  // lists that may hold entries to drop
+    size_t persistent_[kHooks] = {};  // entries of each list in the persistent scene
+    uint8_t stale_ = 0;               // lists that may hold entries to drop
+    uint64_t inserts_ = 0;  // entries ever listed: a walk notes when its list moved under it
     std::vector<Ref<GameObject>> destroyQueue_;
     bool inFrame_ = false;
     int callbacks_ = 0;  // open CallbackScopes
