@@ -105,7 +105,7 @@ void Slider::SetValue(float newValue) {
     float v = Clamp(newValue);
     if (v == value) return;
     value = v;
-    Engine::CallbackScope scope(Engine::Get());
+    Engine::CallbackScope scope(Engine::Get());  // listeners are game code, as for a click
     std::string path = gameObject().path();
     std::vector<std::function<void(float)>> current = listeners_;
     for (auto& fn : current)
