@@ -478,6 +478,14 @@ void ScenarioRunner::Need(const Words& w, size_t count, const char* usage) {
 }
 
 void ScenarioRunner::Execute(const Words& w) {
+    // A command runs game code as a hook does: what it destroys or loads takes effect when the
+    // command is over. `app` may replace the engine, so it runs outside.
+    if (w[0] == "app" || !engine_) return Dispatch(w);
+    Engine::CallbackScope scope(*engine_);
+    Dispatch(w);
+}
+
+void ScenarioRunner::Dispatch(const Words& w) {
     // Game commands first: their first words may extend an engine command ("walk-to objective").
     for (auto& [words, fn] : options_.commands) {
         std::string error;

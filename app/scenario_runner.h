@@ -68,6 +68,7 @@ private:
     void Shutdown(bool orderly);
     using Words = std::vector<std::string>;
     void Execute(const Words& words);
+    void Dispatch(const Words& words);
     void Need(const Words& w, size_t count, const char* usage);  // a usage error otherwise
     // One member per command, dispatched by name.
     void CmdStart(const Words& w);
