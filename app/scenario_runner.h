@@ -29,6 +29,9 @@ struct RunnerOptions {
     std::function<void(Engine&)> registerScenes;
     // Keyed by the command's first words ("walk-to objective"); args are the words after them.
     std::map<std::string, GameCommand> commands;
+    // Draws the current frame for `shot NAME`; empty (the script's shots do nothing) unless a
+    // front end that can draw fills it.
+    std::function<void(Engine&, const std::string& name)> shot;
 };
 
 // Runs scenario scripts headless and prints the trace as JSON lines.
@@ -81,6 +84,7 @@ private:
     void CmdServices(const Words& w);
     void CmdMark(const Words& w);
     void CmdDump(const Words& w);
+    void CmdShot(const Words& w);
     void CmdExpect(const Words& w);
     void RunFramesFor(double seconds);
     void Frame();
