@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/check.h"
 #include "platform/physics.h"
+#include "scenes/layouts.h"
 #include "scenes/scene_kit.h"
 
 namespace momsim::scenes {
@@ -182,6 +183,7 @@ LevelManager& BuildLevel(GameObject& parent, const std::string& name, int index,
         AddTypingPopup(level, "MainGameObjectivePopup", "ObjectiveTextPopup");
     popup.MainGameObjectivePopup = &objectivePopup.panel;
     popup.ObjectiveTextPopup = &objectivePopup.line;
+    ApplyLayout(level, ObjectiveLineLayout());
 
     Props props;
     auto worn = rows.front().outfit;
