@@ -45,7 +45,6 @@ struct Affine {
 
 struct Walk {
     float windowHeight;
-    float canvasScale;
     std::vector<UiElement>& out;
 
     void Visit(const GameObject& g, const CanvasRect& parentRect, const Affine& parentXf,
@@ -78,7 +77,7 @@ struct Walk {
                       std::fabs(y1 - y0)};
             e.alpha = alpha;
             e.raycast = raycast;
-            e.scale = canvasScale * std::fabs(xf.sx);
+            e.scale = std::fabs(xf.sx);
             out.push_back(e);
         } else if (!underUi) {
             rect = parentRect;
@@ -98,7 +97,7 @@ void LayoutUiInto(const Engine& engine, float windowWidth, float windowHeight, U
     out.elements.clear();
     CanvasRect screen{0, 0, windowWidth / out.scale, windowHeight / out.scale};
     Affine toWindow{out.scale, out.scale, 0, 0};
-    Walk walk{windowHeight, out.scale, out.elements};
+    Walk walk{windowHeight, out.elements};
     for (int scene : {engine.activeSceneId(), Engine::kPersistentScene}) {
         if (scene == Engine::kPersistentScene && engine.activeSceneId() == scene) continue;
         for (const GameObject* root : engine.RootObjects(scene))

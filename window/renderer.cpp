@@ -607,9 +607,12 @@ void Renderer::Impl::World(const Engine& engine, double time) {
     if (player) {
         Add(kDisc, Mat4::Translate(playerAt + Vector3{0, 0.02f, 0}) * Mat4::Scale({1.1f, 1, 1.1f}),
             {0, 0, 0, 0.28f});
-        if (maxX > minX) {
-            float pad = (maxY - minY) * 0.25f;
-            report->player = {minX - pad, minY - pad, maxX - minX + 2 * pad, maxY - minY + 2 * pad};
+        if (maxY > minY) {
+            // Head to feet on screen, and a figure's width around them.
+            float h = maxY - minY;
+            float w = std::max(maxX - minX, h * 0.45f);
+            float cx = (minX + maxX) / 2;
+            report->player = {cx - w / 2, minY, w, h};
             report->playerShown = report->player.x + report->player.w > 0 &&
                                   report->player.x < static_cast<float>(width) &&
                                   report->player.y + report->player.h > 0 &&

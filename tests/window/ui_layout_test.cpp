@@ -185,6 +185,9 @@ TEST(UiLayout, GroupsMultiplyAlphaAndScaleWorksAboutThePivot) {
     // The button sits in the box's bottom-left corner and shrinks with it.
     ExpectRect(button->rect, {760, 590, 100, 50});
     EXPECT_FLOAT_EQ(button->scale, 0.5f);
+    // Font sizes and corners scale with the window as well as with the popup.
+    UiLayout half = LayoutUi(t.engine, 960, 540);
+    EXPECT_FLOAT_EQ(FindElement(half, t.button)->scale, 0.25f);
     EXPECT_EQ(FindElement(layout, t.hidden), nullptr);
     // Draw order is the hierarchy's: parents before children.
     EXPECT_LT(box - layout.elements.data(), button - layout.elements.data());
