@@ -1,6 +1,7 @@
 #include "window/audio_out.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,23 @@
 namespace momsim::sound {
 
 namespace {
+
 constexpr size_t kMaxVoices = 32;
+
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA reports a missing device on stderr in many lines of its own before SDL gives up; the
+// game says it once. The library stays loaded, so SDL later finds it with the handler set.
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(&IgnoreAlsa);
 }
+
+}  // namespace
 
 AudioOut::AudioOut() = default;
 
@@ -22,6 +38,7 @@ AudioOut::~AudioOut() {
 }
 
 bool AudioOut::Open(std::string& why) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
         return false;

@@ -8,11 +8,11 @@
 #include <deque>
 #include <iostream>
 
-#include "app/game_registry.h"
 #include "app/scenario_runner.h"
 #include "core/prefs_keys.h"
 #include "level/level_manager.h"
 #include "platform/engine.h"
+#include "scenes/scenes.h"
 #include "window/audio_out.h"
 #include "window/gl.h"
 #include "window/input_map.h"
@@ -26,6 +26,7 @@ constexpr size_t kTraceLines = 200;
 constexpr double kMaxCatchUp = 0.25;  // seconds of engine time run at most per loop turn
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kShortestTurn = std::chrono::microseconds(1000000 / 120);
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -191,6 +192,16 @@ Picture Offscreen::Render(const Engine& engine) {
     return p;
 }
 
+void Offscreen::Draw(const Engine& engine) {
+    Impl& r = *impl_;
+    SDL_GL_MakeCurrent(r.gl.window, r.gl.context);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.target.fbo);
+    UiLayout layout;
+    LayoutUiInto(engine, static_cast<float>(r.width), static_cast<float>(r.height), layout);
+    r.renderer.Draw(engine, r.width, r.height, layout, {});
+    glFinish();
+}
+
 bool InstallShots(RunnerOptions& options, const std::filesystem::path& dir, std::string& why,
                   int width, int height) {
     auto offscreen = std::make_shared<Offscreen>();
@@ -246,7 +257,7 @@ int Play(const PlayOptions& o) {
         if (e.kind == "log" && e.fields.value("level", "") != "info")
             std::cerr << "momsim: " << e.fields.value("text", "") << "\n";
     });
-    RegisterGameScenes(engine);
+    scenes::RegisterAll(engine);
     if (!o.mode.empty()) {
         const char* key = LevelManager::LevelIndexKey(o.mode);
         if (!key) {
@@ -378,6 +389,13 @@ int Play(const PlayOptions& o) {
         }
         inspector.Draw(engine, trace, times);
         SDL_GL_SwapWindow(gl->window);
+        // Where the swap does not wait for the display (a virtual one), do not spin faster
+        // than any screen shows.
+        auto turn = Clock::now() - turnStart;
+        if (turn < kShortestTurn)
+            SDL_Delay(static_cast<Uint32>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kShortestTurn - turn)
+                    .count()));
         times.frameMs = Ms(Clock::now() - turnStart);
     }
     // Closing the window is an orderly exit: the store is made durable.

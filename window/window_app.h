@@ -54,6 +54,8 @@ public:
 
     bool Open(int width, int height, std::string& why);
     Picture Render(const Engine& engine);
+    // Draws a frame and waits until GL has finished it, reading nothing back (for timing).
+    void Draw(const Engine& engine);
 
 private:
     struct Impl;
