@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the build needs from Debian's archive, only if something is missing.
+# Installs what the build needs from Debian's archive, only if something is missing: the
+# headless build's packages, and the window's (SDL2, Dear ImGui, stb, GL headers and Mesa's
+# drivers, Xvfb for the picture tests, DejaVu fonts). A build without the window's packages
+# still builds and tests everything headless.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-      libcli11-dev libsqlite3-dev)
+      libcli11-dev libsqlite3-dev
+      libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth
+      fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
