@@ -375,6 +375,7 @@ struct Renderer::Impl {
     std::vector<UiVertex> ui;
     std::vector<GlyphQuad> glyphs;
     Mat4 viewProj;
+    Eye eye;
     int width = 0, height = 0;
     DrawReport* report = nullptr;
 
@@ -530,12 +531,7 @@ void Renderer::Impl::FlushWorld() {
 bool Renderer::Impl::Project(const Vector3& p, float& sx, float& sy) const {
     float c[4];
     viewProj.Apply(p, c);
-    if (c[3] <= 1e-4f) {
-        // Behind the eye: mirrored, so an edge arrow still points the right way round.
-        sx = width * (0.5f - 0.5f * c[0] / std::max(std::fabs(c[3]), 1e-4f) * 100);
-        sy = height * 0.5f;
-        return false;
-    }
+    if (c[3] <= 1e-4f) return false;  // behind the eye
     sx = (c[0] / c[3] * 0.5f + 0.5f) * static_cast<float>(width);
     sy = (0.5f - c[1] / c[3] * 0.5f) * static_cast<float>(height);
     return true;
@@ -587,7 +583,7 @@ void Renderer::Impl::World(const Engine& engine, double time) {
             if (a == player) isPlayer = true;
         if (isPlayer) {
             for (float dy : {0.0f, s.y}) {
-                float sx, sy;
+                float sx = 0, sy = 0;
                 Vector3 p =
                     t.position() + t.rotation() * visual->offset + Vector3{0, dy - s.y / 2, 0};
                 if (Project(p, sx, sy)) {
@@ -651,7 +647,7 @@ void Renderer::Impl::Overlays(const Engine& engine, double time) {
             Vector3 flat = p - at;
             flat.y = 0;
             if (flat.magnitude() > kLabelDistance) continue;
-            float sx, sy;
+            float sx = 0, sy = 0;
             if (!Project(p + Vector3{0, v->size.y / 2 + 0.45f, 0}, sx, sy)) continue;
             std::string name = g->name;
             // A prop's holder is named after its field; the model under it names the thing.
@@ -667,23 +663,30 @@ void Renderer::Impl::Overlays(const Engine& engine, double time) {
         }
     }
     if (const GameObject* goal = CurrentObjective()) {
-        float sx, sy;
-        bool front = Project(goal->transform.position() + Vector3{0, 1.5f, 0}, sx, sy);
+        float sx = 0, sy = 0;
+        Vector3 target = goal->transform.position() + Vector3{0, 1.5f, 0};
+        bool front = Project(target, sx, sy);
         float margin = 60 * scale;
         float w = static_cast<float>(width), h = static_cast<float>(height);
         bool inside = front && sx > margin && sx < w - margin && sy > margin && sy < h - margin;
         if (!inside) {
-            // An arrow at the screen edge, pointing the way to the marker.
+            // An arrow at the screen edge, pointing the way to the marker; a marker behind the
+            // eye is shown at the bottom edge, on its side.
             Vector3 centre{w / 2, h / 2, 0};
             Vector3 d = Vector3{sx, sy, 0} - centre;
-            if (!front) d = -d;
-            if (d.magnitude() < 1) d = {0, 1, 0};
+            if (!front) {
+                Vector3 to = target - eye.position;
+                float side = Vector3::Dot(to, eye.right);
+                float behind = -Vector3::Dot(to, eye.forward);
+                d = {side, std::fabs(Vector3::Dot(to, eye.up)) + behind, 0};
+            }
+            if (d.magnitude() < 1e-3f) d = {0, 1, 0};
             d = d.normalized();
             float tx = d.x != 0 ? (w / 2 - margin) / std::fabs(d.x) : 1e9f;
             float ty = d.y != 0 ? (h / 2 - margin) / std::fabs(d.y) : 1e9f;
             Vector3 tip = centre + d * std::min(tx, ty);
             Vector3 side{-d.y, d.x, 0};
-            float len = 54 * scale * (1 + 0.08f * static_cast<float>(std::sin(time * 6)));
+            float len = 80 * scale * (1 + 0.08f * static_cast<float>(std::sin(time * 6)));
             Vector3 base = tip - d * len;
             Triangle(tip + d * 4 * scale, base + side * (len * 0.62f), base - side * (len * 0.62f),
                      {0.15f, 0.1f, 0.2f, 0.55f});
@@ -759,11 +762,12 @@ void Renderer::Impl::Icon(const std::string& sprite, const UiRect& r, Color c, f
         Label("$", s * 0.55f, {cx - s / 2, cy - s / 2, s, s}, Color::Hex(0xfff3c4),
               TextAlign::Center, TextVAlign::Middle);
     } else if (sprite == "icon:joystick") {
-        Rect(r, {c.r, c.g, c.b, 0.35f * alpha}, s / 2);
-        Rect({cx - s * 0.36f, cy - s * 0.36f, s * 0.72f, s * 0.72f}, {1, 1, 1, 0.12f * alpha}, s);
-        float k = s * 0.34f;
+        Rect(r, {c.r, c.g, c.b, 0.4f * alpha}, s / 2);
+        Rect({cx - s * 0.36f, cy - s * 0.36f, s * 0.72f, s * 0.72f}, {1, 1, 1, 0.15f * alpha}, s);
+        float k = s * 0.34f, ring = k * 1.16f;
         float kx = cx + pointer.stick.x * s * 0.3f, ky = cy - pointer.stick.y * s * 0.3f;
-        Rect({kx - k / 2, ky - k / 2, k, k}, {1, 1, 1, 0.9f * alpha}, k / 2);
+        Rect({kx - ring / 2, ky - ring / 2, ring, ring}, {c.r, c.g, c.b, 0.8f * alpha}, ring / 2);
+        Rect({kx - k / 2, ky - k / 2, k, k}, {1, 1, 1, 0.95f * alpha}, k / 2);
     } else if (sprite == "icon:look") {
         Label("\u2190  \u2192", s * 0.4f, r, {1, 1, 1, 0.8f * alpha}, TextAlign::Center,
               TextVAlign::Middle);
@@ -880,7 +884,8 @@ void Renderer::Draw(const Engine& engine, int width, int height, const UiLayout&
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
 
-    Eye eye = FindEye(engine);
+    Eye& eye = r.eye;
+    eye = FindEye(engine);
     float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
     r.viewProj = Mat4::Perspective(eye.fieldOfView, aspect, eye.nearClip, eye.farClip) *
                  Mat4::View(eye.position, eye.right, eye.up, eye.forward);

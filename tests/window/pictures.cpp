@@ -93,6 +93,31 @@ protected:
                 body.color = Color::Hex(0xe85d8a);
             }
         };
+        // A floor, a wall and a labelled item around the first checkpoint, to see the world's
+        // light, the label and the marker against something.
+        options.commands["furnish"] = [](ScenarioRunner& runner, const std::vector<std::string>&) {
+            Engine& e = runner.engine();
+            auto shape = [&](const char* name, VisualShape kind, Vector3 at, Vector3 size,
+                             uint32_t rgb, bool label = false) {
+                GameObject& g = e.CreateObject(name);
+                g.transform.localPosition = at;
+                auto& v = g.AddComponent<Visual>();
+                v.shape = kind;
+                v.size = size;
+                v.color = Color::Hex(rgb);
+                v.showLabel = label;
+            };
+            shape("Floor", VisualShape::Plane, {0, 0, 6}, {30, 0, 30}, 0xd9c7a7);
+            shape("Wall", VisualShape::Box, {0, 1.5f, 16}, {30, 3, 0.3f}, 0xf1e6d8);
+            shape("Bed", VisualShape::Box, {2.5f, 0.35f, 12}, {2, 0.7f, 2.6f}, 0x7fa7d9);
+            shape("babyBottle", VisualShape::Cylinder, {1.2f, 0.9f, 10.5f}, {0.25f, 0.4f, 0.25f},
+                  0xffffff, true);
+            shape("Lamp", VisualShape::Capsule, {-3, 0.6f, 13}, {0.5f, 1.2f, 0.5f}, 0xffc857);
+        };
+        options.commands["face away"] = [](ScenarioRunner& runner,
+                                           const std::vector<std::string>&) {
+            runner.Player().transform.SetRotation(Quaternion::Euler(0, 180, 0));
+        };
         std::ostringstream out, err;
         ScenarioRunner runner(options, out, err);
         ASSERT_EQ(runner.RunText("pictures.scn", script), 0) << err.str();
@@ -158,6 +183,7 @@ set-pref int levelselectionNew 0
 set-pref int Coins 1500
 start MainGame
 dress players
+furnish
 wait 3
 shot start
 wait 4
@@ -165,6 +191,9 @@ shot briefing
 tap @ClosePopUpPanel
 wait 1.5
 shot walking
+face away
+frames 1
+shot looking-away
 walk-to objective
 frames 2
 shot at-objective
@@ -194,6 +223,14 @@ TEST_F(Pictures, FirstLevelReadsAtAGlance) {
     // The figure is there in its outfit's colour, not only its box.
     EXPECT_GT(Share(walking.picture, walking.picture.report.player, Color::Hex(0xe85d8a), 90),
               0.03);
+
+    // With the checkpoint behind the eye, an arrow at the screen's edge shows the way.
+    const Shot& away = Get("looking-away");
+    EXPECT_TRUE(away.picture.report.objectiveArrow);
+    EXPECT_FALSE(Get("walking").picture.report.objectiveArrow);
+    int marker = 0;
+    Share(away.picture, {0, 600, 1280, 120}, Color::Hex(0xffc21a), 30, &marker);
+    EXPECT_GT(marker, 200) << "no arrow at the bottom edge";
 
     const Shot& at = Get("at-objective");
     ExpectButton(at, "workWithItemButton");
