@@ -21,6 +21,14 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / ".momsim";
 }
 
+// "WxH", within what a window or picture can be.
+bool ParseSize(const std::string& text, int& w, int& h) {
+    char x = 0;
+    std::istringstream in(text);
+    return (in >> w >> x >> h) && x == 'x' && in.peek() == EOF && w >= 160 && h >= 120 &&
+           w <= 16384 && h <= 16384;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +55,8 @@ int main(int argc, char** argv) {
     run->add_flag("--user-data", useDefaultDir,
                   "use the player's own data directory ($XDG_DATA_HOME/momsim)");
     run->add_flag("-q,--quiet", quiet, "print no trace, only failures");
-    std::string shotsDir;
+    std::string shotsDir, shotSize = "1280x720";
+    run->add_option("--shot-size", shotSize, "picture size WxH for --shots")->capture_default_str();
     run->add_option("--shots", shotsDir,
                     "draw the frame at each `shot NAME` into DIR/NAME.png (offscreen; needs the "
                     "window part of the build and a GL driver, Mesa's will do)");
@@ -93,9 +102,7 @@ int main(int argc, char** argv) {
 
     if (play->parsed()) {
         int w = 0, h = 0;
-        char x = 0;
-        std::istringstream size(playSize);
-        if (!(size >> w >> x >> h) || x != 'x' || w < 160 || h < 120 || w > 16384 || h > 16384) {
+        if (!ParseSize(playSize, w, h)) {
             std::cerr << "momsim: --size wants WxH, for example 1280x720\n";
             return 2;
         }
@@ -124,7 +131,12 @@ int main(int argc, char** argv) {
 #ifdef MOMSIM_HAVE_WINDOW
     if (!shotsDir.empty()) {
         std::string why;
-        if (!momsim::window::InstallShots(options, shotsDir, why))
+        int w = 0, h = 0;
+        if (!ParseSize(shotSize, w, h)) {
+            std::cerr << "momsim: --shot-size wants WxH, for example 1280x720\n";
+            return 2;
+        }
+        if (!momsim::window::InstallShots(options, shotsDir, why, w, h))
             std::cerr << "momsim: no screenshots (" << why << "); the scripts run without them\n";
     }
 #else

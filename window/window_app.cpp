@@ -143,9 +143,28 @@ std::string FontPath() {
 #endif
 }
 
+Picture Halved(const Picture& p) {
+    Picture out;
+    out.width = p.width / 2;
+    out.height = p.height / 2;
+    out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = p.at(2 * x, 2 * y)[c] + p.at(2 * x + 1, 2 * y)[c] +
+                          p.at(2 * x, 2 * y + 1)[c] + p.at(2 * x + 1, 2 * y + 1)[c];
+                out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) +
+                          static_cast<size_t>(x)) *
+                             4 +
+                         static_cast<size_t>(c)] = static_cast<uint8_t>((sum + 2) / 4);
+            }
+    return out;
+}
+
 bool SavePng(const Picture& p, const std::filesystem::path& file, std::string& why) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    stbi_write_png_compression_level = 9;  // pictures go into the repository's docs
     if (!stbi_write_png(file.c_str(), p.width, p.height, 4, p.rgba.data(), p.width * 4)) {
         why = "cannot write " + file.string();
         return false;

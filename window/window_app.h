@@ -41,6 +41,8 @@ struct Picture {
                      4];
     }
 };
+// The picture at half its width and height, each pixel the mean of four.
+Picture Halved(const Picture& picture);
 bool SavePng(const Picture& picture, const std::filesystem::path& file, std::string& why);
 
 // Draws frames without showing a window: a hidden window on the display (Xvfb will do), or

@@ -74,10 +74,11 @@ protected:
                 }
                 s.elements[g->name] = el;
             }
-            // MOMSIM_PICTURES=DIR keeps the pictures for a person to look at.
+            // MOMSIM_PICTURES=DIR keeps the pictures, at half size, for a person to look at.
             if (const char* keep = std::getenv("MOMSIM_PICTURES")) {
                 std::string why;
-                window::SavePng(s.picture, std::filesystem::path(keep) / (name + ".png"), why);
+                window::SavePng(window::Halved(s.picture),
+                                std::filesystem::path(keep) / (name + ".png"), why);
             }
             shots_[name] = std::move(s);
         };
