@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <iostream>
@@ -46,6 +47,12 @@ struct GlWindow {
                 why += "; offscreen: " + std::string(SDL_GetError());
                 return false;
             }
+        }
+        // SDL falls back to drawing nowhere when there is no display; a player needs one.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!allowOffscreenDriver && (driver == "offscreen" || driver == "dummy")) {
+            why = "no display (DISPLAY and WAYLAND_DISPLAY are not set or cannot be reached)";
+            return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -236,6 +243,21 @@ bool InstallShots(RunnerOptions& options, const std::filesystem::path& dir, std:
 // --- playing in a window
 
 int Play(const PlayOptions& o) {
+    if (!o.mode.empty() && !LevelManager::LevelIndexKey(o.mode)) {
+        std::cerr << "momsim: no mode \"" << o.mode
+                  << "\"; modes are NewIsComming, GoodNews, Angel\n";
+        return 2;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(x11 && *x11) && !(wayland && *wayland)) {
+        std::cerr << "momsim: no display to open a window on (DISPLAY is not set); "
+                     "`momsim run --shots DIR FILE` draws pictures without one\n";
+        return 1;
+    }
+    // On X alone, ask for X: a display that cannot be reached is then said so plainly.
+    if (!(wayland && *wayland) && !std::getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         std::cerr << "momsim: cannot start SDL: " << SDL_GetError() << "\n";
         return 1;
@@ -279,11 +301,6 @@ int Play(const PlayOptions& o) {
     scenes::RegisterAll(engine);
     if (!o.mode.empty()) {
         const char* key = LevelManager::LevelIndexKey(o.mode);
-        if (!key) {
-            std::cerr << "momsim: no mode \"" << o.mode
-                      << "\"; modes are NewIsComming, GoodNews, Angel\n";
-            return 2;
-        }
         engine.prefs().WriteString(keys::ModeName, o.mode);
         if (o.level >= 0) engine.prefs().WriteInt(key, o.level);
     } else if (o.level >= 0) {
