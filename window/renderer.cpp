@@ -301,6 +301,17 @@ Color Mul(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
+// A soft colour of its own for a sprite name.
+Color SpriteColour(const std::string& sprite) {
+    uint32_t h = 2166136261u;
+    for (char ch : sprite)
+        h = (h ^ static_cast<uint8_t>(ch)) * 16777619u;
+    auto channel = [&](int shift) {
+        return 0.55f + 0.4f * static_cast<float>((h >> shift) & 0xff) / 255.0f;
+    };
+    return {channel(0), channel(8), channel(16), 1};
+}
+
 Color Grey(Color c) {
     float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
     return {l * 0.8f, l * 0.8f, l * 0.8f, c.a};
@@ -795,7 +806,11 @@ void Renderer::Impl::Ui(const UiLayout& layout, const PointerLook& pointer) {
                 tint = button->normalColor;
         }
         if (image && image->enabled()) {
-            Color c = Mul(image->color, tint);
+            Color base = image->color;
+            // The game names sprites that are not drawn here: each name gets its own colour.
+            if (base == Color{} && !image->sprite.empty() && image->sprite.rfind("icon:", 0) != 0)
+                base = SpriteColour(image->sprite);
+            Color c = Mul(base, tint);
             if (image->greyedOut) c = Grey(c);
             c.a *= image->alpha * e.alpha;
             UiRect r = e.rect;
