@@ -6,20 +6,21 @@ namespace {
 
 using A = Anchor;
 
-// Notices the advert facade brings up: a cover while an advert loads, toasts for no advert and
-// no internet, and the strip behind a banner at the bottom centre, clear of the thumbs.
+// Notices the advert facade brings up: a cover while an advert loads, toasts for no advert (low,
+// above the banner) and no internet (under the objective line), and the strip behind a banner
+// at the bottom centre, clear of the thumbs.
 // clang-format off
 constexpr LayoutRow kAdNotices[] = {
     {.path = "LoadingAdPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x120e18cc, .font = 56,
      .ink = 0xffffffff, .caption = "Loading ad\u2026"},
-    {.path = "NoAdAvailablePanel", .anchor = A::Center, .y = -200, .w = 900, .h = 170,
-     .fill = 0x2b2233e6, .radius = 40},
+    {.path = "NoAdAvailablePanel", .anchor = A::Bottom, .y = 120, .w = 900, .h = 150,
+     .fill = 0x2b2233f2, .radius = 40},
     {.path = "NoAdAvailablePanel/Message", .anchor = A::Stretch, .w = -60, .h = 0, .font = 48,
      .ink = 0xffffffff},
-    {.path = "noInternetNotification", .anchor = A::Center, .y = 200, .w = 900, .h = 170,
-     .fill = 0x2b2233e6, .radius = 40},
-    {.path = "noInternetNotification/Message", .anchor = A::Stretch, .w = -60, .h = 0, .font = 48,
-     .ink = 0xffffffff},
+    {.path = "noInternetNotification", .anchor = A::Top, .y = -180, .w = 900, .h = 150,
+     .fill = 0x2b2233f2, .radius = 40},
+    {.path = "noInternetNotification/Message", .anchor = A::Stretch, .w = -60, .h = 0,
+     .font = 48, .ink = 0xffffffff},
     {.path = "BannerBackImage", .anchor = A::Bottom, .w = 760, .h = 120, .fill = 0x00000040},
 };
 // clang-format on

@@ -675,7 +675,8 @@ void Renderer::Impl::Overlays(const Engine& engine, double time) {
     }
     if (const GameObject* goal = CurrentObjective()) {
         float sx = 0, sy = 0;
-        Vector3 target = goal->transform.position() + Vector3{0, 1.5f, 0};
+        // The ring on the floor decides: while it shows, no arrow is needed.
+        Vector3 target = goal->transform.position();
         bool front = Project(target, sx, sy);
         float margin = 60 * scale;
         float w = static_cast<float>(width), h = static_cast<float>(height);

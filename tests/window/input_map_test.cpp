@@ -190,3 +190,33 @@ TEST(Input, KeyEdgesLastOneFrame) {
 
 }  // namespace
 }  // namespace momsim
+
+namespace momsim {
+namespace {
+
+TEST(Input, DraggingASliderSetsItsValueAlongItsWidth) {
+    Screen s;
+    GameObject& g = s.engine.CreateObject("Volume", &s.canvas);
+    auto& rt = g.AddComponent<RectTransform>();
+    rt.anchoredPosition = {0, -300, 0};
+    rt.sizeDelta = {400, 40, 0};  // x from 760 to 1160, y around 840
+    auto& slider = g.AddComponent<Slider>();
+    float heard = -1;
+    slider.AddListener([&](float v) { heard = v; });
+    InputMapper input;
+    input.Press(InputMapper::Finger::Left, 860, 840, s.Layout());
+    EXPECT_EQ(input.role(InputMapper::Finger::Left), InputMapper::Role::Slider);
+    EXPECT_FLOAT_EQ(slider.value, 0.25f);
+    input.Move(2000, 840, s.Layout());  // past its end: held at the maximum
+    EXPECT_FLOAT_EQ(slider.value, 1);
+    EXPECT_FLOAT_EQ(heard, 1);
+    // A locked slider does not move.
+    input.Release(InputMapper::Finger::Left, 2000, 840);
+    input.Apply(s.engine);
+    slider.interactable = false;
+    input.Press(InputMapper::Finger::Left, 860, 840, s.Layout());
+    EXPECT_FLOAT_EQ(slider.value, 1);
+}
+
+}  // namespace
+}  // namespace momsim
