@@ -28,7 +28,8 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
+        bool truncated = extra > 0 && i + static_cast<size_t>(extra) >= s.size();
+        if (extra < 0 || truncated) {
             out.push_back(0xfffd);
             ++i;
             continue;

@@ -564,7 +564,9 @@ void Renderer::Impl::World(const Engine& engine, double time) {
         const Transform& t = g->transform;
         Mat4 object = Mat4::Translate(t.position()) * Mat4::Rotate(t.rotation()) *
                       Mat4::Scale(t.lossyScale()) * Mat4::Translate(visual->offset);
-        const Vector3& s = visual->size;
+        // A flat side would leave the shape's normals undefined; keep it a sliver instead.
+        const Vector3 s{std::max(visual->size.x, 1e-3f), std::max(visual->size.y, 1e-3f),
+                        std::max(visual->size.z, 1e-3f)};
         switch (visual->shape) {
             case VisualShape::Box:
                 Add(kBox, object * Mat4::Scale(s), visual->color);

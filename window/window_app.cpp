@@ -285,7 +285,6 @@ int Play(const PlayOptions& o) {
     eo.dataDir = o.dataDir;
     Engine engine(eo);
     engine.SetWallClock(std::time(nullptr));
-    engine.app().platform = RuntimePlatform::Other;
     engine.app().deviceModel = "momsim desktop";
     sound::AudioOut audio;
     if (!audio.Open(why)) std::cerr << "momsim: no sound device (" << why << "); playing silent\n";
