@@ -605,12 +605,21 @@ void Renderer::Impl::World(const Engine& engine, double time) {
                 }
             }
         }
-        if (visual->showLabel) {
-            Vector3 at = t.position();
-            Add(kDisc,
-                Mat4::Translate({at.x, at.y - s.y / 2 + 0.02f, at.z}) *
-                    Mat4::Scale({s.x * 1.3f, 1, s.z * 1.3f}),
-                {0, 0, 0, 0.22f});
+        // A soft shadow under things standing on the floor (not under walls or the floor).
+        Vector3 scaled = Vector3::Scale(s, t.lossyScale());
+        Vector3 centre =
+            t.position() + t.rotation() * Vector3::Scale(visual->offset, t.lossyScale());
+        float bottom = centre.y - scaled.y / 2;
+        if (visual->shape != VisualShape::Plane && !isPlayer && scaled.y < 2.2f && bottom > -0.2f &&
+            bottom < 0.3f) {
+            Mat4 under =
+                Mat4::Translate({centre.x, bottom + 0.015f, centre.z}) * Mat4::Rotate(t.rotation());
+            if (visual->shape == VisualShape::Box)
+                Add(kPlane, under * Mat4::Scale({scaled.x + 0.25f, 1, scaled.z + 0.25f}),
+                    {0, 0, 0, 0.16f});
+            else
+                Add(kDisc, under * Mat4::Scale({scaled.x * 1.3f, 1, scaled.z * 1.3f}),
+                    {0, 0, 0, 0.2f});
         }
     }
     if (player) {

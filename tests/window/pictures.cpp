@@ -135,6 +135,7 @@ protected:
                     cameras_.push_back(cam);
                 }
             GameObject& player = runner.Player();
+            facing_ = player.transform.rotation();
             Vector3 away = player.transform.position() -
                            runner.engine()
                                .FindByPath("GameManager/LevelArray[0]/levelObjectives[0]/Objective")
@@ -142,7 +143,9 @@ protected:
             away.y = 0;
             player.transform.SetRotation(Quaternion::LookRotation(away));
         };
-        options.commands["face back"] = [this](ScenarioRunner&, const std::vector<std::string>&) {
+        options.commands["face back"] = [this](ScenarioRunner& runner,
+                                               const std::vector<std::string>&) {
+            runner.Player().transform.SetRotation(facing_);
             for (const Ref<Camera>& cam : cameras_)
                 if (cam) cam->SetEnabled(true);
             cameras_.clear();
@@ -205,6 +208,7 @@ protected:
     static inline std::string why_;
     std::map<std::string, Shot> shots_;
     std::vector<Ref<Camera>> cameras_;
+    Quaternion facing_;
 };
 
 constexpr const char* kFirstLevel = R"(
