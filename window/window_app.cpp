@@ -18,6 +18,7 @@
 #include "window/gl.h"
 #include "window/input_map.h"
 #include "window/inspector.h"
+#include "window/web_address.h"
 
 namespace momsim::window {
 
@@ -330,6 +331,7 @@ int Play(const PlayOptions& o) {
     double pending = 0;
     bool running = true;
     bool wantShot = false;
+    size_t urlsSeen = engine.app().openedUrls.size();
     while (running && !engine.app().quitRequested) {
         auto turnStart = Clock::now();
         int winW = 1, winH = 1;
@@ -400,6 +402,15 @@ int Play(const PlayOptions& o) {
             pending -= engine.fixedStep();
         }
         times.stepMs = Ms(Clock::now() - stepStart);
+        // Addresses the game opened go to the system's browser, web addresses only.
+        const auto& urls = engine.app().openedUrls;
+        for (; urlsSeen < urls.size(); ++urlsSeen) {
+            const std::string& url = urls[urlsSeen];
+            if (!IsWebAddress(url))
+                std::cerr << "momsim: not opening \"" << url << "\": not a web address\n";
+            else if (SDL_OpenURL(url.c_str()) != 0)
+                std::cerr << "momsim: cannot open " << url << ": " << SDL_GetError() << "\n";
+        }
 
         SDL_GL_GetDrawableSize(gl->window, &drawW, &drawH);
         engine.app().screenWidth = drawW;
