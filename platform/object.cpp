@@ -103,6 +103,21 @@ void Transform::LookAt(const Vector3& worldTarget) {
     SetRotation(Quaternion::LookRotation(worldTarget - position()));
 }
 
+uint32_t Transform::changeStamp(uint64_t pass) const {
+    if (pass != 0 && pass == pass_) return stamp_;
+    pass_ = pass;
+    GameObject* p = owner_.parent();
+    uint32_t parentStamp = p ? p->transform.changeStamp(pass) : 0;
+    Ref<GameObject> parent(p);
+    if (localPosition != seen_.position || localRotation != seen_.rotation ||
+        localScale != seen_.scale || !(parent == seen_.parent) ||
+        parentStamp != seen_.parentStamp) {
+        seen_ = {localPosition, localScale, localRotation, parent, parentStamp};
+        ++stamp_;
+    }
+    return stamp_;
+}
+
 // --- GameObject
 
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}

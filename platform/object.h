@@ -117,9 +117,24 @@ public:
     void LookAt(const Vector3& worldTarget);
     void Translate(const Vector3& worldDelta) { SetPosition(position() + worldDelta); }
     GameObject& gameObject() const { return owner_; }
+    // Moves on whenever this transform, its parent or anything above it changed since the last
+    // read. The fields are plain, so a read compares them with what the last read saw; a cache
+    // of world values keeps the stamp it was made at and is stale once the stamp differs.
+    // A caller reading many stamps while nothing can move (the physics step) passes the same
+    // nonzero pass to each read, so a parent shared by many is looked at once.
+    uint32_t changeStamp(uint64_t pass = 0) const;
 
 private:
     GameObject& owner_;
+    struct Seen {
+        Vector3 position, scale = Vector3::one();
+        Quaternion rotation;
+        Ref<GameObject> parent;
+        uint32_t parentStamp = 0;
+    };
+    mutable Seen seen_;
+    mutable uint32_t stamp_ = 0;
+    mutable uint64_t pass_ = 0;
 };
 
 class GameObject final : public Object {

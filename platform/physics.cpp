@@ -2,13 +2,100 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "platform/engine.h"
 
 namespace momsim {
 
+namespace {
+
+bool ShapesOverlap(ColliderShape sa, const Bounds& a, ColliderShape sb, const Bounds& b) {
+    if (sa == ColliderShape::Sphere && sb == ColliderShape::Sphere) {
+        Vector3 ca = (a.min + a.max) * 0.5f, cb = (b.min + b.max) * 0.5f;
+        return Vector3::Distance(ca, cb) <= (a.max.x - ca.x) + (b.max.x - cb.x);
+    }
+    if (sa == ColliderShape::Sphere || sb == ColliderShape::Sphere) {
+        const Bounds& box = sa == ColliderShape::Box ? a : b;
+        const Bounds& sphere = sa == ColliderShape::Box ? b : a;
+        Vector3 c = (sphere.min + sphere.max) * 0.5f;
+        float r = sphere.max.x - c.x;
+        Vector3 nearest{std::clamp(c.x, box.min.x, box.max.x),
+                        std::clamp(c.y, box.min.y, box.max.y),
+                        std::clamp(c.z, box.min.z, box.max.z)};
+        return Vector3::Distance(nearest, c) <= r;
+    }
+    return a.Intersects(b);
+}
+
+// The grid lies on the ground plane (x, z): rooms spread out, they do not stack much.
+constexpr float kCell = 4.0f;
+// A collider over more cells than this (a floor under the whole house) is kept in a list that
+// every query looks at, rather than in hundreds of cells.
+constexpr double kMaxCells = 64;
+constexpr double kCellLimit = 1 << 30;
+
+struct CellRange {
+    int32_t min[2], max[2];
+    bool oversize;
+};
+
+CellRange CellsOf(const Bounds& b) {
+    CellRange r{};
+    const float lo[2] = {b.min.x, b.min.z}, hi[2] = {b.max.x, b.max.z};
+    double count = 1;
+    for (int i = 0; i < 2; ++i) {
+        double a = std::floor(static_cast<double>(lo[i]) / kCell);
+        double z = std::floor(static_cast<double>(hi[i]) / kCell);
+        // Not finite or far out: nothing useful to file it under.
+        if (!(a >= -kCellLimit && z <= kCellLimit && a <= z)) {
+            r.oversize = true;
+            return r;
+        }
+        r.min[i] = static_cast<int32_t>(a);
+        r.max[i] = static_cast<int32_t>(z);
+        count *= z - a + 1;
+    }
+    r.oversize = count > kMaxCells;
+    return r;
+}
+
+uint64_t CellKey(int32_t x, int32_t z) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+}
+
+// Lists whose members know their own place in them, so leaving is O(1).
+void Enlist(std::vector<Collider*>& list, Collider* c, size_t& index) {
+    index = list.size();
+    list.push_back(c);
+}
+
+void Delist(std::vector<Collider*>& list, size_t& index, size_t Collider::*field) {
+    Collider* last = list.back();
+    list[index] = last;
+    last->*field = index;
+    list.pop_back();
+    index = std::numeric_limits<size_t>::max();
+}
+
+template <class T>
+void SwapRemove(std::vector<T*>& v, T* item) {
+    auto it = std::find(v.begin(), v.end(), item);
+    if (it == v.end()) return;
+    *it = v.back();
+    v.pop_back();
+}
+
+}  // namespace
+
+// --- Collider
+
 Collider::Collider() = default;
-Collider::~Collider() = default;
+
+Collider::~Collider() {
+    if (Engine::Exists()) Engine::Get().physics().Remove(this);
+}
 
 Bounds Collider::bounds() const {
     const Transform& t = gameObject().transform;
@@ -26,116 +113,318 @@ Bounds Collider::bounds() const {
 }
 
 bool Collider::Overlaps(const Collider& other) const {
-    Bounds a = bounds(), b = other.bounds();
-    if (shape == ColliderShape::Sphere && other.shape == ColliderShape::Sphere) {
-        Vector3 ca = (a.min + a.max) * 0.5f, cb = (b.min + b.max) * 0.5f;
-        return Vector3::Distance(ca, cb) <= (a.max.x - ca.x) + (b.max.x - cb.x);
-    }
-    if (shape == ColliderShape::Sphere || other.shape == ColliderShape::Sphere) {
-        const Bounds& box = shape == ColliderShape::Box ? a : b;
-        const Bounds& sphere = shape == ColliderShape::Box ? b : a;
-        Vector3 c = (sphere.min + sphere.max) * 0.5f;
-        float r = sphere.max.x - c.x;
-        Vector3 nearest{std::clamp(c.x, box.min.x, box.max.x),
-                        std::clamp(c.y, box.min.y, box.max.y),
-                        std::clamp(c.z, box.min.z, box.max.z)};
-        return Vector3::Distance(nearest, c) <= r;
-    }
-    return a.Intersects(b);
+    return ShapesOverlap(shape, bounds(), other.shape, other.bounds());
+}
+
+void Collider::OnEnable() {
+    PhysicsWorld& world = Engine::Get().physics();
+    if (index_ == kNowhere || liveIndex_ != kNowhere) return;
+    Enlist(world.live_, this, liveIndex_);
+    static_ = isStatic;
+    if (!static_) Enlist(world.polled_, this, pollIndex_);
+    world.MarkDirty(this);
+}
+
+void Collider::OnDisable() {
+    if (index_ != kNowhere) Engine::Get().physics().Went(this);
+}
+
+// --- the world
+
+PhysicsWorld::PhysicsWorld() = default;
+
+PhysicsWorld::~PhysicsWorld() {
+    // Should a collider outlive the world, it must not call back into it.
+    for (Collider* c : colliders_)
+        c->index_ = c->liveIndex_ = c->pollIndex_ = Collider::kNowhere;
+}
+
+void PhysicsWorld::Add(Collider* c) {
+    if (c->index_ != Collider::kNowhere) return;
+    c->order_ = nextOrder_++;
+    Enlist(colliders_, c, c->index_);
 }
 
 void PhysicsWorld::Remove(Collider* c) {
-    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
+    if (c->index_ == Collider::kNowhere) return;
+    Went(c);
+    Delist(colliders_, c->index_, &Collider::index_);
 }
 
-static void Notify(GameObject& g, Collider& other, bool enter) {
-    // Copy the list: a callback may add components.
-    size_t n = g.components().size();
-    for (size_t i = 0; i < n && i < g.components().size(); ++i) {
-        Component* c = g.components()[i].get();
-        if (!c->isActiveAndEnabled()) continue;
-        if (enter)
-            c->OnTriggerEnter(other);
-        else
-            c->OnTriggerExit(other);
+void PhysicsWorld::Went(Collider* c) {
+    if (c->liveIndex_ != Collider::kNowhere) Delist(live_, c->liveIndex_, &Collider::liveIndex_);
+    if (c->pollIndex_ != Collider::kNowhere) Delist(polled_, c->pollIndex_, &Collider::pollIndex_);
+    if (c->dirty_) {
+        SwapRemove(dirty_, c);
+        c->dirty_ = false;
     }
+    Unplace(*c);
+    // Silently: no exit for a collider switched off, and when it is back it enters anew.
+    overlaps_.erase(std::remove_if(overlaps_.begin(), overlaps_.end(),
+                                   [c](const Pair& p) { return p.a == c || p.b == c; }),
+                    overlaps_.end());
+}
+
+void PhysicsWorld::MarkDirty(Collider* c) {
+    if (c->dirty_) return;
+    c->dirty_ = true;
+    dirty_.push_back(c);
+}
+
+// Brings the cached bounds up to date; true when what the pair tests see has changed.
+bool PhysicsWorld::Refresh(Collider& c, uint64_t pass) {
+    uint32_t stamp = c.transform().changeStamp(pass);
+    bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
+                      c.center == c.seenCenter_ && c.size == c.seenSize_ &&
+                      c.radius == c.seenRadius_;
+    if (c.cached_ && stamp == c.stamp_ && sameFields) return false;
+    Bounds b = c.bounds();
+    bool changed = !c.cached_ || !sameFields || !(b == c.bounds_);
+    c.cached_ = true;
+    c.stamp_ = stamp;
+    c.bounds_ = b;
+    c.seenShape_ = c.shape;
+    c.seenTrigger_ = c.isTrigger;
+    c.seenCenter_ = c.center;
+    c.seenSize_ = c.size;
+    c.seenRadius_ = c.radius;
+    return changed;
+}
+
+void PhysicsWorld::Place(Collider& c) {
+    CellRange r = CellsOf(c.bounds_);
+    int kind = c.isTrigger ? kTriggers : kSolids;
+    if (c.placed_ && c.grid_ == kind && r.oversize == c.oversize_ &&
+        (r.oversize || (r.min[0] == c.cellMin_[0] && r.min[1] == c.cellMin_[1] &&
+                        r.max[0] == c.cellMax_[0] && r.max[1] == c.cellMax_[1])))
+        return;
+    Unplace(c);
+    Grid& grid = grids_[kind];
+    c.placed_ = true;
+    c.grid_ = static_cast<uint8_t>(kind);
+    c.oversize_ = r.oversize;
+    if (r.oversize) {
+        grid.oversize.push_back(&c);
+        return;
+    }
+    for (int i = 0; i < 2; ++i)
+        c.cellMin_[i] = r.min[i], c.cellMax_[i] = r.max[i];
+    for (int32_t x = r.min[0]; x <= r.max[0]; ++x)
+        for (int32_t z = r.min[1]; z <= r.max[1]; ++z)
+            grid.cells[CellKey(x, z)].push_back(&c);
+}
+
+void PhysicsWorld::Unplace(Collider& c) {
+    if (!c.placed_) return;
+    c.placed_ = false;
+    Grid& grid = grids_[c.grid_];
+    if (c.oversize_) {
+        SwapRemove(grid.oversize, &c);
+        return;
+    }
+    for (int32_t x = c.cellMin_[0]; x <= c.cellMax_[0]; ++x)
+        for (int32_t z = c.cellMin_[1]; z <= c.cellMax_[1]; ++z) {
+            auto it = grid.cells.find(CellKey(x, z));
+            if (it != grid.cells.end()) SwapRemove(it->second, &c);
+        }
+}
+
+// Every placed collider of the grids asked for whose cells meet the region's, each once;
+// oversized ones always.
+template <class F>
+void PhysicsWorld::ForEachNear(const Bounds& region, bool everywhere, int first, int last, F&& f) {
+    CellRange r = CellsOf(region);
+    if (everywhere || r.oversize) {
+        for (size_t i = 0; i < live_.size(); ++i)
+            if (live_[i]->placed_ && live_[i]->grid_ >= first && live_[i]->grid_ <= last)
+                f(live_[i]);
+        return;
+    }
+    uint64_t query = ++query_;
+    for (int kind = first; kind <= last; ++kind) {
+        Grid& grid = grids_[kind];
+        for (int32_t x = r.min[0]; x <= r.max[0]; ++x)
+            for (int32_t z = r.min[1]; z <= r.max[1]; ++z) {
+                auto it = grid.cells.find(CellKey(x, z));
+                if (it == grid.cells.end()) continue;
+                for (Collider* c : it->second)
+                    if (c->visit_ != query) {
+                        c->visit_ = query;
+                        f(c);
+                    }
+            }
+        for (Collider* c : grid.oversize)
+            f(c);
+    }
+}
+
+// The overlaps of a collider that changed, with every collider near it.
+void PhysicsWorld::PairsOf(Collider& c) {
+    // A solid meets triggers only.
+    ForEachNear(
+        c.bounds_, c.oversize_, c.isTrigger ? kSolids : kTriggers, kTriggers, [&](Collider* o) {
+            if (o == &c || (!c.isTrigger && !o->isTrigger) || &o->gameObject() == &c.gameObject())
+                return;
+            if (!ShapesOverlap(c.shape, c.bounds_, o->shape, o->bounds_)) return;
+            // The trigger first; two triggers meet once, from the one made first.
+            bool cFirst = c.isTrigger && (!o->isTrigger || c.order_ < o->order_);
+            Collider* a = cFirst ? &c : o;
+            Collider* b = cFirst ? o : &c;
+            next_.push_back({a, b, a->order_, b->order_});
+        });
 }
 
 void PhysicsWorld::Step() {
-    next_.clear();
-    // colliders_ is in creation order. Registry slots are not: they are reused, so ordering by
-    // them would make two identical runs report in different orders.
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* t = colliders_[i];
-        if (!t->isTrigger || !t->live()) continue;
-        for (size_t j = 0; j < colliders_.size(); ++j) {
-            Collider* o = colliders_[j];
-            if (j == i || !o->live() || &o->gameObject() == &t->gameObject()) continue;
-            // Two triggers meet once, from the one made first.
-            if (o->isTrigger && j < i) continue;
-            if (t->Overlaps(*o)) next_.emplace_back(Ref<Collider>(t), Ref<Collider>(o));
+    Engine::CallbackScope scope(Engine::Get());
+    // Only what moved, changed or came on since the last step is tested again; pairs of two
+    // colliders that did neither stand as they were.
+    uint64_t pass = ++pass_;
+    for (size_t i = 0; i < polled_.size();) {
+        Collider* c = polled_[i];
+        if (Refresh(*c, pass)) MarkDirty(c);
+        // Made static since it came on (set just after AddComponent): trusted from now on.
+        if (c->isStatic) {
+            c->static_ = true;
+            Delist(polled_, c->pollIndex_, &Collider::pollIndex_);
+        } else {
+            ++i;
         }
     }
-    // Pairs that ended while both stay live get an exit; pairs whose collider went dead or was
-    // destroyed end silently.
-    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> exits, enters;
-    for (auto& p : overlaps_) {
-        if (std::find(next_.begin(), next_.end(), p) != next_.end()) continue;
-        Collider* a = p.first.get();
-        Collider* b = p.second.get();
-        if (a && b && a->live() && b->live()) exits.push_back(p);
+#ifndef NDEBUG
+    for (Collider* c : live_)
+        if (c->static_ && !c->dirty_ && Refresh(*c, pass)) {
+            std::string what = "static collider on \"" + c->gameObject().path() +
+                               "\" moved or changed while on; leave isStatic off for it";
+            CheckFailed(__FILE__, __LINE__, what.c_str());
+        }
+#endif
+    for (Collider* c : dirty_) {
+        Refresh(*c, pass);  // a static one that came on is looked at here only
+        Place(*c);
     }
-    for (auto& p : next_)
-        if (std::find(overlaps_.begin(), overlaps_.end(), p) == overlaps_.end())
-            enters.push_back(p);
+    next_.clear();
+    for (const Pair& p : overlaps_)
+        if (!p.a->dirty_ && !p.b->dirty_) next_.push_back(p);
+    for (Collider* c : dirty_)
+        PairsOf(*c);
+    // In registration order of the trigger, then of the other: the order the callbacks have
+    // always come in.
+    std::sort(next_.begin(), next_.end());
+    next_.erase(std::unique(next_.begin(), next_.end()), next_.end());
+    for (Collider* c : dirty_)
+        c->dirty_ = false;
+    dirty_.clear();
+
+    // Pairs that ended while both stay live get an exit; the rest enter.
+    auto exits = std::move(exits_);
+    auto enters = std::move(enters_);
+    exits.clear();
+    enters.clear();
+    auto old = overlaps_.begin(), now = next_.begin();
+    while (old != overlaps_.end() || now != next_.end()) {
+        if (now == next_.end() || (old != overlaps_.end() && *old < *now)) {
+            if (old->a->live() && old->b->live()) exits.emplace_back(old->a, old->b);
+            ++old;
+        } else if (old == overlaps_.end() || *now < *old) {
+            enters.emplace_back(now->a, now->b);
+            ++now;
+        } else {
+            ++old, ++now;
+        }
+    }
     overlaps_.swap(next_);
+
+    auto notify = [](GameObject& g, Collider& other, bool enter) {
+        // By index: a callback may add components.
+        size_t n = g.components().size();
+        for (size_t i = 0; i < n && i < g.components().size(); ++i) {
+            Component* c = g.components()[i].get();
+            if (!c->isActiveAndEnabled()) continue;
+            if (enter)
+                c->OnTriggerEnter(other);
+            else
+                c->OnTriggerExit(other);
+        }
+    };
     for (auto& [a, b] : exits) {
-        if (a && b) Notify(a->gameObject(), *b, false);
-        if (a && b) Notify(b->gameObject(), *a, false);
+        if (a && b) notify(a->gameObject(), *b, false);
+        if (a && b) notify(b->gameObject(), *a, false);
     }
     for (auto& [a, b] : enters) {
         // Both sides hear of it even when the first one's hook removes itself (a pickup); a side
-        // that was switched off meanwhile is skipped by Notify.
+        // that was switched off meanwhile is skipped.
         if (!a || !b || !a->live() || !b->live()) continue;
-        Notify(a->gameObject(), *b, true);
-        if (a && b) Notify(b->gameObject(), *a, true);
+        notify(a->gameObject(), *b, true);
+        if (a && b) notify(b->gameObject(), *a, true);
     }
+    exits_ = std::move(exits);
+    enters_ = std::move(enters);
 }
 
-std::vector<Bounds> PhysicsWorld::SolidBoxes(const GameObject* except) const {
-    std::vector<Bounds> out;
-    for (Collider* c : colliders_)
-        if (!c->isTrigger && c->live() && c->shape == ColliderShape::Box &&
-            &c->gameObject() != except)
-            out.push_back(c->bounds());
-    return out;
+template <class F>
+void PhysicsWorld::ForEachSolidBox(const Bounds& region, F&& f) {
+    // Colliders switched on since the last step are not in the grid yet.
+    for (Collider* c : dirty_) {
+        Refresh(*c);
+        Place(*c);
+    }
+    ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
+        if (c->isTrigger || c->shape != ColliderShape::Box) return;
+        if (!c->static_ && Refresh(*c)) MarkDirty(c);
+        if (c->bounds_.Intersects(region)) f(c);
+    });
 }
+
+void PhysicsWorld::SolidBoxes(const Bounds& region, const GameObject* except,
+                              std::vector<Bounds>& out) {
+    out.clear();
+    ForEachSolidBox(region, [&](Collider* c) {
+        if (&c->gameObject() != except) out.push_back(c->bounds_);
+    });
+}
+
+void PhysicsWorld::SolidColliders(const Bounds& region, std::vector<Collider*>& out) {
+    out.clear();
+    ForEachSolidBox(region, [&](Collider* c) { out.push_back(c); });
+}
+
+// --- the character controller
 
 void CharacterController::SimpleMove(const Vector3& velocity) {
     float dt = Time().deltaTime;
-    // On the ground it still presses down a little, so every move finds the ground and
-    // isGrounded does not flicker off on alternate frames.
+    // On the ground it still presses down a little, so every move finds the ground.
     verticalSpeed_ = isGrounded ? gravity * dt : verticalSpeed_ + gravity * dt;
     Move(Vector3{velocity.x * dt, verticalSpeed_ * dt, velocity.z * dt});
 }
 
-void CharacterController::Move(const Vector3& displacement) {
+uint8_t CharacterController::Move(const Vector3& displacement) {
     Transform& t = transform();
-    auto solids = Engine::Get().physics().SolidBoxes(&gameObject());
     auto body = [&](const Vector3& feet) {
         return Bounds{{feet.x - radius, feet.y, feet.z - radius},
                       {feet.x + radius, feet.y + height, feet.z + radius}};
     };
+    auto hull = [](const Bounds& a, const Bounds& b) {
+        return Bounds{
+            {std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
+            {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
+    };
     // Touching a face is not being inside: standing on a floor or leaning on a wall must still
     // let the character move along it. The skin also absorbs rounding at a contact.
     constexpr float kSkin = 1e-4f;
+    // How far above a top face the feet may be and still stand on it.
+    constexpr float kContact = 1e-3f;
     auto inside = [](const Bounds& a, const Bounds& b) {
         return a.min.x < b.max.x - kSkin && a.max.x > b.min.x + kSkin &&
                a.min.y < b.max.y - kSkin && a.max.y > b.min.y + kSkin &&
                a.min.z < b.max.z - kSkin && a.max.z > b.min.z + kSkin;
     };
     Vector3 pos = t.position();
-    isGrounded = false;
+    // One look for the whole move: every position it passes lies between its two ends.
+    Bounds region = hull(body(pos), body(pos + displacement));
+    region.min.y -= kContact;
+    Engine::Get().physics().SolidBoxes(region, &gameObject(), solids_);
+
+    uint8_t flags = kCollidedNone;
     // Axis by axis, so the character slides along walls.
     float Vector3::*axes[3] = {&Vector3::x, &Vector3::z, &Vector3::y};
     for (auto axis : axes) {
@@ -144,27 +433,36 @@ void CharacterController::Move(const Vector3& displacement) {
         Bounds from = body(pos);
         Vector3 end = pos;
         end.*axis += d;
-        Bounds to = body(end);
         // The whole path along the axis, so a long step cannot jump over a thin wall.
-        Bounds path{{std::min(from.min.x, to.min.x), std::min(from.min.y, to.min.y),
-                     std::min(from.min.z, to.min.z)},
-                    {std::max(from.max.x, to.max.x), std::max(from.max.y, to.max.y),
-                     std::max(from.max.z, to.max.z)}};
+        Bounds path = hull(from, body(end));
+        // From the feet to the body's leading face along this axis.
+        float lead = d > 0 ? from.max.*axis - pos.*axis : from.min.*axis - pos.*axis;
+        float stop = end.*axis;
         bool blocked = false;
-        for (const Bounds& b : solids) {
+        for (const Bounds& b : solids_) {
             // Already inside (placed there): let it walk out rather than trap it.
             if (inside(from, b) || !inside(path, b)) continue;
             blocked = true;
             // Up to the face it would pass through, and no further.
             if (d > 0)
-                d = std::clamp(b.min.*axis - from.max.*axis, 0.0f, d);
+                stop = std::clamp(b.min.*axis - lead, pos.*axis, stop);
             else
-                d = std::clamp(b.max.*axis - from.min.*axis, d, 0.0f);
+                stop = std::clamp(b.max.*axis - lead, stop, pos.*axis);
         }
-        pos.*axis += d;
-        if (blocked && axis == &Vector3::y && displacement.y < 0) isGrounded = true;
+        pos.*axis = stop;
+        if (blocked)
+            flags |= axis != &Vector3::y ? kCollidedSides : d < 0 ? kCollidedBelow : kCollidedAbove;
     }
     t.SetPosition(pos);
+    // Standing: the feet on (or a hair above) a top face that is under the body.
+    Bounds feet = body(pos);
+    isGrounded = std::any_of(solids_.begin(), solids_.end(), [&](const Bounds& b) {
+        return feet.min.x < b.max.x - kSkin && feet.max.x > b.min.x + kSkin &&
+               feet.min.z < b.max.z - kSkin && feet.max.z > b.min.z + kSkin &&
+               pos.y >= b.max.y - kSkin && pos.y <= b.max.y + kContact;
+    });
+    collisionFlags = flags;
+    return flags;
 }
 
 }  // namespace momsim

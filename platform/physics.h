@@ -1,7 +1,8 @@
 #pragma once
 
-#include <set>
-#include <utility>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -18,12 +19,13 @@ struct Bounds {
         return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z &&
                p.z <= max.z;
     }
+    bool operator==(const Bounds&) const = default;
 };
 
 enum class ColliderShape { Box, Sphere };
 
 // A box or sphere volume. Triggers report enter and exit against every other collider.
-class Collider : public Component {
+class Collider final : public Component {
 public:
     Collider();
     ~Collider() override;
@@ -33,44 +35,147 @@ public:
     Vector3 center;
     Vector3 size = Vector3::one();  // box
     float radius = 0.5f;            // sphere
+    // The scene's promise that, while on, it neither moves nor changes (walls, furniture): the
+    // step then looks at it only when something moves near it. It may be set at any time;
+    // clearing it takes effect when the collider next comes on. Moving it while off is fine.
+    // Debug builds keep checking and fail loudly when the promise is broken.
+    bool isStatic = false;
 
+    // World bounds from the transform as it is now.
     Bounds bounds() const;
     bool Overlaps(const Collider& other) const;
     // Whether this collider takes part in the physics step now.
     bool live() const { return isActiveAndEnabled(); }
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class PhysicsWorld;
+    static constexpr size_t kNowhere = std::numeric_limits<size_t>::max();
+
+    // The world's view of it, refreshed at each step; what every step reads comes first.
+    uint32_t stamp_ = 0;  // the transform's stamp the cache was made at
+    bool cached_ = false;
+    bool dirty_ = false;  // moved, changed or switched on since the last step
+    bool seenTrigger_ = false;
+    ColliderShape seenShape_ = ColliderShape::Box;
+    Vector3 seenCenter_, seenSize_;
+    float seenRadius_ = 0;
+    Bounds bounds_;
+    uint64_t order_ = 0;  // registration number: callbacks go in this order
+    size_t index_ = kNowhere;
+    size_t liveIndex_ = kNowhere;
+    size_t pollIndex_ = kNowhere;  // in the list of colliders looked at every step
+    bool static_ = false;          // trusted not to move: isStatic as the step last took it
+    // Where it sits in the grid: a range of cells, or the list of oversized colliders.
+    bool placed_ = false;
+    bool oversize_ = false;
+    uint8_t grid_ = 0;  // solids or triggers
+    int32_t cellMin_[2] = {0, 0}, cellMax_[2] = {0, 0};
+    uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
 };
 
-// Moves an object by a displacement, with gravity, stopped by static non-trigger boxes.
+// What the last Move ran into.
+enum CollisionFlags : uint8_t {
+    kCollidedNone = 0,
+    kCollidedSides = 1,  // a wall or furniture stopped the move along x or z
+    kCollidedBelow = 2,  // the floor (or a top face) stopped it going down
+    kCollidedAbove = 4,  // a ceiling stopped it going up
+};
+
+// Moves an object by a displacement, stopped by solid boxes: the live non-trigger box colliders
+// of other objects (walls, furniture, floors; spheres and triggers never block). The body is an
+// upright box whose bottom centre is the object's position, the feet: radius to each side and
+// height upwards. The object's own colliders never stop it.
 class CharacterController : public Component {
 public:
     float radius = 0.4f;
     float height = 1.8f;
-    float gravity = -9.81f;
+    float gravity = -9.81f;  // used by SimpleMove only
+    // Whether the feet rest on a top face (or a hair above one) after the last Move or
+    // SimpleMove, whatever that move was: standing still on the floor is grounded.
     bool isGrounded = false;
+    uint8_t collisionFlags = kCollidedNone;  // of the last move, as Move returned them
 
-    void Move(const Vector3& displacement);
-    // Gravity is applied by Move's caller through SimpleMove, as walking code expects.
+    // Moves by a world displacement for this frame (velocity times frame time), along x, then z,
+    // then y. A move into a box stops at its face and keeps the other axes, so walking into a
+    // wall slides along it; every axis is swept whole, so no speed passes through a wall or
+    // falls through a floor. Starting inside a box does not trap it: it may move out. Gravity is
+    // the caller's: a walking component adds it to its fall speed and resets that speed while
+    // isGrounded, or the speed grows without end even as the floor holds the feet.
+    uint8_t Move(const Vector3& displacement);
+    // Moves at a horizontal velocity (units per second, y ignored) for this frame, with this
+    // controller's own gravity; the fall speed starts over while grounded.
     void SimpleMove(const Vector3& velocity);
 
 private:
     float verticalSpeed_ = 0;
+    std::vector<Bounds> solids_;  // kept between moves so a move does not allocate
 };
 
 // The trigger step: enter once on overlap, exit once on leaving; a collider that is disabled or
-// whose object goes inactive ends its overlaps silently.
+// whose object goes inactive ends its overlaps silently and enters again once it is back.
+// World bounds are cached per collider and refreshed when its transform or its fields change;
+// a uniform grid over the ground plane keeps the pair tests to neighbours, and only pairs with a
+// collider that changed since the last step are tested at all.
 class PhysicsWorld {
 public:
-    void Add(Collider* c) { colliders_.push_back(c); }
+    PhysicsWorld();
+    ~PhysicsWorld();
+    void Add(Collider* c);
     void Remove(Collider* c);
     void Step();
-    const std::vector<Collider*>& colliders() const { return colliders_; }
-    // Static solid boxes, for the character controller.
-    std::vector<Bounds> SolidBoxes(const GameObject* except) const;
+    size_t colliderCount() const { return colliders_.size(); }
+    size_t liveCount() const { return live_.size(); }
+    size_t polledCount() const { return polled_.size(); }
+    // The solid boxes that meet a region, for the character controller; an object's own
+    // colliders are left out. Found through the grid as the last step filed them, so a box
+    // moved far since the last step is missed until the next one; colliders switched on since
+    // are found, and the bounds of moving ones are brought up to date.
+    void SolidBoxes(const Bounds& region, const GameObject* except, std::vector<Bounds>& out);
+    // The same solid boxes as colliders, for callers that must know whose they are (a camera
+    // that looks past its own target).
+    void SolidColliders(const Bounds& region, std::vector<Collider*>& out);
 
 private:
-    std::vector<Collider*> colliders_;
-    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> overlaps_;
-    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> next_;
+    friend class Collider;
+    struct Pair {
+        Collider* a;  // the trigger (the earlier one when both are)
+        Collider* b;
+        uint64_t ka, kb;
+        bool operator<(const Pair& o) const { return ka != o.ka ? ka < o.ka : kb < o.kb; }
+        bool operator==(const Pair& o) const { return ka == o.ka && kb == o.kb; }
+    };
+    void Went(Collider* c);  // leaves the step: drops its pairs and its place in the grid
+    void MarkDirty(Collider* c);
+    bool Refresh(Collider& c, uint64_t pass = 0);
+    void Place(Collider& c);
+    void Unplace(Collider& c);
+    void PairsOf(Collider& c);
+    template <class F>
+    void ForEachSolidBox(const Bounds& region, F&& f);
+    template <class F>
+    void ForEachNear(const Bounds& region, bool everywhere, int firstGrid, int lastGrid, F&& f);
+
+    std::vector<Collider*> colliders_;  // every registered collider, in no particular order
+    std::vector<Collider*> live_;
+    std::vector<Collider*> polled_;  // live and not static
+    std::vector<Collider*> dirty_;
+    // Solids and triggers apart: a moving solid looks only for triggers, the controller only
+    // for solids.
+    static constexpr int kSolids = 0, kTriggers = 1;
+    struct Grid {
+        std::unordered_map<uint64_t, std::vector<Collider*>> cells;
+        std::vector<Collider*> oversize;
+    };
+    Grid grids_[2];
+    std::vector<Pair> overlaps_;  // sorted
+    std::vector<Pair> next_;
+    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> exits_, enters_;
+    uint64_t nextOrder_ = 1;
+    uint64_t query_ = 0;
+    uint64_t pass_ = 0;
 };
 
 }  // namespace momsim

@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/check.h"
 #include "platform/physics.h"
+#include "platform/visual.h"
 #include "scenes/layouts.h"
 #include "scenes/scene_kit.h"
 
@@ -16,15 +17,48 @@ using Type = ObjectiveHandler::objectiveType;
 
 namespace {
 
-// Checkpoints stand in a row, far enough apart that standing in one never touches the next;
-// spawn points sit off the row, outside every volume.
-constexpr float kEntrySpacing = 12;
-constexpr float kRowDepth = 10;
+// Each entry stands where its row says, turned the way she faces there; what she picks, works
+// with or puts down is a step ahead of her.
 const Vector3 kVolumeCenter{0, 1, 0};
 const Vector3 kVolumeSize{3, 2.5f, 3};
-const Vector3 kSpawnOffset{-5, 0, -8};
 const Vector3 kItemOffset{0, 1, 1};
-const Vector3 kDropOffset{0, 0.8f, -1};
+const Vector3 kDropOffset{0, 0.8f, 1};
+
+// How the props look: small shapes that carry their name above them.
+struct ItemLook {
+    const char* item;
+    VisualShape shape;
+    Vector3 size;
+    uint32_t color;
+};
+constexpr ItemLook kItemLooks[] = {
+    {"Phone", VisualShape::Box, {0.1f, 0.03f, 0.18f}, 0x222222},
+    {"Laptop", VisualShape::Box, {0.35f, 0.03f, 0.25f}, 0x7F8C8D},
+    {"PaperSlip", VisualShape::Box, {0.2f, 0.01f, 0.28f}, 0xFDFEFE},
+    {"Prescription", VisualShape::Box, {0.2f, 0.01f, 0.28f}, 0xEAF2F8},
+    {"Medicines", VisualShape::Box, {0.2f, 0.15f, 0.12f}, 0xE74C3C},
+    {"Medicine", VisualShape::Box, {0.2f, 0.15f, 0.12f}, 0xE74C3C},
+    {"Pill", VisualShape::Cylinder, {0.08f, 0.1f, 0.08f}, 0xF5B7B1},
+    {"SurpriseBox", VisualShape::Box, {0.3f, 0.3f, 0.3f}, 0xAF7AC5},
+    {"Vegetables", VisualShape::Box, {0.35f, 0.2f, 0.25f}, 0x58D68D},
+    {"Card", VisualShape::Box, {0.15f, 0.01f, 0.2f}, 0xF1948A},
+    {"Flower", VisualShape::Cylinder, {0.08f, 0.4f, 0.08f}, 0xE91E63},
+    {"OfficeBag", VisualShape::Box, {0.4f, 0.3f, 0.12f}, 0x4E342E},
+    {"Glass", VisualShape::Cylinder, {0.08f, 0.14f, 0.08f}, 0xAED6F1},
+    {"Parcel", VisualShape::Box, {0.4f, 0.3f, 0.3f}, 0xB9770E},
+    {"Outfit", VisualShape::Box, {0.45f, 0.7f, 0.05f}, 0xEC7063},
+    {"GroceryBag", VisualShape::Box, {0.35f, 0.4f, 0.25f}, 0xF5CBA7},
+    {"Popcorn", VisualShape::Cylinder, {0.2f, 0.25f, 0.2f}, 0xF4D03F},
+    {"HospitalBag", VisualShape::Box, {0.5f, 0.35f, 0.25f}, 0x5DADE2},
+    {"BabyClothes", VisualShape::Box, {0.3f, 0.05f, 0.3f}, 0xF9E79F},
+};
+constexpr ItemLook kMarkerLook = {nullptr, VisualShape::Box, {0.3f, 0.3f, 0.3f}, 0xF5A623};
+
+const ItemLook& LookOf(const std::string& item) {
+    for (const ItemLook& look : kItemLooks)
+        if (item == look.item) return look;
+    return kMarkerLook;  // something worked on in place (a bed, the stove): a marker
+}
 
 // Props of one level by the row's item name, so a drop or a later work finds the item picked
 // before.
@@ -38,7 +72,13 @@ GameObject& Prop(GameObject& entry, const std::string& field, const std::string&
     box.size = {0.3f, 0.3f, 0.3f};
     prop.AddComponent<Animator>();
     prop.AddComponent<AudioSource>();
-    Child(prop, item);  // the model, so a dump shows what the prop is
+    // The model, so a dump shows what the prop is and the window shows its name.
+    const ItemLook& look = LookOf(item);
+    auto& visual = Child(prop, item).AddComponent<Visual>();
+    visual.shape = look.shape;
+    visual.size = look.size;
+    visual.color = Color::Hex(look.color);
+    visual.showLabel = true;
     return prop;
 }
 
@@ -126,7 +166,8 @@ LevelManager::Objectives BuildEntry(GameObject& level, size_t index, const StepR
                                     const LevelManager::Objectives& popup, Props& props,
                                     const Ref<GameObject>& hand) {
     GameObject& entry = Child(level, Indexed("levelObjectives", index));
-    entry.transform.localPosition = {kEntrySpacing * static_cast<float>(index), 0, kRowDepth};
+    entry.transform.SetPosition(WorldPoint(row.at));
+    entry.transform.SetRotation(Quaternion::Euler(0, row.at.heading, 0));
 
     GameObject& checkpoint = Child(entry, "Objective", false);
     auto& volume = checkpoint.AddComponent<Collider>();
@@ -159,9 +200,17 @@ LevelManager::Objectives BuildEntry(GameObject& level, size_t index, const StepR
     e.ObjectiveText = row.text;
     e.Objective = &checkpoint;
     e.currentMotherRequirement = row.outfit;
+    MOMSIM_CHECK(row.spawn == (row.spawnAt.room != RoomId::none),
+                 "a spawn row says where she appears, and only a spawn row");
     if (row.spawn) {
         GameObject& spawn = Child(entry, "spawnPoint");
-        spawn.transform.localPosition = kSpawnOffset;
+        const Vector3 at = WorldPoint(row.spawnAt);
+        spawn.transform.SetPosition(at);
+        // She appears facing the checkpoint she is sent to.
+        Vector3 ahead = checkpoint.transform.position() - at;
+        ahead.y = 0;
+        spawn.transform.SetRotation(ahead.magnitude() > 1e-3f ? Quaternion::LookRotation(ahead)
+                                                              : Quaternion::identity());
         e.spawnPoint = &spawn;
     }
     return e;

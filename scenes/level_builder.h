@@ -7,6 +7,7 @@
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
 #include "platform/object.h"
+#include "scenes/places.h"
 
 namespace momsim::scenes {
 
@@ -35,6 +36,10 @@ struct StepRow {
     // Empty when the row is the level's own design; otherwise the action it stands in for until
     // that action exists (shop, car, dinner, cutscene, changing point).
     const char* standsInFor;
+    // Where the checkpoint stands, facing what it acts on (the item or the drop place is a
+    // step ahead of her), and, on a spawn row, where she appears.
+    Spot at;
+    Spot spawnAt = {};
 };
 
 inline constexpr bool kSpawn = true;

@@ -11,6 +11,7 @@
 #include "scenes/layouts.h"
 #include "scenes/level_builder.h"
 #include "scenes/persistent_managers.h"
+#include "scenes/places.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
 
@@ -187,6 +188,7 @@ void BuildMainGame() {
     auto& gm = root.AddComponent<GameManager>();
     Ref<GameManager> self = gm;
     BuildPlayers(gm, root);
+    BuildWorld(gm);
     GameObject& canvas = Child(root, "Canvas");
     BuildHud(gm, canvas, self);
     BuildPopups(gm, canvas, self);

@@ -1,8 +1,10 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +161,24 @@ TEST_P(TriggerEndTest, SwitchingOffEndsTheOverlapSilentlyAndOnAgainReenters) {
     EXPECT_EQ(Take().size(), 2u) << "and a normal exit once it is back";
 }
 
+TEST_P(TriggerEndTest, OffAndOnAgainBetweenTwoStepsStillReenters) {
+    GameObject& room = engine.CreateObject("Room");
+    Collider& door = Volume("Door", {0, 0, 0}, true, {1, 1, 1}, &room);
+    Collider& mom = Volume("Mom", {0, 0, 0}, false);
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u);
+
+    GetParam().set(door, mom, false);
+    GetParam().set(door, mom, true);
+    engine.Step();
+    std::vector<std::string> log = Take();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
+    engine.Step();
+    EXPECT_TRUE(Take().empty()) << "once, not every step";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trigger, TriggerEndTest,
     ::testing::Values(
@@ -170,6 +190,238 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"HideTriggersParent",
                 [](Collider& t, Collider&, bool on) { t.gameObject().parent()->SetActive(on); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Bounds are cached between steps: any change that moves a collider's volume, whether to its
+// own object, to one above it, or to the collider's own fields, must reach the next step.
+struct MoveCase {
+    const char* name;
+    std::function<void(GameObject& grand, GameObject& parent, Collider& mom)> move;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TriggerMoveTest : public PhysicsTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(TriggerMoveTest, AChangeAnywhereUpTheChainIsSeen) {
+    // A long door along z; Mom three units off it, two levels down.
+    Volume("Door", {0, 0, 0}, true, {1, 1, 10});
+    GameObject& grand = engine.CreateObject("Grand");
+    GameObject& parent = engine.CreateObject("Parent", &grand);
+    Collider& mom = Volume("Mom", {3, 0, 0}, false, {1, 1, 1}, &parent);
+    engine.RunFrames(2);
+    EXPECT_TRUE(Take().empty());
+
+    GetParam().move(grand, parent, mom);
+    engine.Step();
+    std::vector<std::string> log = Take();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trigger, TriggerMoveTest,
+                         ::testing::Values(MoveCase{"OwnPosition",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        m.transform().localPosition = {0, 0, 3};
+                                                    }},
+                                           MoveCase{"ParentPosition",
+                                                    [](GameObject&, GameObject& p, Collider&) {
+                                                        p.transform.localPosition = {-3, 0, 0};
+                                                    }},
+                                           MoveCase{"GrandparentPosition",
+                                                    [](GameObject& g, GameObject&, Collider&) {
+                                                        g.transform.localPosition = {-3, 0, 0};
+                                                    }},
+                                           MoveCase{"GrandparentRotation",
+                                                    [](GameObject& g, GameObject&, Collider&) {
+                                                        g.transform.localRotation =
+                                                            Quaternion::Euler(0, -90, 0);
+                                                    }},
+                                           MoveCase{"GrandparentScale",
+                                                    [](GameObject& g, GameObject&, Collider&) {
+                                                        g.transform.localScale = {0.1f, 0.1f, 0.1f};
+                                                    }},
+                                           MoveCase{"Reparented",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        GameObject& shelf =
+                                                            Engine::Get().CreateObject("Shelf");
+                                                        shelf.transform.localPosition = {-3, 0, 0};
+                                                        m.gameObject().SetParent(&shelf);
+                                                    }},
+                                           MoveCase{"Center",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        m.center = {-3, 0, 0};
+                                                    }},
+                                           MoveCase{"Size",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        m.size = {7, 1, 1};
+                                                    }},
+                                           MoveCase{"Shape",
+                                                    [](GameObject&, GameObject&, Collider& m) {
+                                                        m.shape = ColliderShape::Sphere;
+                                                        m.radius = 3;
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TriggerTest, ASolidTurnedTriggerStartsReporting) {
+    Volume("Rug", {0, 0, 0}, false);
+    Collider& mat = Volume("Mat", {0.5f, 0, 0}, false);
+    engine.RunFrames(2);
+    EXPECT_TRUE(Take().empty());
+    mat.isTrigger = true;
+    engine.Step();
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"enter:Mat<-Rug(Untagged)", "enter:Rug<-Mat(Untagged)"}));
+    mat.isTrigger = false;
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u) << "two solids no longer meet: an exit";
+}
+
+// A reference step (every pair, every step, the rule written out plainly) against the engine's,
+// over a crowd that moves, grows, switches off and on, is destroyed and made anew. Volumes run
+// from a hand's width to larger than a house, so some span many cells of any grid.
+TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
+    std::mt19937 random(7);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    std::vector<GameObject*> groups;
+    for (int i = 0; i < 3; ++i)
+        groups.push_back(&engine.CreateObject("Group" + std::to_string(i)));
+    std::vector<Ref<Collider>> crowd;  // creation order, as the callbacks go
+    int made = 0;
+    auto make = [&] {
+        GameObject* parent = chance(0.5) ? groups[random() % groups.size()] : nullptr;
+        Vector3 size = chance(0.05) ? Vector3{300, 2, 300}
+                                    : Vector3{uniform(0.2f, 6), uniform(0.2f, 3), uniform(0.2f, 6)};
+        Collider& c =
+            Volume("C" + std::to_string(made++),
+                   {uniform(-20, 20), uniform(-2, 2), uniform(-20, 20)}, chance(0.3), size, parent);
+        if (chance(0.2)) {
+            c.shape = ColliderShape::Sphere;
+            c.radius = uniform(0.2f, 3);
+        }
+        // Walls and furniture: they move only while off.
+        c.isStatic = !parent && chance(0.3);
+        crowd.push_back(c);
+    };
+    for (int i = 0; i < 40; ++i)
+        make();
+
+    using Pair = std::pair<Ref<Collider>, Ref<Collider>>;
+    std::vector<Pair> overlaps;
+    auto endSilently = [&](Collider& c) {
+        std::erase_if(overlaps, [&](const Pair& p) { return p.first == &c || p.second == &c; });
+    };
+    auto line = [](const char* what, Collider& self, Collider& other) {
+        return std::string(what) + ":" + self.gameObject().name + "<-" + other.gameObject().name +
+               "(" + other.gameObject().tag + ")";
+    };
+    for (int step = 0; step < 300; ++step) {
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            Collider* c = crowd[i].get();
+            if (!c) continue;
+            bool still = c->isStatic && c->live();
+            if (!still && chance(0.15))
+                c->transform().localPosition += {uniform(-2, 2), 0, uniform(-2, 2)};
+            if (!still && chance(0.02)) c->size = Vector3::Scale(c->size, {1.5f, 1, 1.5f});
+            if (chance(0.03)) {
+                bool on = !c->enabled();
+                if (!on) endSilently(*c);
+                c->SetEnabled(on);
+            }
+            if (chance(0.02)) {
+                bool on = !c->gameObject().activeSelf();
+                if (!on) endSilently(*c);
+                c->gameObject().SetActive(on);
+            }
+            if (chance(0.005)) {
+                endSilently(*c);
+                engine.Destroy(c->gameObject());
+            }
+        }
+        if (chance(0.1)) groups[random() % groups.size()]->transform.localPosition.x += 3;
+        if (chance(0.05)) make();
+
+        std::vector<Pair> now;
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            Collider* t = crowd[i].get();
+            if (!t || !t->isTrigger || !t->live()) continue;
+            for (size_t j = 0; j < crowd.size(); ++j) {
+                Collider* o = crowd[j].get();
+                if (j == i || !o || !o->live() || &o->gameObject() == &t->gameObject()) continue;
+                if (o->isTrigger && j < i) continue;
+                if (t->Overlaps(*o)) now.emplace_back(t, o);
+            }
+        }
+        std::vector<std::string> expected;
+        for (auto& p : overlaps)
+            if (std::find(now.begin(), now.end(), p) == now.end()) {
+                expected.push_back(line("exit", *p.first, *p.second));
+                expected.push_back(line("exit", *p.second, *p.first));
+            }
+        for (auto& p : now)
+            if (std::find(overlaps.begin(), overlaps.end(), p) == overlaps.end()) {
+                expected.push_back(line("enter", *p.first, *p.second));
+                expected.push_back(line("enter", *p.second, *p.first));
+            }
+        overlaps = now;
+        engine.Step();
+        ASSERT_EQ(Take(), expected) << "step " << step;
+    }
+}
+
+TEST_F(TriggerTest, AStaticColliderMovedWhileOffIsFoundWhereItNowIs) {
+    Volume("Door", {0, 0, 0}, true);
+    Collider& wardrobe = Volume("Wardrobe", {5, 0, 0}, false);
+    wardrobe.isStatic = true;
+    engine.RunFrames(2);
+    wardrobe.SetEnabled(false);
+    wardrobe.transform().localPosition = {0, 0, 0};
+    wardrobe.SetEnabled(true);
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u);
+}
+
+#ifndef NDEBUG
+// Release builds trust the promise and never look; debug builds catch the scene that breaks it.
+TEST(PhysicsDeathTest, AStaticColliderMovedWhileOnFailsLoudly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Engine engine;
+            GameObject& house = engine.CreateObject("House");
+            GameObject& wall = engine.CreateObject("Wall", &house);
+            wall.AddComponent<Collider>().isStatic = true;
+            engine.Step();
+            house.transform.localPosition.x = 1;
+            engine.Step();
+        },
+        "static collider on \"House/Wall\" moved");
+}
+#endif
+
+TEST_F(TriggerTest, VolumesMeetFarOutAndPastTheGridsEdge) {
+    for (float x : {-4.0f, 1e9f, -1e12f}) {
+        Collider& door = Volume("Door", {x, 0, 0}, true);
+        Collider& mom = Volume("Mom", {x + 0.5f, 0, 0}, false);
+        engine.Step();
+        EXPECT_EQ(Take().size(), 2u) << x;
+        mom.transform().localPosition.x = x * 0.5f - 10;
+        engine.Step();
+        EXPECT_EQ(Take().size(), 2u) << x << ": the exit";
+        engine.Destroy(door.gameObject());
+        engine.Destroy(mom.gameObject());
+    }
+    // A volume at no place at all meets nothing and breaks nothing.
+    Volume("Door", {0, 0, 0}, true);
+    Volume("Lost", {std::nanf(""), 0, 0}, false);
+    engine.RunFrames(2);
+    EXPECT_TRUE(Take().empty());
+}
 
 TEST_F(TriggerTest, DestroyedPartnerEndsTheOverlapWithoutAnExit) {
     Volume("Door", {0, 0, 0}, true);
@@ -286,14 +538,75 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"Inactive", [](Collider& c) { c.gameObject().SetActive(false); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Walks with gravity and keeps a record of its footing.
+// Where the feet stand after one move, and what the move ran into.
+struct GroundCase {
+    const char* name;
+    Vector3 feet, move;
+    bool grounded;
+    uint8_t flags;
+    Vector3 end;
+};
+
+void PrintTo(const GroundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PhysicsGroundTest : public PhysicsCharacterTest,
+                          public ::testing::WithParamInterface<GroundCase> {};
+
+TEST_P(PhysicsGroundTest, OneMove) {
+    const GroundCase& k = GetParam();
+    Solid({-5, -1, -5}, {5, 0, 5});   // the floor, top at 0
+    Solid({2, 2.5f, -5}, {5, 3, 5});  // a low ceiling over part of it
+    Solid({-5, 0, -5}, {-4, 3, 5});   // a wall
+    CharacterController& mom = Character(k.feet);
+    uint8_t flags = mom.Move(k.move);
+    EXPECT_EQ(mom.isGrounded, k.grounded);
+    EXPECT_EQ(flags, k.flags);
+    EXPECT_EQ(mom.collisionFlags, k.flags);
+    Vector3 p = mom.transform().position();
+    EXPECT_NEAR(p.x, k.end.x, 1e-4f);
+    EXPECT_NEAR(p.y, k.end.y, 1e-4f);
+    EXPECT_NEAR(p.z, k.end.z, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsGroundTest,
+    ::testing::Values(
+        GroundCase{"StandingStill", {0, 0, 0}, {0, 0, 0}, true, kCollidedNone, {0, 0, 0}},
+        GroundCase{"WalkingOnIt", {0, 0, 0}, {0.5f, 0, 0.5f}, true, kCollidedNone, {0.5f, 0, 0.5f}},
+        GroundCase{"PressingDown", {0, 0, 0}, {0, -0.5f, 0}, true, kCollidedBelow, {0, 0, 0}},
+        GroundCase{"Jumping", {0, 0, 0}, {0, 0.5f, 0}, false, kCollidedNone, {0, 0.5f, 0}},
+        GroundCase{"HeadIntoTheCeiling", {3, 0, 0}, {0, 1, 0}, false, kCollidedAbove, {3, 0.7f, 0}},
+        GroundCase{"OffTheEdge", {4.5f, 0, 0}, {1, 0, 0}, false, kCollidedNone, {5.5f, 0, 0}},
+        GroundCase{"OnTheEdge", {5.3f, 0, 0}, {0, 0, 0}, true, kCollidedNone, {5.3f, 0, 0}},
+        GroundCase{"AHairAbove", {0, 0.0005f, 0}, {0, 0, 0}, true, kCollidedNone, {0, 0.0005f, 0}},
+        GroundCase{"WellAbove", {0, 0.1f, 0}, {0, 0, 0}, false, kCollidedNone, {0, 0.1f, 0}},
+        GroundCase{
+            "IntoTheWall", {-3, 0, 0}, {-1, 0, 0.25f}, true, kCollidedSides, {-3.6f, 0, 0.25f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Walks on and keeps a record of its footing, falling the way walking code does.
 class Walker : public Component {
 public:
+    enum Fall {
+        kSimpleMove,     // the controller's own gravity
+        kResetOnGround,  // gravity -15, no fall speed while grounded
+        kNeverReset,     // gravity -15, the fall speed growing for ever
+    };
+    Fall fall = kSimpleMove;
     Vector3 velocity;
+    float fallSpeed = 0;
     std::vector<bool> grounded;
     void Update() override {
         auto* cc = gameObject().GetComponent<CharacterController>();
-        cc->SimpleMove(velocity);
+        float dt = Time().deltaTime;
+        if (fall == kSimpleMove) {
+            cc->SimpleMove(velocity);
+        } else {
+            fallSpeed = fall == kResetOnGround && cc->isGrounded ? 0 : fallSpeed - 15 * dt;
+            cc->Move(Vector3{velocity.x, fallSpeed, velocity.z} * dt);
+        }
         grounded.push_back(cc->isGrounded);
     }
 };
@@ -301,6 +614,10 @@ public:
 struct FloorCase {
     const char* name;
     float startHeight;
+    float thickness;  // of the floor
+    float side;       // of the floor; a whole house's floor sits in every cell of any grid
+    Walker::Fall fall;
+    int frames;
 };
 
 void PrintTo(const FloorCase& c, std::ostream* os) {
@@ -311,25 +628,55 @@ class PhysicsFloorTest : public PhysicsCharacterTest,
                          public ::testing::WithParamInterface<FloorCase> {};
 
 TEST_P(PhysicsFloorTest, LandsAndStaysOnTheFloor) {
-    CharacterController& mom = Character({0, GetParam().startHeight, 0});
-    Solid({-50, -1, -50}, {50, 0, 50});
+    const FloorCase& k = GetParam();
+    CharacterController& mom = Character({0, k.startHeight, 0});
+    Solid({-k.side / 2, -k.thickness, -k.side / 2}, {k.side / 2, 0, k.side / 2});
     Walker& w = mom.gameObject().AddComponent<Walker>();
+    w.fall = k.fall;
     w.velocity = {1, 0, 0};
-    engine.RunFrames(90);
+    engine.RunFrames(k.frames);
     Vector3 p = mom.transform().position();
-    EXPECT_GE(p.y, -1e-4f) << "did not sink into the floor";
-    EXPECT_LT(p.y, 0.05f) << "came down to it";
-    EXPECT_NEAR(p.x, 3.0f, 1e-3f) << "walked along it";
+    EXPECT_NEAR(p.y, 0, 1e-4f) << "came down to it and did not sink in";
+    EXPECT_NEAR(p.x, static_cast<float>(k.frames) / 30, 1e-3f) << "walked along it";
     // Once down it keeps its footing every frame.
     auto first = std::find(w.grounded.begin(), w.grounded.end(), true);
     ASSERT_NE(first, w.grounded.end());
     EXPECT_TRUE(std::all_of(first, w.grounded.end(), [](bool g) { return g; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, PhysicsFloorTest,
-                         ::testing::Values(FloorCase{"FromAbove", 1.0f},
-                                           FloorCase{"StandingOnIt", 0.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsFloorTest,
+    ::testing::Values(
+        FloorCase{"FromAbove", 1, 1, 100, Walker::kSimpleMove, 90},
+        FloorCase{"StandingOnIt", 0, 1, 100, Walker::kSimpleMove, 90},
+        FloorCase{"StandingOnItResetWhileGrounded", 0, 1, 100, Walker::kResetOnGround, 90},
+        FloorCase{"LongFall", 300, 1, 100, Walker::kResetOnGround, 300},
+        FloorCase{"LongFallOntoAThinFloor", 300, 0.02f, 100, Walker::kResetOnGround, 300},
+        FloorCase{"FallSpeedNeverReset", 300, 0.02f, 100, Walker::kNeverReset, 600},
+        FloorCase{"HouseFloor", 300, 1, 2000, Walker::kSimpleMove, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsCharacterTest, WalkingStopsAtAWall) {
+    Solid({-50, -1, -50}, {50, 0, 50});
+    Solid({3, 0, -50}, {3.2f, 3, 50});
+    CharacterController& mom = Character({0, 0, 0});
+    Walker& w = mom.gameObject().AddComponent<Walker>();
+    w.fall = Walker::kResetOnGround;
+    w.velocity = {5, 0, 0};
+    engine.RunFrames(60);  // ten units' worth
+    Vector3 p = mom.transform().position();
+    EXPECT_NEAR(p.x + mom.radius, 3, 1e-4f);
+    EXPECT_NEAR(p.y, 0, 1e-4f);
+    EXPECT_EQ(mom.collisionFlags, kCollidedSides);
+    EXPECT_TRUE(std::all_of(w.grounded.begin(), w.grounded.end(), [](bool g) { return g; }));
+}
+
+TEST_F(PhysicsCharacterTest, AWallFarFromTheOriginStopsItToo) {
+    Solid({1000, -1, -5}, {1000.5f, 3, 5});
+    CharacterController& mom = Character({990, 0, 0});
+    mom.Move({40, 0, 0});
+    EXPECT_NEAR(mom.transform().position().x + mom.radius, 1000, 1e-3f);
+}
 
 }  // namespace
 }  // namespace momsim

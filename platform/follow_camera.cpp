@@ -1,0 +1,86 @@
+#include "platform/follow_camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace momsim {
+
+namespace {
+
+constexpr float kDegrees = 180.0f / 3.14159265358979f;
+constexpr float kWallGap = 0.2f;  // the eye stays this far in front of a wall it backs into
+
+bool Within(const GameObject* g, const GameObject* root) {
+    for (; g; g = g->parent())
+        if (g == root) return true;
+    return false;
+}
+
+// Distance along a ray to a box, or infinity when it misses; a ray starting inside misses.
+float RayToBox(const Vector3& from, const Vector3& dir, const Bounds& b) {
+    float tMin = 0, tMax = std::numeric_limits<float>::infinity();
+    const float o[3] = {from.x, from.y, from.z}, d[3] = {dir.x, dir.y, dir.z};
+    const float lo[3] = {b.min.x, b.min.y, b.min.z}, hi[3] = {b.max.x, b.max.y, b.max.z};
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        if (o[i] <= lo[i] || o[i] >= hi[i]) inside = false;
+        if (std::fabs(d[i]) < 1e-8f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return std::numeric_limits<float>::infinity();
+            continue;
+        }
+        float t0 = (lo[i] - o[i]) / d[i], t1 = (hi[i] - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        tMin = std::max(tMin, t0);
+        tMax = std::min(tMax, t1);
+        if (tMin > tMax) return std::numeric_limits<float>::infinity();
+    }
+    return inside ? std::numeric_limits<float>::infinity() : tMin;
+}
+
+}  // namespace
+
+bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
+    const GameObject* follow = Follow.get();
+    if (!follow) return false;
+    Vector3 facing = follow->transform.forward();
+    facing.y = 0;
+    const float heading =
+        facing.magnitude() > 1e-4f ? std::atan2(facing.x, facing.z) * kDegrees : 0.0f;
+    const Quaternion orbit = Quaternion::Euler(pitch, heading + yaw, 0);
+    const Vector3 pivot = follow->transform.position() + Vector3::up() * height;
+    const Vector3 back = -(orbit * Vector3::forward());
+
+    float reach = distance;
+    const Vector3 far = pivot + back * (distance + kWallGap);
+    const Bounds sweep{
+        {std::min(pivot.x, far.x), std::min(pivot.y, far.y), std::min(pivot.z, far.z)},
+        {std::max(pivot.x, far.x), std::max(pivot.y, far.y), std::max(pivot.z, far.z)}};
+    Engine::Get().physics().SolidColliders(sweep, near_);
+    for (const Collider* c : near_) {
+        if (Within(&c->gameObject(), follow) || Within(&c->gameObject(), LookAt.get())) continue;
+        float hit = RayToBox(pivot, back, c->bounds());
+        if (hit < reach + kWallGap) reach = std::max(nearest, std::min(reach, hit - kWallGap));
+    }
+    position = pivot + back * reach;
+
+    const GameObject* aimed = LookAt ? LookAt.get() : follow;
+    const Vector3 aim = aimed->transform.position() + Vector3::up() * height;
+    rotation =
+        (aim - position).magnitude() > 1e-4f ? Quaternion::LookRotation(aim - position) : orbit;
+    return true;
+}
+
+void FollowCamera::LateUpdate() {
+    GameObject* e = eye.get();
+    Vector3 position;
+    Quaternion rotation;
+    if (!e || !Place(position, rotation)) return;
+    e->transform.SetPosition(position);
+    e->transform.SetRotation(rotation);
+}
+
+}  // namespace momsim
