@@ -646,11 +646,11 @@ void Renderer::Impl::World(const Engine& engine, double time) {
         Add(kDisc, Mat4::Translate(at + Vector3{0, 0.03f, 0}) * Mat4::Scale({size, 1, size}),
             {kMarker.r, kMarker.g, kMarker.b, 0.18f + 0.1f * pulse}, 1);
         float bob = 0.2f * static_cast<float>(std::sin(time * 3));
-        Mat4 arrow = Mat4::Translate(at + Vector3{0, 3.0f + bob, 0}) *
+        Mat4 arrow = Mat4::Translate(at + Vector3{0, 2.5f + bob, 0}) *
                      Mat4::Rotate(Quaternion::Euler(0, static_cast<float>(time * 90), 0));
-        Add(kCone, arrow * Mat4::Scale({0.7f, 0.7f, 0.7f}), kMarker, 0.55f);
-        Add(kBox, arrow * Mat4::Translate({0, 0.6f, 0}) * Mat4::Scale({0.25f, 0.6f, 0.25f}),
-            kMarker, 0.55f);
+        Add(kCone, arrow * Mat4::Scale({0.55f, 0.55f, 0.55f}), kMarker, 0.55f);
+        Add(kBox, arrow * Mat4::Translate({0, 0.5f, 0}) * Mat4::Scale({0.2f, 0.5f, 0.2f}), kMarker,
+            0.55f);
         report->objectiveShown = true;
     }
     FlushWorld();

@@ -136,16 +136,21 @@ protected:
                 }
             GameObject& player = runner.Player();
             facing_ = player.transform.rotation();
-            Vector3 away = player.transform.position() -
-                           runner.engine()
+            standing_ = player.transform.position();
+            Vector3 goal = runner.engine()
                                .FindByPath("GameManager/LevelArray[0]/levelObjectives[0]/Objective")
                                ->transform.position();
+            Vector3 away = standing_ - goal;
             away.y = 0;
+            away = away.normalized();
+            // Far enough that the eye behind her is well clear of the marker.
+            player.transform.SetPosition(goal + away * 12 + Vector3{0, standing_.y - goal.y, 0});
             player.transform.SetRotation(Quaternion::LookRotation(away));
         };
         options.commands["face back"] = [this](ScenarioRunner& runner,
                                                const std::vector<std::string>&) {
             runner.Player().transform.SetRotation(facing_);
+            runner.Player().transform.SetPosition(standing_);
             for (const Ref<Camera>& cam : cameras_)
                 if (cam) cam->SetEnabled(true);
             cameras_.clear();
@@ -209,6 +214,7 @@ protected:
     std::map<std::string, Shot> shots_;
     std::vector<Ref<Camera>> cameras_;
     Quaternion facing_;
+    Vector3 standing_;
 };
 
 constexpr const char* kFirstLevel = R"(
