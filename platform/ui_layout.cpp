@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -30,10 +31,16 @@ CanvasRect ResolveRect(const RectTransform& rt, const CanvasRect& parent) {
 
 namespace {
 
+// Most objects of a game scene are world objects: telling them apart by their components' exact
+// types is much cheaper than a cast per UI type.
 bool IsUi(const GameObject& g) {
-    return g.GetComponent<RectTransform>() || g.GetComponent<CanvasGroup>() ||
-           g.GetComponent<Image>() || g.GetComponent<Text>() || g.GetComponent<Button>() ||
-           g.GetComponent<Slider>();
+    for (const auto& c : g.components()) {
+        const std::type_info& t = typeid(*c);
+        if (t == typeid(RectTransform) || t == typeid(CanvasGroup) || t == typeid(Image) ||
+            t == typeid(Text) || t == typeid(Button) || t == typeid(Slider))
+            return true;
+    }
+    return false;
 }
 
 // Canvas space (y up) to window space: a scale about the origin and a shift.

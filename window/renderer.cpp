@@ -386,6 +386,7 @@ struct Renderer::Impl {
     std::vector<UiVertex> ui;
     std::vector<GlyphQuad> glyphs;
     Mat4 viewProj;
+    float frustum[6][4] = {};  // planes a x + b y + c z + d >= 0 inside, normalised
     Eye eye;
     int width = 0, height = 0;
     DrawReport* report = nullptr;
@@ -504,6 +505,16 @@ void Renderer::Impl::Destroy() {
 }
 
 void Renderer::Impl::Add(MeshId mesh, const Mat4& model, Color c, float glow) {
+    // Shapes wholly outside the view cost the software renderer as much as seen ones: a sphere
+    // around the unit shape against the view's six planes.
+    Vector3 centre{model.m[12], model.m[13], model.m[14]};
+    float radius =
+        0.5f *
+        std::sqrt(model.m[0] * model.m[0] + model.m[1] * model.m[1] + model.m[2] * model.m[2] +
+                  model.m[4] * model.m[4] + model.m[5] * model.m[5] + model.m[6] * model.m[6] +
+                  model.m[8] * model.m[8] + model.m[9] * model.m[9] + model.m[10] * model.m[10]);
+    for (const auto& p : frustum)
+        if (p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + p[3] < -radius) return;
     Instance inst;
     std::copy(std::begin(model.m), std::end(model.m), inst.model);
     inst.color[0] = c.r, inst.color[1] = c.g, inst.color[2] = c.b, inst.color[3] = c.a;
@@ -527,6 +538,15 @@ void Renderer::Impl::FlushWorld() {
             list.clear();
         }
     };
+    // Near shapes first, so the depth test spares the shading of what they hide.
+    Vector3 from = eye.position;
+    auto distance = [&](const Instance& i) {
+        float dx = i.model[12] - from.x, dy = i.model[13] - from.y, dz = i.model[14] - from.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    for (auto& list : opaque)
+        std::sort(list.begin(), list.end(),
+                  [&](const Instance& a, const Instance& b) { return distance(a) < distance(b); });
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -916,6 +936,19 @@ void Renderer::Draw(const Engine& engine, int width, int height, const UiLayout&
     float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
     r.viewProj = Mat4::Perspective(eye.fieldOfView, aspect, eye.nearClip, eye.farClip) *
                  Mat4::View(eye.position, eye.right, eye.up, eye.forward);
+    // The view's planes from its matrix: each row 3 plus or minus rows 0, 1 and 2.
+    for (int i = 0; i < 6; ++i) {
+        int row = i / 2;
+        float sign = i % 2 ? -1.0f : 1.0f;
+        float len = 0;
+        for (int k = 0; k < 4; ++k)
+            r.frustum[i][k] = r.viewProj.at(3, k) + sign * r.viewProj.at(row, k);
+        for (int k = 0; k < 3; ++k)
+            len += r.frustum[i][k] * r.frustum[i][k];
+        len = std::sqrt(len);
+        for (float& v : r.frustum[i])
+            v /= len > 1e-6f ? len : 1;
+    }
     glUseProgram(r.worldProgram);
     glUniformMatrix4fv(r.uViewProj, 1, GL_FALSE, r.viewProj.m);
     Vector3 light = Vector3{0.35f, -1.0f, 0.55f}.normalized();
