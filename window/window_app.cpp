@@ -245,8 +245,8 @@ bool InstallShots(RunnerOptions& options, const std::filesystem::path& dir, std:
 
 int Play(const PlayOptions& o) {
     if (!o.mode.empty() && !LevelManager::LevelIndexKey(o.mode)) {
-        std::cerr << "momsim: no mode \"" << o.mode
-                  << "\"; modes are NewIsComming, GoodNews, Angel\n";
+        std::cerr << "momsim: no mode \"" << o.mode << "\"; modes are " << modes::NewIsComming
+                  << ", " << modes::GoodNews << ", " << modes::Angel << "\n";
         return 2;
     }
     const char* x11 = std::getenv("DISPLAY");
@@ -303,6 +303,10 @@ int Play(const PlayOptions& o) {
         const char* key = LevelManager::LevelIndexKey(o.mode);
         engine.prefs().WriteString(keys::ModeName, o.mode);
         if (o.level >= 0) engine.prefs().WriteInt(key, o.level);
+    } else if (!engine.prefs().Contains(keys::ModeName)) {
+        // A first launch, before the mode screens exist: the first mode, from its first level.
+        engine.prefs().WriteString(keys::ModeName, modes::NewIsComming);
+        if (o.level >= 0) engine.prefs().WriteInt(keys::levelselectionNew, o.level);
     } else if (o.level >= 0) {
         const std::string saved = engine.prefs().ReadString(keys::ModeName);
         if (const char* key = LevelManager::LevelIndexKey(saved))
