@@ -1,5 +1,7 @@
 #include "app/game_registry.h"
 
+#include <cstdint>
+
 #include "app/scenario_runner.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
@@ -31,9 +33,7 @@ void WalkToObjective(ScenarioRunner& runner, const std::vector<std::string>& arg
 
 void ExpectObjective(ScenarioRunner& runner, const std::vector<std::string>& args) {
     if (args.size() != 1) runner.Error("usage: expect objective INDEX");
-    char* end = nullptr;
-    long want = std::strtol(args[0].c_str(), &end, 10);
-    if (args[0].empty() || *end != '\0') runner.Error("not an index: " + args[0]);
+    const long long want = runner.Integer(args[0], 0, INT32_MAX, "expect objective INDEX");
     LevelManager& level = PlayedLevel(runner, "objective " + args[0]);
     if (level.currentObjective() != want)
         runner.Fail("objective " + args[0], std::to_string(level.currentObjective()));
@@ -41,7 +41,9 @@ void ExpectObjective(ScenarioRunner& runner, const std::vector<std::string>& arg
 
 }  // namespace
 
-void RegisterGameScenes(Engine& engine) { scenes::RegisterAll(engine); }
+void RegisterGameScenes(Engine& engine) {
+    scenes::RegisterAll(engine);
+}
 
 void ConfigureRunner(RunnerOptions& options) {
     options.registerScenes = RegisterGameScenes;

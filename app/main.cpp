@@ -46,10 +46,12 @@ int main(int argc, char** argv) {
         "run",
         "Run scenario scripts headless. Prints the trace as JSON lines (frame, game time, real "
         "time, kind, fields) and exits 0 when every expectation held, 1 on the first failed "
-        "expectation (FILE:LINE: expected ..., got ...), 2 on a malformed script.");
-    run->add_option("FILE", files, "scenario scripts (*.scn), run one after another")
-        ->required()
-        ->check(CLI::ExistingFile);
+        "expectation (FILE:LINE: expected ..., got ...), 2 on a malformed script (or a script "
+        "file that is missing or a directory), 3 when a save failed and the script did not "
+        "expect it with `expect log`, or when the data directory is in use by another running "
+        "game. The store's errors and warnings also go to standard error, even with --quiet.");
+    // Missing files are the runner's to report, so they exit 2 like any broken script.
+    run->add_option("FILE", files, "scenario scripts (*.scn), run one after another")->required();
     run->add_option("--data-dir", dataDir,
                     "keep the saved state in this directory (default: a fresh one per script)");
     run->add_flag("--user-data", useDefaultDir,
@@ -98,13 +100,18 @@ int main(int argc, char** argv) {
     play->add_option("--size", playSize, "window size WxH")->capture_default_str();
     play->add_flag("--fullscreen", fullscreen, "fill the screen");
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help is a success; any other misuse is a malformed run, exit 2.
+        return app.exit(e) == 0 ? 0 : momsim::kExitMalformed;
+    }
 
     if (play->parsed()) {
         int w = 0, h = 0;
         if (!ParseSize(playSize, w, h)) {
             std::cerr << "momsim: --size wants WxH, for example 1280x720\n";
-            return 2;
+            return momsim::kExitMalformed;
         }
 #ifdef MOMSIM_HAVE_WINDOW
         momsim::window::PlayOptions po;
@@ -134,7 +141,7 @@ int main(int argc, char** argv) {
         int w = 0, h = 0;
         if (!ParseSize(shotSize, w, h)) {
             std::cerr << "momsim: --shot-size wants WxH, for example 1280x720\n";
-            return 2;
+            return momsim::kExitMalformed;
         }
         if (!momsim::window::InstallShots(options, shotsDir, why, w, h))
             std::cerr << "momsim: no screenshots (" << why << "); the scripts run without them\n";

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "platform/physics.h"
@@ -29,30 +31,48 @@ double RoundTime(double t) {
     return std::round(t * 1e6) / 1e6;
 }
 
+// The whole word, in plain decimal: no hex, no "inf", no trailing bytes (a NUL included).
 bool ParseDouble(const std::string& s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0' && std::isfinite(out);
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, out, std::chars_format::general);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
 bool ParseInt(const std::string& s, long long& out) {
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtoll(s.c_str(), &end, 10);
-    return !s.empty() && end && *end == '\0' && errno == 0;
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, out, 10);
+    return ec == std::errc() && ptr == end;
 }
 
-// "YYYY-MM-DD HH:MM:SS" on the device's local clock, which headless runs keep in UTC.
+// "YYYY-MM-DD HH:MM:SS" on the device's local clock, which headless runs keep in UTC. Only a
+// date that prints back the same is taken: no trailing words, no 30th of February.
 bool ParseClock(const std::string& s, std::time_t& out) {
     std::tm tm{};
     std::istringstream in(s);
     in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
-    if (in.fail()) return false;
+    if (in.fail() || tm.tm_year < 70 || tm.tm_year > 9999 - 1900) return false;
     out = timegm(&tm);
-    return true;
+    std::tm back{};
+    if (!gmtime_r(&out, &back)) return false;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &back);
+    return s == text;
+}
+
+std::string ShowNumber(double d) {
+    std::ostringstream s;
+    s << std::setprecision(10) << d;
+    return s.str();
 }
 
 constexpr const char* kDefaultClock = "2026-01-01 12:00:00";
+// No scenario needs to run longer than a simulated week; past it a line is a mistake.
+constexpr double kMaxRunSeconds = 7 * 24 * 3600;
+// Moving the calendar runs nothing, so it may go further: a hundred years either way.
+constexpr double kMaxClockShift = 100 * 366 * 24 * 3600.0;
+constexpr double kMaxFloat = std::numeric_limits<float>::max();
+// Pointer moves and scrolls, in pixels.
+constexpr double kMaxPointer = 1e6;
 
 }  // namespace
 
@@ -121,7 +141,31 @@ void ScenarioRunner::Error(const std::string& what) {
     throw Abort{{2, file_ + ":" + std::to_string(line_) + ": error: " + what}};
 }
 
+double ScenarioRunner::Number(const std::string& word, double lo, double hi,
+                              const std::string& usage) {
+    double v;
+    if (!ParseDouble(word, v) || v < lo || v > hi)
+        Error("usage: " + usage + " (got " + Quote(word) + "; a decimal number from " +
+              ShowNumber(lo) + " to " + ShowNumber(hi) + ")");
+    return v;
+}
+
+long long ScenarioRunner::Integer(const std::string& word, long long lo, long long hi,
+                                  const std::string& usage) {
+    long long v;
+    if (!ParseInt(word, v) || v < lo || v > hi)
+        Error("usage: " + usage + " (got " + Quote(word) + "; a whole number from " +
+              std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    return v;
+}
+
 void ScenarioRunner::Print(const TraceEvent& e) {
+    // The store's complaints reach a person even with --quiet: a lost save must not pass unseen.
+    if (e.kind == "log") {
+        const std::string text = e.fields.value("text", "");
+        if (text.rfind("prefs: ", 0) == 0) err_ << text << "\n";
+        if (text.rfind(PrefsStore::kSaveFailed, 0) == 0) failedSaves_.insert(text);
+    }
     if (options_.quiet) return;
     nlohmann::ordered_json j;
     j["frame"] = e.frame;
@@ -152,10 +196,19 @@ void ScenarioRunner::Shutdown(bool orderly) {
 }
 
 int ScenarioRunner::RunFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    const char* problem = !std::filesystem::exists(status)        ? "no such script"
+                          : std::filesystem::is_directory(status) ? "a directory, not a script"
+                                                                  : nullptr;
+    if (problem) {
+        err_ << file.string() << ": error: " << problem << "\n";
+        return kExitMalformed;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         err_ << file.string() << ": error: cannot open the script\n";
-        return 2;
+        return kExitMalformed;
     }
     std::stringstream ss;
     ss << in.rdbuf();
@@ -165,6 +218,9 @@ int ScenarioRunner::RunFile(const std::filesystem::path& file) {
 int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
     file_ = name;
     line_ = 0;
+    framesRun_ = 0;
+    failedSaves_.clear();
+    expectedSaves_.clear();
     if (!options_.dataDir.empty()) {
         dataDir_ = options_.dataDir;
         ownDataDir_ = false;
@@ -172,7 +228,7 @@ int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "momsim-run-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) {
             err_ << name << ": error: cannot make a data directory\n";
-            return 2;
+            return kExitMalformed;
         }
         dataDir_ = tmpl;
         ownDataDir_ = true;
@@ -180,7 +236,9 @@ int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
     int code = 0;
     try {
         Boot();
-        std::istringstream lines(text);
+        // Editors on some systems start a file with a byte-order mark.
+        static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+        std::istringstream lines(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
         std::string line;
         while (std::getline(lines, line)) {
             ++line_;
@@ -195,8 +253,19 @@ int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
     } catch (const Abort& a) {
         err_ << a.failure.message << "\n";
         code = a.failure.exitCode;
+    } catch (const PrefsStore::DirectoryInUse& e) {
+        err_ << file_ << (line_ ? ":" + std::to_string(line_) : "") << ": error: " << e.what()
+             << "\n";
+        code = kExitStore;
     }
     Shutdown(true);
+    // The last flush above may fail too, so this is judged after it.
+    for (const auto& failed : failedSaves_)
+        if (!expectedSaves_.count(failed)) {
+            err_ << name << ": error: a save failed and the script did not expect it\n";
+            code = std::max(code, kExitStore);
+            break;
+        }
     if (ownDataDir_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
@@ -206,6 +275,8 @@ int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
 
 void ScenarioRunner::Frame() {
     Engine& e = engine();
+    if (options_.frameLimit && ++framesRun_ > options_.frameLimit)
+        Error("the run is past its limit of " + std::to_string(options_.frameLimit) + " frames");
     e.Step();
     // `key` presses last one frame.
     for (auto& k : releaseAfterFrame_) {
@@ -213,6 +284,10 @@ void ScenarioRunner::Frame() {
         e.input().keysUp.insert(k);
     }
     releaseAfterFrame_.clear();
+}
+
+long long ScenarioRunner::MaxFrames() {
+    return std::llround(kMaxRunSeconds / engine().fixedStep());
 }
 
 void ScenarioRunner::RunFramesFor(double seconds) {
@@ -228,7 +303,32 @@ void ScenarioRunner::RunFramesFor(double seconds) {
 
 // --- paths
 
+// A path that cannot name anything is a broken script, not a failed check.
+void ScenarioRunner::CheckPath(const std::string& path) {
+    if (path.empty()) Error("empty path");
+    if (path[0] == '@') {
+        const std::string rest = path.substr(1);
+        const size_t open = rest.find('(');
+        const std::string handler = rest.substr(0, open);
+        const bool closed =
+            open == std::string::npos || (rest.size() > open + 1 && rest.back() == ')');
+        if (handler.empty() || handler.find(')') != std::string::npos || !closed)
+            Error("broken path " + Quote(path) + ": write @Handler or @Handler(ARG)");
+        return;
+    }
+    const std::string body = path[0] == '#' ? path.substr(1) : path;
+    size_t from = 0;
+    for (;;) {
+        const size_t slash = body.find('/', from);
+        if (slash == from || body.size() == from)
+            Error("broken path " + Quote(path) + ": every part between slashes needs a name");
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+}
+
 std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std::string& detail) {
+    CheckPath(path);
     Engine& e = engine();
     std::vector<GameObject*> matches;
     std::vector<std::string> parts;
@@ -320,7 +420,6 @@ std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std
 }
 
 GameObject& ScenarioRunner::Resolve(const std::string& path) {
-    if (path.empty()) Error("empty path");
     std::string detail;
     auto found = Candidates(path, detail);
     if (found.empty()) Fail("an object at " + path, detail);
@@ -441,8 +540,8 @@ void ScenarioRunner::CmdStart(const Words& w) {
 }
 
 void ScenarioRunner::CmdFrames(const Words& w) {
-    long long n;
-    if (w.size() != 2 || !ParseInt(w[1], n) || n < 0) Error("usage: frames N");
+    Need(w, 2, "frames N");
+    const long long n = Integer(w[1], 0, MaxFrames(), "frames N");
     Engine& e = engine();
     if (e.app().paused) {
         e.AdvanceRealTime(static_cast<double>(n) * e.fixedStep());
@@ -453,15 +552,15 @@ void ScenarioRunner::CmdFrames(const Words& w) {
 }
 
 void ScenarioRunner::CmdWait(const Words& w) {
-    double s;
-    if (w.size() != 2 || !ParseDouble(w[1], s) || s < 0) Error("usage: wait SECONDS");
-    RunFramesFor(s);
+    Need(w, 2, "wait SECONDS");
+    RunFramesFor(Number(w[1], 0, kMaxRunSeconds, "wait SECONDS"));
 }
 
 void ScenarioRunner::CmdWaitUntil(const Words& w) {
-    double s;
-    if (w.size() != 4 || !ParseDouble(w[3], s) || s < 0)
-        Error("usage: wait-until scene NAME SECONDS | wait-until active PATH SECONDS");
+    static constexpr const char* kUsage =
+        "wait-until scene NAME SECONDS | wait-until active PATH SECONDS";
+    Need(w, 4, kUsage);
+    const double s = Number(w[3], 0, kMaxRunSeconds, kUsage);
     Engine& e = engine();
     auto holds = [&] {
         if (w[1] == "scene") return e.activeSceneName() == w[2];
@@ -482,8 +581,8 @@ void ScenarioRunner::CmdWaitUntil(const Words& w) {
 }
 
 void ScenarioRunner::CmdSeed(const Words& w) {
-    long long n;
-    if (w.size() != 2 || !ParseInt(w[1], n)) Error("usage: seed N");
+    Need(w, 2, "seed N");
+    const long long n = Integer(w[1], 0, std::numeric_limits<uint32_t>::max(), "seed N");
     engine().Seed(static_cast<uint32_t>(n));
 }
 
@@ -497,8 +596,8 @@ void ScenarioRunner::CmdTap(const Words& w) {
 }
 
 void ScenarioRunner::CmdTouches(const Words& w) {
-    long long n;
-    if (w.size() != 2 || !ParseInt(w[1], n) || n < 0 || n > 10) Error("usage: touches N (0 to 10)");
+    Need(w, 2, "touches N");
+    const long long n = Integer(w[1], 0, 10, "touches N");
     InputState& in = engine().input();
     in.touchCount = static_cast<int>(n);
     in.touches.resize(static_cast<size_t>(n));
@@ -521,16 +620,17 @@ void ScenarioRunner::CmdKeys(const Words& w) {
 }
 
 void ScenarioRunner::CmdAxis(const Words& w) {
-    double h, v;
-    if (w.size() != 3 || !ParseDouble(w[1], h) || !ParseDouble(w[2], v)) Error("usage: axis H V");
-    engine().input().horizontal = static_cast<float>(std::clamp(h, -1.0, 1.0));
-    engine().input().vertical = static_cast<float>(std::clamp(v, -1.0, 1.0));
+    Need(w, 3, "axis H V");
+    const double h = Number(w[1], -1, 1, "axis H V");
+    const double v = Number(w[2], -1, 1, "axis H V");
+    engine().input().horizontal = static_cast<float>(h);
+    engine().input().vertical = static_cast<float>(v);
 }
 
 void ScenarioRunner::CmdDrag(const Words& w) {
-    double dx, dy;
-    if (w.size() != 3 || !ParseDouble(w[1], dx) || !ParseDouble(w[2], dy))
-        Error("usage: drag DX DY");
+    Need(w, 3, "drag DX DY");
+    const double dx = Number(w[1], -kMaxPointer, kMaxPointer, "drag DX DY");
+    const double dy = Number(w[2], -kMaxPointer, kMaxPointer, "drag DX DY");
     InputState& in = engine().input();
     in.pointerDelta = {static_cast<float>(dx), static_cast<float>(dy), 0};
     in.pointerPosition += in.pointerDelta;
@@ -542,8 +642,8 @@ void ScenarioRunner::CmdDrag(const Words& w) {
 }
 
 void ScenarioRunner::CmdScroll(const Words& w) {
-    double d;
-    if (w.size() != 2 || !ParseDouble(w[1], d)) Error("usage: scroll D");
+    Need(w, 2, "scroll D");
+    const double d = Number(w[1], -kMaxPointer, kMaxPointer, "scroll D");
     engine().input().scroll = static_cast<float>(d);
 }
 
@@ -557,8 +657,8 @@ void ScenarioRunner::CmdShot(const Words& w) {
 }
 
 void ScenarioRunner::CmdSlider(const Words& w) {
-    double v;
-    if (w.size() != 3 || !ParseDouble(w[2], v)) Error("usage: slider PATH VALUE");
+    Need(w, 3, "slider PATH VALUE");
+    const double v = Number(w[2], -kMaxFloat, kMaxFloat, "slider PATH VALUE");
     GameObject& g = Resolve(w[1]);
     auto* s = g.GetComponent<Slider>();
     if (!s) Fail("a slider at " + w[1], "an object without a slider");
@@ -583,14 +683,11 @@ void ScenarioRunner::CmdSetPref(const Words& w) {
     Need(w, 4, "set-pref int|float|string KEY VALUE");
     PrefsStore& p = engine().prefs();
     if (w[1] == "int") {
-        long long v;
-        if (!ParseInt(w[3], v) || v < INT32_MIN || v > INT32_MAX)
-            Error("not a 32-bit integer: " + w[3]);
-        p.WriteInt(w[2], static_cast<int32_t>(v));
+        p.WriteInt(w[2], static_cast<int32_t>(
+                             Integer(w[3], INT32_MIN, INT32_MAX, "set-pref int KEY VALUE")));
     } else if (w[1] == "float") {
-        double v;
-        if (!ParseDouble(w[3], v)) Error("not a number: " + w[3]);
-        p.WriteFloat(w[2], static_cast<float>(v));
+        p.WriteFloat(w[2], static_cast<float>(
+                               Number(w[3], -kMaxFloat, kMaxFloat, "set-pref float KEY VALUE")));
     } else if (w[1] == "string") {
         p.WriteString(w[2], w[3]);
     } else {
@@ -645,9 +742,8 @@ void ScenarioRunner::CmdClock(const Words& w) {
         if (!ParseClock(w[2], t)) Error("usage: clock set \"YYYY-MM-DD HH:MM:SS\"");
         engine().SetWallClock(t);
     } else if (w.size() == 3 && w[1] == "advance") {
-        double s;
-        if (!ParseDouble(w[2], s)) Error("usage: clock advance SECONDS");
-        engine().SetWallClock(engine().wallClock() + static_cast<std::time_t>(std::llround(s)));
+        engine().AdvanceWallClock(
+            Number(w[2], -kMaxClockShift, kMaxClockShift, "clock advance SECONDS"));
     } else {
         Error("usage: clock set \"YYYY-MM-DD HH:MM:SS\" | clock advance SECONDS");
     }
@@ -731,8 +827,8 @@ void ScenarioRunner::CmdExpect(const Words& w) {
             Fail("a button, slider or canvas group at " + w[2], "none");
         if (got != want) Fail(w[2] + " interactable " + w[3], got ? "true" : "false");
     } else if (what == "alpha") {
-        double want;
-        if (w.size() != 4 || !ParseDouble(w[3], want)) Error("usage: expect alpha PATH VALUE");
+        Need(w, 4, "expect alpha PATH VALUE");
+        const double want = Number(w[3], 0, 1, "expect alpha PATH VALUE");
         GameObject& g = Resolve(w[2]);
         double got;
         if (auto* cg = g.GetComponent<CanvasGroup>())
@@ -750,27 +846,30 @@ void ScenarioRunner::CmdExpect(const Words& w) {
         }
         Need(w, 5, "expect pref int|float|string KEY VALUE | expect pref missing KEY");
         const std::string& key = w[3];
+        // The script's own words are checked before the store is looked at.
+        if (w[2] != "int" && w[2] != "float" && w[2] != "string")
+            Error("expect pref takes int, float, string or missing");
+        long long wantInt = 0;
+        double wantFloat = 0;
+        if (w[2] == "int")
+            wantInt = Integer(w[4], INT32_MIN, INT32_MAX, "expect pref int KEY VALUE");
+        if (w[2] == "float")
+            wantFloat = Number(w[4], -kMaxFloat, kMaxFloat, "expect pref float KEY VALUE");
         auto it = p.values().find(key);
         if (it == p.values().end()) Fail("pref " + Quote(key) + " = " + w[4], "missing");
         if (w[2] == "int") {
-            long long want;
-            if (!ParseInt(w[4], want)) Error("not an integer: " + w[4]);
             auto* v = std::get_if<int32_t>(&it->second);
             if (!v) Fail("an int pref " + Quote(key), "another type");
-            if (*v != want) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
+            if (*v != wantInt) Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
         } else if (w[2] == "float") {
-            double want;
-            if (!ParseDouble(w[4], want)) Error("not a number: " + w[4]);
             auto* v = std::get_if<float>(&it->second);
             if (!v) Fail("a float pref " + Quote(key), "another type");
-            if (std::fabs(*v - want) > 1e-5)
+            if (std::fabs(*v - wantFloat) > 1e-5)
                 Fail("pref " + Quote(key) + " = " + w[4], std::to_string(*v));
-        } else if (w[2] == "string") {
+        } else {
             auto* v = std::get_if<std::string>(&it->second);
             if (!v) Fail("a string pref " + Quote(key), "another type");
             if (*v != w[4]) Fail("pref " + Quote(key) + " = " + Quote(w[4]), Quote(*v));
-        } else {
-            Error("expect pref takes int, float, string or missing");
         }
     } else if (what == "event" || what == "no-event") {
         if (w.size() != 3 && w.size() != 5)
@@ -788,6 +887,8 @@ void ScenarioRunner::CmdExpect(const Words& w) {
         Need(w, 3, "expect log \"TEXT\"");
         if (!since("log", [&](const nlohmann::json& f) { return f.value("text", "") == w[2]; }))
             Fail("log line " + Quote(w[2]) + " since the last mark", "none");
+        // A failed save the script looked for is part of what it tests, not a loss.
+        if (w[2].rfind(PrefsStore::kSaveFailed, 0) == 0) expectedSaves_.insert(w[2]);
     } else if (what == "url") {
         Need(w, 3, "expect url \"ADDRESS\"");
         if (!since("url", [&](const nlohmann::json& f) { return f.value("url", "") == w[2]; }))

@@ -5,12 +5,18 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
 
 namespace momsim {
+
+// Exit codes of a run.
+inline constexpr int kExitFailed = 1;     // an expectation did not hold
+inline constexpr int kExitMalformed = 2;  // the script (or its file) is broken
+inline constexpr int kExitStore = 3;  // a save failed unexpected, or the data directory is taken
 
 // A failed expectation (exit 1) or a script error (exit 2), both naming the line.
 struct ScriptFailure {
@@ -32,6 +38,8 @@ struct RunnerOptions {
     // Draws the current frame for `shot NAME`; empty (the script's shots do nothing) unless a
     // front end that can draw fills it.
     std::function<void(Engine&, const std::string& name)> shot;
+    // Frames one run may step in all (0: no limit); keeps a fuzzed script quick.
+    long long frameLimit = 0;
 };
 
 // Runs scenario scripts headless and prints the trace as JSON lines.
@@ -40,7 +48,7 @@ public:
     ScenarioRunner(RunnerOptions options, std::ostream& out, std::ostream& err);
     ~ScenarioRunner();
 
-    // 0 when every expectation held, 1 on the first failed one, 2 on a malformed script.
+    // 0 when every expectation held, else one of the exit codes above.
     int RunFile(const std::filesystem::path& file);
     int RunText(const std::string& name, const std::string& text);
 
@@ -49,6 +57,10 @@ public:
     [[noreturn]] void Fail(const std::string& expected, const std::string& got);
     [[noreturn]] void Error(const std::string& what);
     GameObject& Resolve(const std::string& path);
+    // A decimal number that is the whole word, finite and within [lo, hi]; else a usage error.
+    double Number(const std::string& word, double lo, double hi, const std::string& usage);
+    long long Integer(const std::string& word, long long lo, long long hi,
+                      const std::string& usage);
     GameObject& Player();
     void PlacePlayerAt(const Vector3& position);
 
@@ -87,6 +99,8 @@ private:
     void CmdShot(const Words& w);
     void CmdExpect(const Words& w);
     void RunFramesFor(double seconds);
+    long long MaxFrames();
+    void CheckPath(const std::string& path);
     void Frame();
     std::vector<GameObject*> Candidates(const std::string& path, std::string& detail);
     void Print(const TraceEvent& e);
@@ -102,6 +116,9 @@ private:
     std::string startScene_;
     size_t mark_ = 0;
     std::vector<std::string> releaseAfterFrame_;
+    long long framesRun_ = 0;
+    // Failed saves seen in the trace, and those a script's `expect log` asked for.
+    std::set<std::string> failedSaves_, expectedSaves_;
 };
 
 }  // namespace momsim

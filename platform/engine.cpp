@@ -24,10 +24,11 @@ const char* PlatformName(RuntimePlatform p) {
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)), physics_(std::make_unique<PhysicsWorld>()) {
     MOMSIM_CHECK(current_ == nullptr, "only one engine may run at a time");
-    current_ = this;
     random_.seed(options_.seed);
+    // Before the engine becomes current: a store that refuses its directory throws.
     prefs_ = std::make_unique<PrefsStore>(
         options_.dataDir, [this](const std::string& line) { Log(LogLevel::Error, line); });
+    current_ = this;
     wallBase_ = std::time(nullptr);
     activeScene_ = {0, ""};
     components_.reserve(1024);
@@ -514,6 +515,13 @@ void Engine::Log(LogLevel level, const std::string& text) {
                        : level == LogLevel::Warning ? "warning"
                                                     : "info";
     Emit("log", {{"level", name}, {"text", text}});
+}
+
+void Engine::SetTraceSink(std::function<void(const TraceEvent&)> sink) {
+    sink_ = std::move(sink);
+    if (sink_)
+        for (const TraceEvent& e : trace_)
+            sink_(e);
 }
 
 void Engine::Emit(const std::string& kind, nlohmann::json fields) {

@@ -142,12 +142,16 @@ public:
     // The local wall clock, separate from game time; tests set and move it.
     std::time_t wallClock() const;
     void SetWallClock(std::time_t t) { wallBase_ = t, wallBaseReal_ = time_.realtimeSinceStartup; }
+    // Moves the wall clock on by exactly this much, keeping the part of a second already run.
+    void AdvanceWallClock(double seconds) { wallBaseReal_ -= seconds; }
 
     // --- log and trace
     void Log(LogLevel level, const std::string& text);
     void Emit(const std::string& kind, nlohmann::json fields = nlohmann::json::object());
     const std::vector<TraceEvent>& trace() const { return trace_; }
-    void SetTraceSink(std::function<void(const TraceEvent&)> sink) { sink_ = std::move(sink); }
+    // The new sink first gets every event so far: the store loads (and may log) while the
+    // engine is being built, before anyone can attach.
+    void SetTraceSink(std::function<void(const TraceEvent&)> sink);
 
     // Engine-side components that advance in the animation step.
     void RegisterTicker(Component* c);

@@ -1,6 +1,7 @@
 #include "platform/prefs_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +24,9 @@ using nlohmann::json;
 constexpr const char* kFileName = "prefs.json";
 constexpr const char* kFormat = "momsim-prefs";
 constexpr int kVersion = 1;
-// Far beyond any real prefs file; stops a runaway file from eating memory at startup.
-constexpr off_t kMaxFileBytes = off_t{64} << 20;
+constexpr off_t kMaxFileBytes = static_cast<off_t>(PrefsStore::kMaxFileBytes);
+// Each save writes a fresh temporary of this name plus a unique tail, then renames it.
+constexpr const char* kTempTail = ".tmp-";
 
 std::string ErrnoText(int err) {
     return std::system_category().message(err);
@@ -146,8 +148,10 @@ nlohmann::ordered_json EntryJson(const std::string& key, const PrefsStore::Value
     return e;
 }
 
+}  // namespace
+
 // One entry a line keeps the file readable and diffable.
-std::string Serialize(const std::map<std::string, PrefsStore::Value>& values) {
+std::string PrefsStore::Encode(const Values& values) {
     std::string out = "{\n  \"format\": \"";
     out += kFormat;
     out += "\",\n  \"version\": ";
@@ -162,6 +166,8 @@ std::string Serialize(const std::map<std::string, PrefsStore::Value>& values) {
     out += first ? "]\n}\n" : "\n  ]\n}\n";
     return out;
 }
+
+namespace {
 
 bool ParseEntry(const json& e, std::string* key, PrefsStore::Value* value, std::string* why) {
     if (!e.is_object()) {
@@ -241,10 +247,43 @@ bool ParseEntry(const json& e, std::string* key, PrefsStore::Value* value, std::
     return true;
 }
 
-bool Parse(const std::string& text, std::map<std::string, PrefsStore::Value>* out,
-           std::string* why) {
+// Brackets nested deeper than any good file are refused before the parser builds them, so a
+// file of a million '[' costs a scan, not gigabytes.
+bool NestingWithin(const std::string& text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PrefsStore::Decode(const std::string& text, Values* out, std::string* why) {
     if (text.empty()) {
         *why = "empty file";
+        return false;
+    }
+    if (text.size() > kMaxFileBytes) {
+        *why = "too large (" + std::to_string(text.size()) + " bytes)";
+        return false;
+    }
+    if (!NestingWithin(text, kMaxNesting)) {
+        *why = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
         return false;
     }
     json doc;
@@ -293,27 +332,46 @@ bool Parse(const std::string& text, std::map<std::string, PrefsStore::Value>* ou
     return true;
 }
 
-// Tells "not there" (normal on first run) from "there but unreadable".
-enum class ReadResult { kOk, kMissing, kFailed };
+namespace {
 
+// Tells "not there" (normal on first run) from "there but not a good file" (kDamaged, set aside)
+// and "there but not readable" (kUnreadable: a permission or disk error, left alone).
+enum class ReadResult { kOk, kMissing, kDamaged, kUnreadable };
+
+bool IsMissing(int err) {
+    return err == ENOENT || err == ENOTDIR;
+}
+
+// The type is checked before opening, and the open does not block, so a FIFO or a device under
+// the file's name cannot hang start-up.
 ReadResult ReadWholeFile(const fs::path& path, std::string* out, std::string* why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::kMissing;
-        *why = ErrnoText(errno);
-        return ReadResult::kFailed;
-    }
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (IsMissing(errno)) return ReadResult::kMissing;
+        *why = ErrnoText(errno);
+        return ReadResult::kUnreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = "not a regular file";
+        return ReadResult::kDamaged;
+    }
+    if (st.st_size > kMaxFileBytes) {
+        *why = "too large (" + std::to_string(st.st_size) + " bytes)";
+        return ReadResult::kDamaged;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (IsMissing(errno)) return ReadResult::kMissing;
+        *why = ErrnoText(errno);
+        return ReadResult::kUnreadable;
+    }
     ReadResult result = ReadResult::kOk;
     if (::fstat(fd, &st) != 0) {
         *why = ErrnoText(errno);
-        result = ReadResult::kFailed;
-    } else if (!S_ISREG(st.st_mode)) {
+        result = ReadResult::kUnreadable;
+    } else if (!S_ISREG(st.st_mode)) {  // swapped since the first look
         *why = "not a regular file";
-        result = ReadResult::kFailed;
-    } else if (st.st_size > kMaxFileBytes) {
-        *why = "too large (" + std::to_string(st.st_size) + " bytes)";
-        result = ReadResult::kFailed;
+        result = ReadResult::kDamaged;
     } else {
         out->clear();
         char buf[16384];
@@ -322,14 +380,14 @@ ReadResult ReadWholeFile(const fs::path& path, std::string* out, std::string* wh
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 *why = ErrnoText(errno);
-                result = ReadResult::kFailed;
+                result = ReadResult::kUnreadable;
                 break;
             }
             if (got == 0) break;
             out->append(buf, static_cast<std::size_t>(got));
             if (static_cast<off_t>(out->size()) > kMaxFileBytes) {
                 *why = "too large";
-                result = ReadResult::kFailed;
+                result = ReadResult::kDamaged;
                 break;
             }
         }
@@ -338,31 +396,44 @@ ReadResult ReadWholeFile(const fs::path& path, std::string* out, std::string* wh
     return result;
 }
 
-// The data must be on disk before the rename publishes it, or a crash could publish a hole.
-bool WriteFileSynced(const fs::path& path, const std::string& data, std::string* why) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// A name no other save uses, so two writers (or a directory left under the old fixed name)
+// cannot take each other's temporary away. The caller removes it if it is not renamed.
+int CreateTemp(const fs::path& target, fs::path* path, std::string* why) {
+    std::string name = WithSuffix(target, std::string(kTempTail) + "XXXXXX").string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        *why = "cannot create " + path.string() + ": " + ErrnoText(errno);
-        return false;
+        *why =
+            "cannot create a temporary file next to " + target.string() + ": " + ErrnoText(errno);
+        return -1;
     }
+    *path = name;
+    ::fchmod(fd, 0644);
+    return fd;
+}
+
+// The data must be on disk before the rename publishes it, or a crash could publish a hole.
+bool WriteTempSynced(const fs::path& target, const std::string& data, fs::path* path,
+                     std::string* why) {
+    const int fd = CreateTemp(target, path, why);
+    if (fd < 0) return false;
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) {
-            *why = "cannot write " + path.string() + ": " + ErrnoText(errno);
+            *why = "cannot write " + path->string() + ": " + ErrnoText(errno);
             ::close(fd);
             return false;
         }
         done += static_cast<std::size_t>(put);
     }
     if (::fsync(fd) != 0) {
-        *why = "cannot sync " + path.string() + ": " + ErrnoText(errno);
+        *why = "cannot sync " + path->string() + ": " + ErrnoText(errno);
         ::close(fd);
         return false;
     }
     if (::close(fd) != 0) {
-        *why = "cannot close " + path.string() + ": " + ErrnoText(errno);
+        *why = "cannot close " + path->string() + ": " + ErrnoText(errno);
         return false;
     }
     return true;
@@ -385,11 +456,50 @@ bool SyncDir(const fs::path& dir, std::string* why) {
 
 PrefsStore::PrefsStore(std::filesystem::path dir, LogFn log)
     : dir_(std::move(dir)), log_(std::move(log)) {
+    Lock();
     Load();
 }
 
 // Deliberately no Flush here: the engine decides when writes become durable.
-PrefsStore::~PrefsStore() = default;
+PrefsStore::~PrefsStore() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+// The lock lives on the directory itself and ends with the process, however it ends.
+void PrefsStore::Lock() {
+    if (dir_.empty()) return;
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // no directory to share; every save will say why
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            throw DirectoryInUse("the data directory " + dir_.string() +
+                                 " is in use by another running game");
+        }
+        return;
+    }
+    lock_fd_ = fd;
+    RemoveStaleTemporaries();
+}
+
+// Temporaries of saves that were killed half-way. Only the lock holder saves, so none is live.
+void PrefsStore::RemoveStaleTemporaries() const {
+    const std::string prefixes[] = {kFileName + std::string(kTempTail),
+                                    kFileName + std::string(".bak") + kTempTail};
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        for (const auto& prefix : prefixes) {
+            std::error_code type_ec;
+            if (name.rfind(prefix, 0) == 0 && it->is_regular_file(type_ec)) {
+                ::unlink(it->path().c_str());
+            }
+        }
+    }
+}
 
 int32_t PrefsStore::ReadInt(const std::string& key, int32_t fallback) const {
     const auto it = values_.find(key);
@@ -455,10 +565,10 @@ bool PrefsStore::Flush() {
         dirty_ = false;
         return true;
     }
-    std::string why;
+    std::string why = save_blocked_;
     bool ok = false;
     try {
-        ok = WriteToDisk(&why);
+        if (why.empty()) ok = WriteToDisk(&why);
     } catch (const std::exception& e) {
         why = e.what();
     } catch (...) {
@@ -466,7 +576,7 @@ bool PrefsStore::Flush() {
     }
     if (!ok) {
         // Still dirty: everything stays in memory and the next Flush tries again.
-        Log("prefs: error: cannot save " + file().string() + ": " + why);
+        Log(kSaveFailed + file().string() + ": " + why);
         return false;
     }
     dirty_ = false;
@@ -481,9 +591,16 @@ bool PrefsStore::WriteToDisk(std::string* why) {
         return false;
     }
     const fs::path main = file();
-    const fs::path tmp = WithSuffix(main, ".tmp");
-    if (!WriteFileSynced(tmp, Serialize(values_), why)) {
-        ::unlink(tmp.c_str());
+    const std::string text = Encode(values_);
+    if (text.size() > kMaxFileBytes) {
+        // A file this big would be refused as damaged at the next start.
+        *why = "the values take " + std::to_string(text.size()) + " bytes, more than the " +
+               std::to_string(kMaxFileBytes) + " a save may hold";
+        return false;
+    }
+    fs::path tmp;
+    if (!WriteTempSynced(main, text, &tmp, why)) {
+        if (!tmp.empty()) ::unlink(tmp.c_str());
         return false;
     }
     if (main_good_) KeepBackup();
@@ -501,19 +618,28 @@ bool PrefsStore::WriteToDisk(std::string* why) {
 void PrefsStore::KeepBackup() {
     const fs::path main = file();
     const fs::path bak = backup_file();
-    const fs::path bak_tmp = WithSuffix(bak, ".tmp");
+    fs::path bak_tmp;
+    std::string why;
+    // The unique name is reserved by creating it, then freed for the link.
+    const int fd = CreateTemp(bak, &bak_tmp, &why);
+    if (fd < 0) {
+        Log("prefs: warning: cannot refresh backup " + bak.string() + ": " + why);
+        return;
+    }
+    ::close(fd);
     ::unlink(bak_tmp.c_str());
     if (::link(main.c_str(), bak_tmp.c_str()) != 0) {
         const int link_err = errno;
         if (link_err == ENOENT) return;  // main vanished; the old backup is still the best we have
         std::string data;
-        std::string why;
+        fs::path copy;
         if (ReadWholeFile(main, &data, &why) != ReadResult::kOk ||
-            !WriteFileSynced(bak_tmp, data, &why)) {
-            ::unlink(bak_tmp.c_str());
+            !WriteTempSynced(bak, data, &copy, &why)) {
+            if (!copy.empty()) ::unlink(copy.c_str());
             Log("prefs: warning: cannot refresh backup " + bak.string() + ": " + why);
             return;
         }
+        bak_tmp = copy;
     }
     if (::rename(bak_tmp.c_str(), bak.c_str()) != 0) {
         Log("prefs: warning: cannot refresh backup " + bak.string() + ": " + ErrnoText(errno));
@@ -526,13 +652,15 @@ PrefsStore::LoadResult PrefsStore::LoadFile(const std::filesystem::path& path, s
     switch (ReadWholeFile(path, &text, why)) {
         case ReadResult::kMissing:
             return LoadResult::kMissing;
-        case ReadResult::kFailed:
-            return LoadResult::kBad;
+        case ReadResult::kDamaged:
+            return LoadResult::kDamaged;
+        case ReadResult::kUnreadable:
+            return LoadResult::kUnreadable;
         case ReadResult::kOk:
             break;
     }
-    std::map<std::string, Value> values;
-    if (!Parse(text, &values, why)) return LoadResult::kBad;
+    Values values;
+    if (!Decode(text, &values, why)) return LoadResult::kDamaged;
     values_ = std::move(values);
     return LoadResult::kLoaded;
 }
@@ -553,32 +681,46 @@ std::string PrefsStore::MoveAside(const std::filesystem::path& path) const {
 
 void PrefsStore::Load() {
     if (dir_.empty()) return;
+    // A file that could not be read may hold newer values than anything else here: it stays
+    // where it is, and saving over it would lose them for good.
+    auto leave = [this](const fs::path& path, const std::string& why, const char* then) {
+        Log("prefs: error: cannot read " + path.string() + " (" + why + "); left where it is" +
+            then);
+        save_blocked_ = path.string() + " could not be read at start (" + why + ")";
+    };
     try {
         const fs::path main = file();
         const fs::path bak = backup_file();
         std::string why;
         const LoadResult main_result = LoadFile(main, &why);
-        if (main_result == LoadResult::kLoaded) {
-            main_good_ = true;
-            return;
+        switch (main_result) {
+            case LoadResult::kLoaded:
+                main_good_ = true;
+                return;
+            case LoadResult::kUnreadable:
+                leave(main, why, "; starting empty");
+                return;
+            case LoadResult::kDamaged:
+                Log("prefs: error: " + main.string() + " is unreadable (" + why + "); " +
+                    MoveAside(main));
+                break;
+            case LoadResult::kMissing:
+                break;
         }
-        if (main_result == LoadResult::kBad) {
-            Log("prefs: error: " + main.string() + " is unreadable (" + why + "); " +
-                MoveAside(main));
-        }
+        const bool main_bad = main_result == LoadResult::kDamaged;
         why.clear();
         switch (LoadFile(bak, &why)) {
             case LoadResult::kLoaded:
-                Log("prefs: " + std::string(main_result == LoadResult::kBad ? "" : "warning: ") +
-                    "loaded " + std::to_string(values_.size()) + " values from last good copy " +
-                    bak.string());
+                Log("prefs: " + std::string(main_bad ? "" : "warning: ") + "loaded " +
+                    std::to_string(values_.size()) + " values from last good copy " + bak.string());
                 break;
             case LoadResult::kMissing:
-                if (main_result == LoadResult::kBad) {
-                    Log("prefs: no good copy left, starting empty");
-                }
+                if (main_bad) Log("prefs: no good copy left, starting empty");
                 break;
-            case LoadResult::kBad:
+            case LoadResult::kUnreadable:
+                leave(bak, why, "; starting empty");
+                break;
+            case LoadResult::kDamaged:
                 Log("prefs: error: " + bak.string() + " is unreadable (" + why + "); " +
                     MoveAside(bak) + "; starting empty");
                 break;

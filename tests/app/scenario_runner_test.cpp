@@ -1,9 +1,15 @@
 #include "app/scenario_runner.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
+#include "platform/prefs_store.h"
 #include "platform/ui.h"
 
 namespace momsim {
@@ -34,15 +40,48 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome RunScript(const std::string& script) {
+// The wall clock in whole seconds since the run's fixed start, for the clock checks below.
+void ExpectWallSeconds(ScenarioRunner& runner, const std::vector<std::string>& args) {
+    const long long want =
+        runner.Integer(args.at(0), -(1LL << 40), 1LL << 40, "expect wall-seconds N");
+    std::tm start{};
+    start.tm_year = 126;
+    start.tm_mday = 1;
+    start.tm_hour = 12;
+    const long long got = runner.engine().wallClock() - timegm(&start);
+    if (got != want)
+        runner.Fail(std::to_string(want) + " s on the wall clock", std::to_string(got));
+}
+
+Outcome RunScript(const std::string& script,
+                  const std::function<void(RunnerOptions&)>& configure = {}) {
     RunnerOptions options;
     options.registerScenes = [](Engine& e) { e.RegisterScene("Buttons", BuildButtons); };
     options.firstScene = "Buttons";
+    options.commands["expect wall-seconds"] = ExpectWallSeconds;
+    if (configure) configure(options);
     std::ostringstream out, err;
     ScenarioRunner runner(options, out, err);
     int code = runner.RunText("t.scn", script);
     return {code, out.str(), err.str()};
 }
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "momsim_run_XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 TEST(RunnerTest, PassingScriptExitsZero) {
     auto r = RunScript("start\ntap @Press(ok)\ntap Canvas/Ok\nexpect text #Count \"2\"\n");
@@ -72,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"failed_expectation", "start\n# comment\n\nexpect text #Count \"5\"\n", 1,
                     "t.scn:4: expected text \"5\", got \"0\""},
         FailureCase{"unknown_command", "start\nfly away\n", 2, "t.scn:2: error: unknown command"},
-        FailureCase{"bad_number", "frames many\n", 2, "t.scn:1: error: usage: frames N"},
+        FailureCase{"bad_number", "frames many\n", 2, "t.scn:1: error: usage: frames N (got"},
         FailureCase{"unterminated_quote", "expect text #Count \"0\n", 2,
                     "t.scn:1: error: unterminated"},
         FailureCase{"bad_escape", "expect text #Count \"a\\n\"\n", 2, "t.scn:1: error: only"},
@@ -93,6 +132,189 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"after_kill", "start\napp kill\nexpect scene Buttons\n", 2,
                     "t.scn:3: error: the run has ended"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One broken line after `start`: each must be refused as malformed, naming its line.
+struct MalformedCase {
+    const char* name;
+    std::string line;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunnerMalformedTest : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(RunnerMalformedTest, ExitsTwoNamingTheLine) {
+    auto r = RunScript("start\n" + GetParam().line + "\nexpect text #Count \"0\"\n");
+    EXPECT_EQ(r.code, kExitMalformed) << r.err;
+    EXPECT_NE(r.err.find("t.scn:2: error: "), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, RunnerMalformedTest,
+    ::testing::Values(
+        MalformedCase{"frames_nul_tail", std::string("frames 1\0junk", 13)},
+        MalformedCase{"frames_fraction", "frames 1.5"},
+        MalformedCase{"frames_negative", "frames -1"},
+        MalformedCase{"frames_past_a_week", "frames 18144001"},
+        MalformedCase{"frames_plus_sign", "frames +1"}, MalformedCase{"wait_hex", "wait 0x10"},
+        MalformedCase{"wait_inf", "wait inf"}, MalformedCase{"wait_nan", "wait nan"},
+        MalformedCase{"wait_huge", "wait 1e300"}, MalformedCase{"wait_past_a_week", "wait 604801"},
+        MalformedCase{"wait_negative", "wait -0.5"},
+        MalformedCase{"wait_leading_space", "wait \" 1\""},
+        MalformedCase{"wait_trailing_unit", "wait 1s"},
+        MalformedCase{"wait_until_huge", "wait-until scene Buttons 1e9"},
+        MalformedCase{"set_pref_float_overflow", "set-pref float k 1e39"},
+        MalformedCase{"set_pref_int_overflow", "set-pref int k 2147483648"},
+        MalformedCase{"set_pref_int_hex", "set-pref int k 0x10"},
+        MalformedCase{"expect_pref_int_junk", "expect pref int k 1x"},
+        MalformedCase{"expect_alpha_past_one", "expect alpha #Count 2"},
+        MalformedCase{"clock_set_trailing_words", "clock set \"2026-01-01 12:00:00 later\""},
+        MalformedCase{"clock_set_no_such_day", "clock set \"2026-02-30 12:00:00\""},
+        MalformedCase{"clock_set_extra_word", "clock set \"2026-01-01 12:00:00\" x"},
+        MalformedCase{"clock_advance_overflow", "clock advance 9.2e18"},
+        MalformedCase{"clock_advance_inf", "clock advance -inf"},
+        MalformedCase{"seed_negative", "seed -1"},
+        MalformedCase{"seed_past_32_bits", "seed 4294967296"},
+        MalformedCase{"touches_too_many", "touches 11"}, MalformedCase{"axis_past_one", "axis 2 0"},
+        MalformedCase{"drag_huge", "drag 1e7 0"}, MalformedCase{"scroll_nan", "scroll nan"},
+        MalformedCase{"slider_overflow", "slider #Count 1e39"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RunnerMalformedTest,
+    ::testing::Values(MalformedCase{"handler_unclosed", "tap @Press("},
+                      MalformedCase{"handler_unclosed_arg", "tap @Press(ok"},
+                      MalformedCase{"handler_text_after", "tap @Press(ok)x"},
+                      MalformedCase{"handler_without_name", "tap @(ok)"},
+                      MalformedCase{"handler_alone", "tap @"}, MalformedCase{"hash_alone", "tap #"},
+                      MalformedCase{"hash_then_slash", "tap #/Ok"},
+                      MalformedCase{"empty_part", "tap Canvas//Ok"},
+                      MalformedCase{"leading_slash", "tap /Canvas"},
+                      MalformedCase{"trailing_slash", "expect active Canvas/ true"},
+                      MalformedCase{"empty_path", "dump \"\""},
+                      MalformedCase{"wait_until_broken", "wait-until active @Press( 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The edges of what the strict reader still takes.
+class RunnerAcceptedTest : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(RunnerAcceptedTest, RunsToTheEnd) {
+    auto r = RunScript(GetParam().line);
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunnerAcceptedTest,
+    ::testing::Values(
+        MalformedCase{"byte_order_mark", "\xEF\xBB\xBFstart\nexpect scene Buttons\n"},
+        MalformedCase{"zero_counts", "start\nframes 0\nwait 0\ntouches 0\n"},
+        MalformedCase{"exponent", "start\nwait 5e-1\nset-pref float k 3.4e38\n"},
+        MalformedCase{"range_ends", "seed 4294967295\naxis -1 1\nset-pref int k -2147483648\n"},
+        MalformedCase{"clock_back_a_day", "clock advance -86400\nexpect wall-seconds -86400\n"},
+        MalformedCase{"handler_with_empty_arg", "start\ntap @Press(ok)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The wall clock moves by exactly what `wait` and `clock advance` add, fractions included.
+struct ClockCase {
+    const char* name;
+    const char* script;
+    long long seconds;
+};
+
+class RunnerClockTest : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(RunnerClockTest, KeepsFractions) {
+    auto r = RunScript(std::string("start\n") + GetParam().script + "\nexpect wall-seconds " +
+                       std::to_string(GetParam().seconds) + "\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunnerClockTest,
+    ::testing::Values(
+        ClockCase{"advance_after_part_of_a_second", "wait 0.9\nclock advance 1\nwait 0.1", 2},
+        ClockCase{"two_half_seconds", "clock advance 0.5\nclock advance 0.5", 1},
+        ClockCase{"half_then_wait", "clock advance 0.5\nwait 0.5", 1},
+        ClockCase{"a_year", "clock advance 31536000", 31536000},
+        ClockCase{"set_then_advance",
+                  "clock set \"2026-01-01 12:00:10\"\nwait 0.6\nclock advance 0.4", 11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save that fails is an error of its own, on standard error, unless the script looked for it.
+TEST(RunnerStoreTest, FailedSaveExitsThreeUnlessExpected) {
+    TempDir tmp;
+    const auto blocked = tmp.path() / "not-a-directory";
+    std::ofstream(blocked) << "x";
+    const std::string line = std::string(PrefsStore::kSaveFailed) +
+                             (blocked / "prefs.json").string() + ": cannot create directory " +
+                             blocked.string() + ": Not a directory";
+    const struct {
+        const char* name;
+        std::string script;
+        int code;
+    } cases[] = {
+        {"unexpected", "set-pref int a 1\napp pause\n", kExitStore},
+        {"only_at_the_end", "set-pref int a 1\n", kExitStore},
+        {"expected", "set-pref int a 1\napp pause\nexpect log \"" + line + "\"\n", 0},
+        {"nothing_to_save", "start\nframes 2\n", 0},
+        {"after_a_failed_check", "set-pref int a 1\nexpect pref int a 2\n", kExitStore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = RunScript(c.script, [&](RunnerOptions& o) {
+            o.dataDir = blocked;
+            o.quiet = true;
+        });
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        if (c.code == kExitStore) {
+            EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("t.scn: error: a save failed"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// The store loads while the engine is built, before the trace is attached; its lines still show.
+TEST(RunnerStoreTest, LoadErrorsReachTheTraceAndStandardError) {
+    TempDir tmp;
+    std::ofstream(tmp.path() / "prefs.json") << "garbage";
+    auto r = RunScript("start\n", [&](RunnerOptions& o) { o.dataDir = tmp.path(); });
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string aside = (tmp.path() / "prefs.json.bad-1").string();
+    EXPECT_NE(r.out.find("\"kind\":\"log\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(aside), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("prefs: error: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(aside), std::string::npos) << r.err;
+}
+
+TEST(RunnerStoreTest, DataDirectoryInUseIsRefusedWithOneLine) {
+    TempDir tmp;
+    PrefsStore holder(tmp.path());
+    auto r = RunScript("start\n", [&](RunnerOptions& o) { o.dataDir = tmp.path(); });
+    EXPECT_EQ(r.code, kExitStore);
+    EXPECT_EQ(r.err, "t.scn: error: the data directory " + tmp.path().string() +
+                         " is in use by another running game\n");
+}
+
+TEST(RunnerFileTest, MissingOrDirectoryScriptExitsTwo) {
+    TempDir tmp;
+    const struct {
+        std::filesystem::path file;
+        const char* message;
+    } cases[] = {
+        {tmp.path() / "nope.scn", ": error: no such script"},
+        {tmp.path(), ": error: a directory, not a script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        std::ostringstream out, err;
+        ScenarioRunner runner(RunnerOptions{}, out, err);
+        EXPECT_EQ(runner.RunFile(c.file), kExitMalformed);
+        EXPECT_EQ(err.str(), c.file.string() + c.message + "\n");
+    }
+}
 
 TEST(RunnerTest, TracesOfTwoRunsAreIdentical) {
     const char* script = "start\nframes 3\ntap @Press(ok)\nwait 1.5\nexpect text #Count \"1\"\n";

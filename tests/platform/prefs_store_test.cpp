@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,8 @@ TEST_F(PrefsStoreFileTest, EveryValueRoundTripsExactly) {
         {"s_unicode", std::string("Mam\xc3\xa1 \xe2\x98\x95 \xf0\x9f\x91\xb6")},
         {"s_empty", std::string()},
         {"s_json_lookalike", std::string("{\"key\":\"x\",\"int\":1}")},
+        // Brackets inside text are not nesting.
+        {"s_brackets", std::string(40, '[') + "\\\"" + std::string(40, '{')},
         {"s_bad_utf8", std::string("\xff\xfe\x80 half \xe2\x98")},
         {"s_surrogate", std::string("\xed\xa0\x80")},
         {"s_overlong", std::string("\xc0\xaf")},
@@ -328,7 +331,10 @@ TEST_F(PrefsStoreFileTest, FailedFlushKeepsEverythingAndCanBeRetried) {
         std::function<void(const fs::path& dir)> unblock;
     } cases[] = {
         {"parent_is_a_file", dir_.path() / "blocker" / "prefs",
-         [](const fs::path& d) { WriteBytes(d.parent_path(), "x"); },
+         [](const fs::path& d) {
+             fs::remove_all(d.parent_path());
+             WriteBytes(d.parent_path(), "x");
+         },
          [](const fs::path& d) { fs::remove(d.parent_path()); }},
         {"target_is_a_directory", dir_.path() / "dir_target",
          [](const fs::path& d) { fs::create_directories(d / "prefs.json" / "inside"); },
@@ -361,6 +367,57 @@ TEST_F(PrefsStoreFileTest, FailedFlushKeepsEverythingAndCanBeRetried) {
     }
 }
 
+// A file past the cap would be refused as damaged at the next start, so it is never written.
+TEST_F(PrefsStoreFileTest, SaveLargerThanTheCapIsRefused) {
+    auto store = Open();
+    store->WriteString("a", "small");
+    ASSERT_TRUE(store->Flush());
+    store->WriteString("huge", std::string(PrefsStore::kMaxFileBytes, 'x'));
+    EXPECT_FALSE(store->Flush());
+    EXPECT_TRUE(AnyLineHas(log_, PrefsStore::kSaveFailed, "a save may hold")) << LogText();
+    EXPECT_LT(fs::file_size(store->file()), 1000u);
+}
+
+// Each save writes a temporary of its own, so nothing under the old fixed name can block it,
+// and temporaries that a killed save left behind are cleared when the store opens.
+TEST_F(PrefsStoreFileTest, TemporariesAreUniqueAndStaleOnesCleared) {
+    fs::create_directories(dir_.path() / "prefs.json.tmp" / "inside");
+    WriteBytes(dir_.path() / "prefs.json.tmp-a1b2c3", "half a save");
+    WriteBytes(dir_.path() / "prefs.json.bak.tmp-d4e5f6", "half a backup");
+    WriteBytes(dir_.path() / "prefs.json.tmpx", "not ours");
+    {
+        auto store = Open();
+        EXPECT_FALSE(fs::exists(dir_.path() / "prefs.json.tmp-a1b2c3"));
+        EXPECT_FALSE(fs::exists(dir_.path() / "prefs.json.bak.tmp-d4e5f6"));
+        for (int gen = 1; gen <= 3; ++gen) {
+            store->WriteInt("gen", gen);
+            ASSERT_TRUE(store->Flush()) << LogText();
+        }
+    }
+    EXPECT_EQ(Open()->ReadInt("gen"), 3);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"prefs.json", "prefs.json.bak", "prefs.json.tmp",
+                                               "prefs.json.tmpx"}));
+    EXPECT_TRUE(log_.empty()) << LogText();
+}
+
+TEST_F(PrefsStoreFileTest, SecondStoreOnTheSameDirectoryIsRefused) {
+    auto first = Open();
+    try {
+        Open();
+        ADD_FAILURE() << "a second store opened the same directory";
+    } catch (const PrefsStore::DirectoryInUse& e) {
+        EXPECT_NE(std::string(e.what()).find(dir_.path().string()), std::string::npos) << e.what();
+    }
+    first.reset();
+    EXPECT_NO_THROW(Open());
+    // Another directory is not affected.
+    EXPECT_NO_THROW(OpenAt(dir_.path() / "other"));
+}
+
 // ---- recovery from a bad file ----
 
 // Two flushes leave generation 2 in the main file and generation 1 as the backup.
@@ -379,6 +436,14 @@ protected:
         good_text_ = ReadBytes(main_);
         ASSERT_TRUE(fs::exists(bak_));
         ASSERT_TRUE(log_.empty()) << LogText();
+    }
+
+    // For tables of cases: an empty directory with the two generations again.
+    void Fresh() {
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        log_.clear();
+        SetUp();
     }
 
     void ExpectGeneration(const PrefsStore& store, int32_t gen, const std::string& name) {
@@ -462,6 +527,16 @@ const BadFileCase kBadFiles[] = {
     {"repeated_key",
      [](const std::string&) { return Doc(R"({"key":"gen","int":1},{"key":"gen","int":2})"); },
      "entry 1"},
+    // Each of these once cost gigabytes and seconds to refuse.
+    {"nested_arrays", [](const std::string&) { return std::string(1 << 20, '['); }, "nested"},
+    {"nested_in_an_entry",
+     [](const std::string&) {
+         return Doc(R"({"key":"gen","int":)" + std::string(100, '[') + std::string(100, ']') + "}");
+     },
+     "nested"},
+    {"past_the_size_cap",
+     [](const std::string& g) { return g + std::string(PrefsStore::kMaxFileBytes, ' '); },
+     "too large"},
 };
 
 class PrefsStoreBadFileTest : public PrefsStoreRecoveryTest,
@@ -482,6 +557,7 @@ TEST_P(PrefsStoreBadFileTest, IsMovedAsideAndTheBackupLoads) {
     // The next save puts a good main file back.
     store->WriteInt("gen", 3);
     ASSERT_TRUE(store->Flush()) << LogText();
+    store.reset();
     log_.clear();
     ExpectGeneration(*Open(), 3, "first");
     EXPECT_TRUE(log_.empty()) << LogText();
@@ -533,6 +609,80 @@ TEST_F(PrefsStoreRecoveryTest, MissingMainFileFallsBackToTheBackup) {
     auto store = Open();
     ExpectGeneration(*store, 1, "first");
     EXPECT_FALSE(AnyLineHas(log_, "error")) << LogText();
+}
+
+// A FIFO under the file's name once hung start-up in open(); it is set aside like any bad file.
+TEST_F(PrefsStoreRecoveryTest, FifoIsMovedAsideWithoutBlocking) {
+    const struct {
+        const char* name;
+        bool main_too;  // false: only the backup is a FIFO, and the main file is gone
+    } cases[] = {{"main", true}, {"backup", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const fs::path fifo = c.main_too ? main_ : bak_;
+        fs::remove(main_);
+        if (!c.main_too) fs::remove(bak_);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        log_.clear();
+        auto store = Open();
+        EXPECT_TRUE(AnyLineHas(log_, fifo.string(), "not a regular file")) << LogText();
+        EXPECT_TRUE(fs::is_fifo(fifo.string() + ".bad-1")) << LogText();
+        if (c.main_too) {
+            ExpectGeneration(*store, 1, "first");
+        } else {
+            EXPECT_TRUE(store->values().empty());
+        }
+    }
+}
+
+// Only a file that was read and did not parse is set aside. One that cannot be read may hold
+// newer values than the backup: it stays, nothing older is loaded over it, and no save replaces it.
+TEST_F(PrefsStoreRecoveryTest, UnreadableFileIsLeftInPlaceAndNotSavedOver) {
+    const struct {
+        const char* name;
+        bool backup;  // the backup is the unreadable one, and the main file is gone
+        bool needs_non_root;
+        std::function<void(const fs::path&)> spoil;
+    } cases[] = {
+        {"main_no_permission", false, true,
+         [](const fs::path& f) { fs::permissions(f, fs::perms::none); }},
+        {"main_symlink_loop", false, false,
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink(f.filename(), f);
+         }},
+        {"backup_symlink_loop", true, false,
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink(f.filename(), f);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root reads any file whatever its mode.
+        if (c.needs_non_root && ::geteuid() == 0) continue;
+        Fresh();
+        const fs::path spoilt = c.backup ? bak_ : main_;
+        if (c.backup) fs::remove(main_);
+        c.spoil(spoilt);
+        log_.clear();
+        {
+            auto store = Open();
+            EXPECT_TRUE(AnyLineHas(log_, "cannot read " + spoilt.string(), "left where it is"))
+                << LogText();
+            EXPECT_TRUE(store->values().empty());
+            EXPECT_FALSE(fs::exists(fs::symlink_status(spoilt.string() + ".bad-1")));
+            store->WriteInt("gen", 3);
+            EXPECT_FALSE(store->Flush());
+            EXPECT_TRUE(AnyLineHas(log_, PrefsStore::kSaveFailed, "could not be read"))
+                << LogText();
+        }
+        EXPECT_TRUE(fs::exists(fs::symlink_status(spoilt)));
+        if (!c.backup) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(bak_.string() + ".bad-1")));
+        }
+    }
 }
 
 TEST_F(PrefsStoreRecoveryTest, MainFileThatIsADirectoryIsMovedAside) {
@@ -646,6 +796,35 @@ TEST(PrefsStoreKillTest, KilledWriterLeavesTheLastFlushedValues) {
     }
     // Otherwise the test proved nothing.
     EXPECT_GT(rounds_with_reports, 0);
+}
+
+// The lock holds across processes, and a killed holder leaves none behind.
+TEST(PrefsStoreLockTest, RunningProcessHoldsTheDirectory) {
+    TempDir dir;
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    std::string child = MOMSIM_KILL_CHILD;
+    std::string arg = dir.path().string();
+    char* argv[] = {child.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, child.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    ASSERT_EQ(spawned, 0) << "cannot start " << child;
+    // Its first report means it has the store open.
+    char c = 0;
+    const bool reported = ::read(fds[0], &c, 1) == 1;
+    EXPECT_TRUE(reported);
+    if (reported) {
+        EXPECT_THROW(PrefsStore store(dir.path()), PrefsStore::DirectoryInUse);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    EXPECT_NO_THROW(PrefsStore store(dir.path()));
 }
 
 #endif
