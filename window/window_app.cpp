@@ -256,6 +256,26 @@ int Play(const PlayOptions& o) {
                      "`momsim run --shots DIR FILE` draws pictures without one\n";
         return 1;
     }
+    // The saved game first: a second game on the same data directory stops here, in one line.
+    EngineOptions eo;
+    eo.dataDir = o.dataDir;
+    std::unique_ptr<Engine> owned;
+    try {
+        owned = std::make_unique<Engine>(eo);
+    } catch (const PrefsStore::DirectoryInUse& e) {
+        std::cerr << "momsim: " << e.what() << "\n";
+        return kExitStore;
+    }
+    Engine& engine = *owned;
+    scenes::RegisterAll(engine);
+    if (!engine.HasScene(o.scene)) {
+        std::string list;
+        for (const auto& n : engine.SceneNames())
+            list += (list.empty() ? "" : ", ") + n;
+        std::cerr << "momsim: no scene \"" << o.scene << "\"; scenes are " << list << "\n";
+        return 2;
+    }
+
     // On X alone, ask for X: a display that cannot be reached is then said so plainly.
     if (!(wayland && *wayland) && !std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -282,9 +302,6 @@ int Play(const PlayOptions& o) {
         return 1;
     }
 
-    EngineOptions eo;
-    eo.dataDir = o.dataDir;
-    Engine engine(eo);
     engine.SetWallClock(std::time(nullptr));
     engine.app().deviceModel = "momsim desktop";
     sound::AudioOut audio;
@@ -298,7 +315,11 @@ int Play(const PlayOptions& o) {
         if (e.kind == "log" && e.fields.value("level", "") != "info")
             std::cerr << "momsim: " << e.fields.value("text", "") << "\n";
     });
-    scenes::RegisterAll(engine);
+    // The sink goes before what it writes to, however Play ends.
+    struct SinkReset {
+        Engine& engine;
+        ~SinkReset() { engine.SetTraceSink({}); }
+    } sinkReset{engine};
     if (!o.mode.empty()) {
         const char* key = LevelManager::LevelIndexKey(o.mode);
         engine.prefs().WriteString(keys::ModeName, o.mode);
@@ -311,13 +332,6 @@ int Play(const PlayOptions& o) {
         const std::string saved = engine.prefs().ReadString(keys::ModeName);
         if (const char* key = LevelManager::LevelIndexKey(saved))
             engine.prefs().WriteInt(key, o.level);
-    }
-    if (!engine.HasScene(o.scene)) {
-        std::string list;
-        for (const auto& n : engine.SceneNames())
-            list += (list.empty() ? "" : ", ") + n;
-        std::cerr << "momsim: no scene \"" << o.scene << "\"; scenes are " << list << "\n";
-        return 2;
     }
     engine.LoadSceneNow(o.scene);
 
@@ -450,7 +464,6 @@ int Play(const PlayOptions& o) {
     }
     // Closing the window is an orderly exit: the store is made durable.
     engine.Quit();
-    engine.SetTraceSink({});
     return 0;
 }
 
