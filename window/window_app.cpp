@@ -247,14 +247,7 @@ int Play(const PlayOptions& o) {
     if (!o.mode.empty() && !LevelManager::LevelIndexKey(o.mode)) {
         std::cerr << "momsim: no mode \"" << o.mode << "\"; modes are " << modes::NewIsComming
                   << ", " << modes::GoodNews << ", " << modes::Angel << "\n";
-        return 2;
-    }
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(x11 && *x11) && !(wayland && *wayland)) {
-        std::cerr << "momsim: no display to open a window on (DISPLAY is not set); "
-                     "`momsim run --shots DIR FILE` draws pictures without one\n";
-        return 1;
+        return kExitMalformed;
     }
     // The saved game first: a second game on the same data directory stops here, in one line.
     EngineOptions eo;
@@ -273,9 +266,16 @@ int Play(const PlayOptions& o) {
         for (const auto& n : engine.SceneNames())
             list += (list.empty() ? "" : ", ") + n;
         std::cerr << "momsim: no scene \"" << o.scene << "\"; scenes are " << list << "\n";
-        return 2;
+        return kExitMalformed;
     }
 
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(x11 && *x11) && !(wayland && *wayland)) {
+        std::cerr << "momsim: no display to open a window on (DISPLAY is not set); "
+                     "`momsim run --shots DIR FILE` draws pictures without one\n";
+        return 1;
+    }
     // On X alone, ask for X: a display that cannot be reached is then said so plainly.
     if (!(wayland && *wayland) && !std::getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
