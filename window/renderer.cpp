@@ -24,6 +24,8 @@ const Color kMarker = Color::Hex(0xffc21a);
 // Shader bodies shared by desktop GL 3.3 and GL ES 3.0; only the first line differs.
 constexpr const char* kVersion = "#version 330 core\n";
 
+// Lit per vertex: the shapes are flat-sided boxes and smooth round ones, which look the same
+// lit per vertex, and the software renderer then shades each pixel with one colour read.
 constexpr const char* kWorldVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -34,44 +36,35 @@ layout(location = 5) in vec4 aM3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in float aGlow;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
+uniform vec3 uLightDir;
+uniform vec3 uEye;
+uniform vec3 uFog;
 out vec4 vColor;
-out float vGlow;
 void main() {
     mat4 m = mat4(aM0, aM1, aM2, aM3);
     vec4 w = m * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = transpose(inverse(mat3(m))) * aNormal;
-    vColor = aColor;
-    vGlow = aGlow;
+    vec3 n = normalize(transpose(inverse(mat3(m))) * aNormal);
+    vec3 v = normalize(uEye - w.xyz);
+    if (dot(n, v) < 0.0) n = -n;
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    vec3 ambient = mix(vec3(0.38, 0.36, 0.42), vec3(0.60, 0.62, 0.68), 0.5 + 0.5 * n.y);
+    vec3 c = aColor.rgb * (ambient + vec3(0.75, 0.72, 0.66) * diffuse);
+    // Darkened silhouettes keep shapes apart where colours are close.
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    c *= 1.0 - 0.35 * rim * rim * rim;
+    c = mix(c, aColor.rgb, aGlow);
+    float fog = clamp((length(uEye - w.xyz) - 35.0) / 80.0, 0.0, 0.7);
+    vColor = vec4(mix(c, uFog, fog), aColor.a);
     gl_Position = uViewProj * w;
 }
 )";
 
 constexpr const char* kWorldFs = R"(
 precision mediump float;
-uniform vec3 uLightDir;
-uniform vec3 uEye;
-uniform vec3 uFog;
-in vec3 vNormal;
-in vec3 vWorld;
 in vec4 vColor;
-in float vGlow;
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    vec3 v = normalize(uEye - vWorld);
-    if (dot(n, v) < 0.0) n = -n;
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    vec3 ambient = mix(vec3(0.38, 0.36, 0.42), vec3(0.60, 0.62, 0.68), 0.5 + 0.5 * n.y);
-    vec3 c = vColor.rgb * (ambient + vec3(0.75, 0.72, 0.66) * diffuse);
-    // Darkened silhouettes keep shapes apart where colours are close.
-    float rim = 1.0 - max(dot(n, v), 0.0);
-    c *= 1.0 - 0.35 * rim * rim * rim;
-    c = mix(c, vColor.rgb, vGlow);
-    float fog = clamp((length(uEye - vWorld) - 35.0) / 80.0, 0.0, 0.7);
-    fragColor = vec4(mix(c, uFog, fog), vColor.a);
+    fragColor = vColor;
 }
 )";
 
@@ -179,11 +172,6 @@ void BuildMesh(MeshId id, std::vector<Vertex>& v, std::vector<uint16_t>& idx) {
         }
         return base;
     };
-    auto strip = [&](uint16_t a, uint16_t b) {
-        for (int i = 0; i < kSeg; ++i)
-            for (int k : {0, 1, kSeg + 2, 0, kSeg + 2, kSeg + 1})
-                idx.push_back(static_cast<uint16_t>((k <= 1 ? a : b - (kSeg + 1)) + i + k));
-    };
     auto cap = [&](float y, float r, float ny) {
         auto centre = static_cast<uint16_t>(v.size());
         v.push_back({0, y, 0, 0, ny, 0});
@@ -263,7 +251,21 @@ void BuildMesh(MeshId id, std::vector<Vertex>& v, std::vector<uint16_t>& idx) {
         default:
             break;
     }
-    (void)strip;
+    // Every triangle wound the same way round its outward normal, so back faces can be culled.
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+        const Vertex& a = v[idx[t]];
+        const Vertex& b = v[idx[t + 1]];
+        const Vertex& c = v[idx[t + 2]];
+        Vector3 face = Vector3::Cross({b.px - a.px, b.py - a.py, b.pz - a.pz},
+                                      {c.px - a.px, c.py - a.py, c.pz - a.pz});
+        Vector3 normal{a.nx + b.nx + c.nx, a.ny + b.ny + c.ny, a.nz + b.nz + c.nz};
+        if (Vector3::Dot(face, normal) < 0) std::swap(idx[t + 1], idx[t + 2]);
+    }
+}
+
+// Closed shapes show only their outside; flat ones are seen from both sides.
+bool Closed(int mesh) {
+    return mesh == kBox || mesh == kCylinder || mesh == kSphere || mesh == kCone;
 }
 
 struct Instance {
@@ -529,6 +531,10 @@ void Renderer::Impl::FlushWorld() {
             auto& list = lists[id];
             if (list.empty()) continue;
             Mesh& m = meshes[id];
+            if (Closed(id))
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
             glBindVertexArray(m.vao);
             glBindBuffer(GL_ARRAY_BUFFER, m.instances);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)),
@@ -550,12 +556,17 @@ void Renderer::Impl::FlushWorld() {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    // The view mirrors the game's left-handed world into GL's right-handed eye, which turns the
+    // outward (counter-clockwise) faces clockwise on screen.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
     pass(opaque);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     pass(clear);
     glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
 }
 
@@ -744,25 +755,17 @@ void Renderer::Impl::Rect(const UiRect& r, Color c, float radius) {
     float hx = r.w / 2, hy = r.h / 2;
     radius = std::clamp(radius, 0.0f, std::min(hx, hy));
     float su = font.whiteS(), sv = font.whiteT();
-    // Half a pixel of margin so the soft edge is not cut.
-    float m = 1;
+    // Square corners need no edge distance: the quad is the shape (half size 0 tells the
+    // shader). Round ones get a pixel of margin so the soft edge is not cut.
+    bool round = radius >= 0.5f;
+    float m = round ? 1.0f : 0.0f;
     UiVertex corners[4];
     const float xs[4] = {-hx - m, hx + m, hx + m, -hx - m};
     const float ys[4] = {-hy - m, -hy - m, hy + m, hy + m};
     for (int i = 0; i < 4; ++i)
-        corners[i] = {r.x + hx + xs[i],
-                      r.y + hy + ys[i],
-                      su,
-                      sv,
-                      c.r,
-                      c.g,
-                      c.b,
-                      c.a,
-                      xs[i],
-                      ys[i],
-                      hx,
-                      hy,
-                      radius};
+        corners[i] = {
+            r.x + hx + xs[i], r.y + hy + ys[i], su,    sv, c.r, c.g, c.b, c.a, xs[i], ys[i],
+            round ? hx : 0,   round ? hy : 0,   radius};
     for (int i : {0, 1, 2, 0, 2, 3})
         ui.push_back(corners[i]);
 }
