@@ -383,12 +383,14 @@ struct Renderer::Impl {
     Mesh meshes[kMeshCount];
     std::vector<Instance> opaque[kMeshCount];
     std::vector<Instance> clear[kMeshCount];
+    std::vector<Instance> marker[kMeshCount];
     GLuint atlasTexture = 0;
     GLuint uiVao = 0, uiVbo = 0;
     std::vector<UiVertex> ui;
     std::vector<GlyphQuad> glyphs;
     Mat4 viewProj;
-    float frustum[6][4] = {};  // planes a x + b y + c z + d >= 0 inside, normalised
+    float frustum[6][4] = {};
+    bool addingMarker = false;  // planes a x + b y + c z + d >= 0 inside, normalised
     Eye eye;
     int width = 0, height = 0;
     DrawReport* report = nullptr;
@@ -396,6 +398,8 @@ struct Renderer::Impl {
     bool Init(const std::string& fontPath, std::string& why);
     void Destroy();
     void Add(MeshId mesh, const Mat4& model, Color c, float glow = 0);
+    // The objective's marker: drawn like any shape, and again faintly where walls hide it.
+    void AddMarker(MeshId mesh, const Mat4& model, Color c, float glow);
     void FlushWorld();
     bool Project(const Vector3& p, float& sx, float& sy) const;
     void World(const Engine& engine, double time);
@@ -522,6 +526,7 @@ void Renderer::Impl::Add(MeshId mesh, const Mat4& model, Color c, float glow) {
     inst.color[0] = c.r, inst.color[1] = c.g, inst.color[2] = c.b, inst.color[3] = c.a;
     inst.glow = glow;
     (c.a < 0.999f ? clear : opaque)[mesh].push_back(inst);
+    if (addingMarker) marker[mesh].push_back(inst);
     ++report->shapes;
 }
 
@@ -565,9 +570,23 @@ void Renderer::Impl::FlushWorld() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     pass(clear);
+    // Where the marker is hidden, a faint copy shows through, so a player sees which way to go
+    // from the other side of a wall.
+    for (auto& list : marker)
+        for (Instance& i : list)
+            i.color[3] *= 0.5f;
+    glDepthFunc(GL_GREATER);
+    pass(marker);
+    glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
+}
+
+void Renderer::Impl::AddMarker(MeshId mesh, const Mat4& model, Color c, float glow) {
+    addingMarker = true;
+    Add(mesh, model, c, glow);
+    addingMarker = false;
 }
 
 bool Renderer::Impl::Project(const Vector3& p, float& sx, float& sy) const {
@@ -672,16 +691,16 @@ void Renderer::Impl::World(const Engine& engine, double time) {
         Vector3 at = goal->transform.position();
         float pulse = 0.5f + 0.5f * static_cast<float>(std::sin(time * 4));
         float size = 2.6f + 0.25f * pulse;
-        Add(kRing, Mat4::Translate(at + Vector3{0, 0.04f, 0}) * Mat4::Scale({size, 1, size}),
-            {kMarker.r, kMarker.g, kMarker.b, 0.9f}, 1);
-        Add(kDisc, Mat4::Translate(at + Vector3{0, 0.03f, 0}) * Mat4::Scale({size, 1, size}),
-            {kMarker.r, kMarker.g, kMarker.b, 0.18f + 0.1f * pulse}, 1);
+        AddMarker(kRing, Mat4::Translate(at + Vector3{0, 0.04f, 0}) * Mat4::Scale({size, 1, size}),
+                  {kMarker.r, kMarker.g, kMarker.b, 0.9f}, 1);
+        AddMarker(kDisc, Mat4::Translate(at + Vector3{0, 0.03f, 0}) * Mat4::Scale({size, 1, size}),
+                  {kMarker.r, kMarker.g, kMarker.b, 0.18f + 0.1f * pulse}, 1);
         float bob = 0.2f * static_cast<float>(std::sin(time * 3));
-        Mat4 arrow = Mat4::Translate(at + Vector3{0, 2.5f + bob, 0}) *
+        Mat4 arrow = Mat4::Translate(at + Vector3{0, 2.2f + bob, 0}) *
                      Mat4::Rotate(Quaternion::Euler(0, static_cast<float>(time * 90), 0));
-        Add(kCone, arrow * Mat4::Scale({0.55f, 0.55f, 0.55f}), kMarker, 0.55f);
-        Add(kBox, arrow * Mat4::Translate({0, 0.5f, 0}) * Mat4::Scale({0.2f, 0.5f, 0.2f}), kMarker,
-            0.55f);
+        AddMarker(kCone, arrow * Mat4::Scale({0.55f, 0.55f, 0.55f}), kMarker, 0.55f);
+        AddMarker(kBox, arrow * Mat4::Translate({0, 0.5f, 0}) * Mat4::Scale({0.2f, 0.5f, 0.2f}),
+                  kMarker, 0.55f);
         report->objectiveShown = true;
     }
     FlushWorld();
