@@ -206,13 +206,13 @@ bool Offscreen::Open(int width, int height, std::string& why) {
     return true;
 }
 
-Picture Offscreen::Render(const Engine& engine) {
+Picture Offscreen::Render(const Engine& engine, const gfx::PointerLook& pointer) {
     Impl& r = *impl_;
     SDL_GL_MakeCurrent(r.gl.window, r.gl.context);
     glBindFramebuffer(GL_FRAMEBUFFER, r.target.fbo);
     Picture p;
     LayoutUiInto(engine, static_cast<float>(r.width), static_cast<float>(r.height), p.layout);
-    r.renderer.Draw(engine, r.width, r.height, p.layout, {});
+    r.renderer.Draw(engine, r.width, r.height, p.layout, pointer);
     p.report = r.renderer.report();
     ReadPixels(r.width, r.height, p);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -55,7 +55,7 @@ public:
     Offscreen& operator=(const Offscreen&) = delete;
 
     bool Open(int width, int height, std::string& why);
-    Picture Render(const Engine& engine);
+    Picture Render(const Engine& engine, const gfx::PointerLook& pointer = {});
     // Draws a frame and waits until GL has finished it, reading nothing back (for timing).
     void Draw(const Engine& engine);
 

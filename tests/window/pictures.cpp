@@ -281,6 +281,52 @@ TEST_F(Pictures, FirstLevelReadsAtAGlance) {
         ExpectButton(pause, button);
 }
 
+// One button in the middle of an empty world, drawn as the pointer and the game leave it.
+TEST_F(Pictures, ButtonsShowTheirStateInTheirTint) {
+    Engine engine;
+    GameObject& canvas = engine.CreateObject("Canvas");
+    CanvasGroup& group = canvas.AddComponent<CanvasGroup>();
+    GameObject& holder = engine.CreateObject("Work", &canvas);
+    holder.AddComponent<RectTransform>().sizeDelta = {600, 300, 0};
+    Image& image = holder.AddComponent<Image>();
+    image.color = {0.2f, 0.6f, 1.0f, 1};
+    Button& button = holder.AddComponent<Button>();
+    const Color sky = Color::Hex(0xbfd8ea);
+    auto centre = [&](const gfx::PointerLook& look = {}) {
+        window::Picture p = offscreen_->Render(engine, look);
+        const uint8_t* px = p.at(p.width / 2, p.height / 2);
+        return Color{px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, 1};
+    };
+    auto over = [&](Color c, float a) {
+        return Color{c.r * a + sky.r * (1 - a), c.g * a + sky.g * (1 - a),
+                     c.b * a + sky.b * (1 - a), 1};
+    };
+    auto expectNear = [](Color got, Color want, const char* state) {
+        EXPECT_NEAR(got.r, want.r, 0.02f) << state;
+        EXPECT_NEAR(got.g, want.g, 0.02f) << state;
+        EXPECT_NEAR(got.b, want.b, 0.02f) << state;
+    };
+    const Color c = image.color;
+    expectNear(centre(), c, "normal");
+    auto tinted = [&](Color t) { return Color{c.r * t.r, c.g * t.g, c.b * t.b, 1}; };
+    expectNear(centre({&button, {}, {}}), tinted(button.highlightedColor), "hovered");
+    expectNear(centre({{}, &button, {}}), tinted(button.pressedColor), "pressed");
+    button.interactable = false;
+    // A locked button shows its disabled tint even under the pointer.
+    expectNear(centre({&button, &button, {}}), over(tinted(button.disabledColor), 0.5f),
+               "not interactable");
+    button.interactable = true;
+    image.greyedOut = true;
+    Color grey = centre();
+    EXPECT_NEAR(grey.r, grey.g, 0.02f);
+    EXPECT_NEAR(grey.g, grey.b, 0.02f);
+    image.greyedOut = false;
+    group.alpha = 0.5f;
+    expectNear(centre(), over(c, 0.5f), "half-faded panel");
+    group.alpha = 0;
+    expectNear(centre(), sky, "hidden panel");
+}
+
 TEST_F(Pictures, ShotsAreWrittenAsPngFiles) {
     auto dir =
         std::filesystem::temp_directory_path() / ("momsim-shots-" + std::to_string(::getpid()));
