@@ -525,6 +525,7 @@ void ScenarioRunner::Dispatch(const Words& w) {
         {"analytics", &ScenarioRunner::CmdServices},
         {"mark", &ScenarioRunner::CmdMark},
         {"dump", &ScenarioRunner::CmdDump},
+        {"shot", &ScenarioRunner::CmdShot},
         {"expect", &ScenarioRunner::CmdExpect},
     };
     auto it = kCommands.find(w[0]);
@@ -652,6 +653,15 @@ void ScenarioRunner::CmdScroll(const Words& w) {
     Need(w, 2, "scroll D");
     const double d = Number(w[1], -kMaxPointer, kMaxPointer, "scroll D");
     engine().input().scroll = static_cast<float>(d);
+}
+
+void ScenarioRunner::CmdShot(const Words& w) {
+    Need(w, 2, "shot NAME");
+    // The name becomes a file name in the shots directory; it may not climb out of it.
+    const std::string& name = w[1];
+    if (name.empty() || name.find('/') != std::string::npos || name.front() == '.')
+        Error("a shot name is a plain file name: " + Quote(name));
+    if (options_.shot) options_.shot(engine(), name);
 }
 
 void ScenarioRunner::CmdSlider(const Words& w) {

@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/follow_camera.h"
 #include "platform/physics.h"
+#include "scenes/layouts.h"
 #include "scenes/level_builder.h"
 #include "scenes/persistent_managers.h"
 #include "scenes/places.h"
@@ -191,6 +192,7 @@ void BuildMainGame() {
     GameObject& canvas = Child(root, "Canvas");
     BuildHud(gm, canvas, self);
     BuildPopups(gm, canvas, self);
+    LayOutMainGame(root);
 
     gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), gm.motherClothes);
     gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), gm.motherClothes);
