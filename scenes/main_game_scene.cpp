@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/main_game_sound.h"
+#include "level/back_key.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "platform/animation.h"
@@ -199,6 +200,10 @@ void BuildMainGame() {
     gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), gm.motherClothes);
 
     BuildMainGameSound();
+
+    auto& back = Root("BackKey").AddComponent<BackKey>();
+    back.buttons = {"PauseButton(ResumeButton)", "PauseButton2(ResumeButton)", "ClosePopUpPanel",
+                    "PauseButton(GamePauseButton)", "PauseButton2(GamePauseButton)"};
 }
 
 // The completion screen comes later; the managers are there in case it is the first scene.
