@@ -43,6 +43,14 @@ public:
     bool blocksRaycasts = true;
 };
 
+// Where a UI subtree draws among the rest of its scene: a higher order draws (and takes touches)
+// above a lower one, equal orders follow the hierarchy. Popups and menus use it to stand above
+// the UI of whatever level is playing, which the scene builds after them.
+class Canvas : public Component {
+public:
+    int sortingOrder = 0;
+};
+
 // Layout only; nothing is drawn, so these are kept as set. The z parts are unused.
 class RectTransform : public Component {
 public:

@@ -37,7 +37,7 @@ bool IsUi(const GameObject& g) {
     for (const auto& c : g.components()) {
         const std::type_info& t = typeid(*c);
         if (t == typeid(RectTransform) || t == typeid(CanvasGroup) || t == typeid(Image) ||
-            t == typeid(Text) || t == typeid(Button) || t == typeid(Slider))
+            t == typeid(Text) || t == typeid(Button) || t == typeid(Slider) || t == typeid(Canvas))
             return true;
     }
     return false;
@@ -55,7 +55,7 @@ struct Walk {
     std::vector<UiElement>& out;
 
     void Visit(const GameObject& g, const CanvasRect& parentRect, const Affine& parentXf,
-               float alpha, bool raycast, bool underUi) {
+               float alpha, bool raycast, bool underUi, int order) {
         if (!g.activeSelf() || g.destroying()) return;
         bool ui = IsUi(g);
         CanvasRect rect = parentRect;
@@ -63,6 +63,8 @@ struct Walk {
         if (ui) {
             if (const auto* rt = g.GetComponent<RectTransform>())
                 rect = ResolveRect(*rt, parentRect);
+            if (const auto* canvas = g.GetComponent<Canvas>(); canvas && canvas->enabled())
+                order = canvas->sortingOrder;
             for (const auto& c : g.components()) {
                 const auto* group = dynamic_cast<const CanvasGroup*>(c.get());
                 if (!group || !group->enabled()) continue;
@@ -85,13 +87,14 @@ struct Walk {
             e.alpha = alpha;
             e.raycast = raycast;
             e.scale = std::fabs(xf.sx);
+            e.order = order;
             out.push_back(e);
         } else if (!underUi) {
             rect = parentRect;
         }
         for (const auto& child : g.children())
             if (const GameObject* c = child.get())
-                Visit(*c, rect, xf, alpha, raycast, ui || underUi);
+                Visit(*c, rect, xf, alpha, raycast, ui || underUi, order);
     }
 };
 
@@ -107,8 +110,11 @@ void LayoutUiInto(const Engine& engine, float windowWidth, float windowHeight, U
     Walk walk{windowHeight, out.elements};
     for (int scene : {engine.activeSceneId(), Engine::kPersistentScene}) {
         if (scene == Engine::kPersistentScene && engine.activeSceneId() == scene) continue;
+        const auto first = static_cast<std::ptrdiff_t>(out.elements.size());
         for (const GameObject* root : engine.RootObjects(scene))
-            walk.Visit(*root, screen, toWindow, 1, true, false);
+            walk.Visit(*root, screen, toWindow, 1, true, false, 0);
+        std::stable_sort(out.elements.begin() + first, out.elements.end(),
+                         [](const UiElement& a, const UiElement& b) { return a.order < b.order; });
     }
 }
 

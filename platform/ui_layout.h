@@ -45,6 +45,7 @@ struct UiElement {
     float alpha = 1;      // CanvasGroup alphas multiplied down the tree
     bool raycast = true;  // no CanvasGroup here or above has turned off raycast blocking
     float scale = 1;      // window pixels per canvas unit here, for font sizes and corners
+    int order = 0;        // the sorting order of the nearest Canvas above, or 0
 };
 
 struct UiLayout {
@@ -53,8 +54,9 @@ struct UiLayout {
 };
 
 // Lays out every active UI object of the loaded scenes (the active scene's first, the persistent
-// one's on top). An object is UI when it has a RectTransform, CanvasGroup, Image, Text, Button
-// or Slider; one without a RectTransform fills its parent; UI under no UI fills the window.
+// one's on top; within a scene, by Canvas sorting order, then hierarchy). An object is UI when it
+// has a RectTransform, CanvasGroup, Image, Text, Button or Slider; one without a RectTransform
+// fills its parent; UI under no UI fills the window.
 UiLayout LayoutUi(const Engine& engine, float windowWidth, float windowHeight);
 void LayoutUiInto(const Engine& engine, float windowWidth, float windowHeight, UiLayout& out);
 

@@ -82,6 +82,7 @@ void ApplyLayout(GameObject& root, std::span<const LayoutRow> rows) {
             if (*row.sprite) image.sprite = row.sprite;
             image.cornerRadius = row.radius;
         }
+        if (row.layer != 0) Ensure<Canvas>(*g).sortingOrder = row.layer;
         Text* text = g->GetComponent<Text>();
         if (!text && row.caption) {
             text = &g->AddComponent<Text>();

@@ -15,6 +15,11 @@ constexpr uint32_t kShade = 0x3b3048ff;  // a dark pill behind HUD text
 constexpr uint32_t kDim = 0x120e18a6;    // behind a popup
 constexpr uint32_t kCard = 0xfffaf5ff;   // a popup's box
 
+// Popups and menus stand above the objective line of the level being played (built after
+// them); the fader stands above everything.
+constexpr int kPopupLayer = 10;
+constexpr int kFaderLayer = 100;
+
 // The walking HUD: coins top left, pause top right, the joystick bottom left, pick and work
 // bottom right, within a thumb's reach.
 // clang-format off
@@ -36,14 +41,15 @@ constexpr LayoutRow kHud[] = {
     {.path = "Canvas/CarPauseButton", .anchor = A::TopRight, .x = -40, .y = -36, .w = 120, .h = 120,
      .fill = kPink, .sprite = "icon:pause", .radius = 36},
     // Black over everything when the scene opens; its group fades it out.
-    {.path = "Canvas/FaderPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x000000ff},
+    {.path = "Canvas/FaderPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x000000ff,
+     .layer = kFaderLayer},
 };
 // clang-format on
 
 // The level briefing, centred, over a dimmed world.
 // clang-format off
 constexpr LayoutRow kBriefing[] = {
-    {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kDim},
+    {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kDim, .layer = kPopupLayer},
     {.path = "Box", .anchor = A::Center, .w = 1100, .h = 600, .fill = kCard, .radius = 48},
     {.path = "Box/ObjectivePopupMassage", .anchor = A::Stretch, .y = 60, .w = -140, .h = -260,
      .font = 60, .ink = kInk},
@@ -55,7 +61,7 @@ constexpr LayoutRow kBriefing[] = {
 // A pause menu: its buttons in a column on a card.
 // clang-format off
 constexpr LayoutRow kPauseMenu[] = {
-    {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kDim},
+    {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kDim, .layer = kPopupLayer},
     {.path = "Box", .anchor = A::Center, .w = 760, .h = 860, .fill = kCard, .radius = 48},
     {.path = "Box/ResumeButton", .anchor = A::Top, .y = -70, .w = 560, .h = 124, .fill = kGreen,
      .radius = 62, .font = 54, .ink = 0xffffffff, .caption = "Resume"},
@@ -80,7 +86,8 @@ constexpr LayoutRow kPauseCoins[] = {
 
 // clang-format off
 constexpr LayoutRow kCoinsPopup[] = {
-    {.path = "", .anchor = A::Center, .w = 1000, .h = 600, .fill = kCard, .radius = 48},
+    {.path = "", .anchor = A::Center, .w = 1000, .h = 600, .fill = kCard, .radius = 48,
+     .layer = kPopupLayer},
     {.path = "Message", .anchor = A::Top, .y = -70, .w = 860, .h = 260, .font = 56, .ink = kInk},
     {.path = "WatchAdButton", .anchor = A::Bottom, .x = -220, .y = 70, .w = 400, .h = 124,
      .fill = kGreen, .radius = 62, .font = 50, .ink = 0xffffffff, .caption = "Watch ad"},
@@ -93,7 +100,8 @@ constexpr LayoutRow kCoinsPopup[] = {
 
 // clang-format off
 constexpr LayoutRow kDoctorPanel[] = {
-    {.path = "", .anchor = A::Center, .w = 1100, .h = 700, .fill = kCard, .radius = 48},
+    {.path = "", .anchor = A::Center, .w = 1100, .h = 700, .fill = kCard, .radius = 48,
+     .layer = kPopupLayer},
     {.path = "AllCoinsText[2]", .anchor = A::TopLeft, .x = 40, .y = -36, .w = 320, .h = 104,
      .fill = kShade, .radius = 52, .font = 56, .ink = 0xffd24aff},
     {.path = "CloseButton", .anchor = A::TopRight, .x = -24, .y = -24, .w = 96, .h = 96,

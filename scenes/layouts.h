@@ -39,6 +39,7 @@ struct LayoutRow {
     uint32_t ink = 0x2b2233ff;  // the Text's colour
     TextAlign align = TextAlign::Center;
     const char* caption = nullptr;  // a label for an element that has no Text of its own
+    int layer = 0;  // non-zero: the element and its children draw above lower layers (a Canvas)
 };
 
 // Sets each row's RectTransform and look on the objects below `root`. A row naming no object

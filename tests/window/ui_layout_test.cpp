@@ -214,5 +214,26 @@ TEST(UiLayout, HitTestFindsTheTopmostTargetThatBlocksRaycasts) {
     EXPECT_EQ(HitTest(layout, 10, 10), nullptr);
 }
 
+TEST(UiLayout, CanvasOrderLiftsAMenuAboveUiBuiltAfterIt) {
+    Tree t;
+    // A level's line, built after the menu, would otherwise cover the button.
+    GameObject& line = t.engine.CreateObject("ObjectiveLine");
+    line.AddComponent<Image>();
+    UiLayout layout = LayoutUi(t.engine, 1920, 1080);
+    EXPECT_EQ(HitTest(layout, 600, 700)->object.get(), &line);
+
+    t.panel.AddComponent<Canvas>().sortingOrder = 10;
+    layout = LayoutUi(t.engine, 1920, 1080);
+    const UiElement* hit = HitTest(layout, 600, 700);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(ButtonOf(*hit), t.button.GetComponent<Button>());
+    // The order passes down the subtree; equal orders keep the hierarchy's order.
+    EXPECT_EQ(FindElement(layout, t.button)->order, 10);
+    EXPECT_LT(FindElement(layout, t.canvas) - layout.elements.data(),
+              FindElement(layout, line) - layout.elements.data());
+    EXPECT_LT(FindElement(layout, line) - layout.elements.data(),
+              FindElement(layout, t.box) - layout.elements.data());
+}
+
 }  // namespace
 }  // namespace momsim
