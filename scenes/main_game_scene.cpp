@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/main_game_sound.h"
+#include "level/back_key.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "platform/animation.h"
@@ -9,6 +10,7 @@
 #include "platform/follow_camera.h"
 #include "platform/physics.h"
 #include "scenes/doctor_panel.h"
+#include "scenes/layouts.h"
 #include "scenes/level_builder.h"
 #include "scenes/persistent_managers.h"
 #include "scenes/places.h"
@@ -191,6 +193,7 @@ void BuildMainGame() {
     GameObject& canvas = Child(root, "Canvas");
     BuildHud(gm, canvas, self);
     BuildPopups(gm, canvas, self);
+    LayOutMainGame(root);
 
     LevelShared shared;
     shared.motherClothes = gm.motherClothes;
@@ -204,6 +207,10 @@ void BuildMainGame() {
     gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), shared);
 
     BuildMainGameSound();
+
+    auto& back = Root("BackKey").AddComponent<BackKey>();
+    back.buttons = {"PauseButton(ResumeButton)", "PauseButton2(ResumeButton)", "ClosePopUpPanel",
+                    "PauseButton(GamePauseButton)", "PauseButton2(GamePauseButton)"};
 }
 
 // The completion screen comes later; the managers are there in case it is the first scene.
