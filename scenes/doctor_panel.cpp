@@ -59,7 +59,7 @@ void BuildTabs(DoctorManager& store, GameObject& panel, const Ref<DoctorManager>
         // The label and icon grey out with their tab.
         for (const char* part : {"Icon", "Label"}) {
             GameObject& child = Child(tab, part);
-            child.AddComponent<Image>();
+            if (part == std::string("Icon")) child.AddComponent<Image>();
             auto& pulse = child.AddComponent<Tween>();
             pulse.property = TweenProperty::Scale;
             pulse.style = TweenStyle::PingPong;
@@ -163,14 +163,19 @@ GameObject& BuildDoctorPanel(GameManager& gm, GameObject& canvas) {
     GameObject& list = Child(panel, "ObjectiveConatiner", false);
     store.ObjectiveConatiner = &list;
     store.ObjectiveText = &AddText(Child(list, "ObjectiveText"));
+    // Line by line beside the icons and ticks.
+    store.ObjectiveText->verticalAlign = TextVAlign::Top;
     store.BuyingItemIcon = HiddenList(list, "BuyingItemIcon", kIcons);
     store.BuyingItemTick = HiddenList(list, "BuyingItemTick", kTicks);
 
+    // A hand over an item sits on that item's page, so it goes with the page; a hand over a tab
+    // stays above the pages.
     GameObject& hints = Child(panel, "Hints");
-    store.Appointment_tutorial_Hand = HiddenList(hints, "Appointment_tutorial_Hand", 2);
-    store.Cloth_tutorial_Hand = HiddenList(hints, "Cloth_tutorial_Hand", 1);
-    store.Pill_tutorial_Hand = HiddenList(hints, "Pill_tutorial_Hand", 1);
-    store.tutorial_Hand_Fruit = HiddenList(hints, "tutorial_Hand_Fruit", 2);
+    store.Appointment_tutorial_Hand = {&Child(*pages[2], "Appointment_tutorial_Hand[0]", false),
+                                       &Child(hints, "Appointment_tutorial_Hand[1]", false)};
+    store.Cloth_tutorial_Hand = HiddenList(*pages[1], "Cloth_tutorial_Hand", 1);
+    store.Pill_tutorial_Hand = HiddenList(*pages[6], "Pill_tutorial_Hand", 1);
+    store.tutorial_Hand_Fruit = HiddenList(*pages[3], "tutorial_Hand_Fruit", 2);
     store.tutorial_Hand_Dairy = HiddenList(hints, "tutorial_Hand_Dairy", 2);
     store.tutorial_Hand_OtherFood = HiddenList(hints, "tutorial_Hand_OtherFood", 2);
 

@@ -7,6 +7,7 @@
 #include "platform/check.h"
 #include "platform/physics.h"
 #include "platform/visual.h"
+#include "scenes/doctor_panel.h"
 #include "scenes/layouts.h"
 #include "scenes/scene_kit.h"
 #include "world/vehicle_ride.h"
@@ -194,6 +195,7 @@ void WirePanel(ObjectiveHandler& h, GameObject& entry, const StepRow& row, Props
         h.objectiveStartCutscene = &cutscene;
         BindButton(Child(cutscene, "SkipButton"), "CutSceneClose", Ref<ObjectiveHandler>(h),
                    &ObjectiveHandler::CutSceneClose);
+        ApplyLayout(cutscene, CutsceneLayout(true));
     }
     if (row.flags & StepRow::kCharged) {
         h.AngleLevel = true;
@@ -255,7 +257,9 @@ void WireExitCar(ObjectiveHandler& h, const Ref<GameObject>& car, const LevelSha
 void WireDinner(ObjectiveHandler& h, GameObject& entry) {
     h.hasDinnerTime = true;
     h.startingCutsceneTime = kCutsceneLength;
-    h.objectiveStartCutscene = &Child(entry, "objectiveStartCutscene", false);
+    GameObject& scene = Child(entry, "objectiveStartCutscene", false);
+    ApplyLayout(scene, CutsceneLayout(false));
+    h.objectiveStartCutscene = &scene;
     for (size_t i = 0; i < 2; ++i) {
         GameObject& member = Child(entry, Indexed("DinnerTimeStart", i));
         member.transform.localPosition = {1.5f * static_cast<float>(i) - 0.75f, 0, 3};

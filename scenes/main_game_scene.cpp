@@ -194,6 +194,7 @@ void BuildMainGame() {
     BuildHud(gm, canvas, self);
     BuildPopups(gm, canvas, self);
     LayOutMainGame(root);
+    ApplyLayout(*gm.doctorPanel, DoctorPanelFullLayout());
 
     LevelShared shared;
     shared.motherClothes = gm.motherClothes;
@@ -202,6 +203,7 @@ void BuildMainGame() {
     GameObject& carControls = Child(canvas, "carControlPanel");
     shared.carControlPanel = &AddPanel(carControls, false);
     Child(carControls, "AccelerateButton");
+    ApplyLayout(carControls, CarControlsLayout());
     gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), shared);
     gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), shared);
     gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), shared);
