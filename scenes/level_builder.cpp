@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "level/cutscene_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/check.h"
@@ -162,6 +163,14 @@ void WireWork(ObjectiveHandler& h, GameObject& entry, const StepRow& row, Props&
 }
 
 constexpr float kCutsceneLength = 3;
+// A cutscene hides itself this long after it shows, should nothing else hide it first.
+constexpr float kCutsceneGuard = kCutsceneLength + 1;
+
+GameObject& CutsceneObject(GameObject& entry) {
+    GameObject& cutscene = Child(entry, "objectiveStartCutscene", false);
+    cutscene.AddComponent<CutsceneManager>().endTime = kCutsceneGuard;
+    return cutscene;
+}
 constexpr float kStreetLane = 5;  // the street's driving line, from its south side
 const Vector3 kCarSize{2, 1.5f, 4.4f};
 
@@ -191,7 +200,7 @@ void WirePanel(ObjectiveHandler& h, GameObject& entry, const StepRow& row, Props
     if (row.flags & StepRow::kCutscene) {
         h.HasObjectiveStartingCutscene = true;
         h.startingCutsceneTime = kCutsceneLength;
-        GameObject& cutscene = Child(entry, "objectiveStartCutscene", false);
+        GameObject& cutscene = CutsceneObject(entry);
         h.objectiveStartCutscene = &cutscene;
         BindButton(Child(cutscene, "SkipButton"), "CutSceneClose", Ref<ObjectiveHandler>(h),
                    &ObjectiveHandler::CutSceneClose);
@@ -257,7 +266,7 @@ void WireExitCar(ObjectiveHandler& h, const Ref<GameObject>& car, const LevelSha
 void WireDinner(ObjectiveHandler& h, GameObject& entry) {
     h.hasDinnerTime = true;
     h.startingCutsceneTime = kCutsceneLength;
-    GameObject& scene = Child(entry, "objectiveStartCutscene", false);
+    GameObject& scene = CutsceneObject(entry);
     ApplyLayout(scene, CutsceneLayout(false));
     h.objectiveStartCutscene = &scene;
     for (size_t i = 0; i < 2; ++i) {
