@@ -202,7 +202,7 @@ void BuildMainGame() {
     // The driving controls: the accelerate button feeds the touch layer's Space key.
     GameObject& carControls = Child(canvas, "carControlPanel");
     shared.carControlPanel = &AddPanel(carControls, false);
-    Child(carControls, "AccelerateButton");
+    Child(carControls, "AccelerateButton").AddComponent<KeyButton>().key = "Space";
     ApplyLayout(carControls, CarControlsLayout());
     gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), shared);
     gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), shared);
