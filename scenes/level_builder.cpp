@@ -190,6 +190,7 @@ LevelManager::Objectives BuildEntry(GameObject& level, size_t index, const StepR
             break;
         case Type::levelComplete:
         case Type::NextStep:
+        case Type::ClothSelect:  // the changing point under the checkpoint acts (scenes/props)
             break;
         default:
             MOMSIM_CHECK(false, "the level tables use only the objective types built so far");

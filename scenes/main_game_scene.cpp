@@ -11,6 +11,7 @@
 #include "scenes/level_builder.h"
 #include "scenes/persistent_managers.h"
 #include "scenes/places.h"
+#include "scenes/props.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
 
@@ -195,6 +196,7 @@ void BuildMainGame() {
     gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), gm.motherClothes);
     gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), gm.motherClothes);
     gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), gm.motherClothes);
+    PlaceChangingPoints(gm);
 
     BuildMainGameSound();
 }

@@ -82,7 +82,8 @@ bool Inside(const Vector3& p, const Collider& volume) {
 TEST_F(MainGameScene, LevelsFollowTheNamingRuleAndHoldTheirClosingEntry) {
     Load();
     const std::set<Type> built = {Type::itemPicker,    Type::itemDrop,      Type::workWithItem,
-                                  Type::levelComplete, Type::DrinkingWater, Type::NextStep};
+                                  Type::levelComplete, Type::DrinkingWater, Type::NextStep,
+                                  Type::ClothSelect};
     for (const Mode& mode : kModes) {
         const auto& levels = gm->*mode.levels;
         ASSERT_EQ(levels.size(), mode.count) << mode.name;
