@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/camera_view.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 
@@ -284,6 +285,14 @@ void ScenarioRunner::Frame() {
         e.input().keysUp.insert(k);
     }
     releaseAfterFrame_.clear();
+    if (liftFingerAfterFrame_) {
+        InputState& in = e.input();
+        in.buttonHeld = false;
+        in.buttonUp = true;
+        in.touches.clear();
+        in.touchCount = 0;
+        liftFingerAfterFrame_ = false;
+    }
 }
 
 long long ScenarioRunner::MaxFrames() {
@@ -495,6 +504,7 @@ void ScenarioRunner::Execute(const Words& w) {
         {"wait-until", &ScenarioRunner::CmdWaitUntil},
         {"seed", &ScenarioRunner::CmdSeed},
         {"tap", &ScenarioRunner::CmdTap},
+        {"tap-world", &ScenarioRunner::CmdTapWorld},
         {"touches", &ScenarioRunner::CmdTouches},
         {"key", &ScenarioRunner::CmdKeys},
         {"hold", &ScenarioRunner::CmdKeys},
@@ -592,6 +602,32 @@ void ScenarioRunner::CmdTap(const Words& w) {
     if (!b) Fail("a button at " + w[1], "an object without a button");
     if (!b->CanClick()) Fail("a clickable button at " + w[1], ClickProblem(*b));
     b->Click();
+}
+
+// A finger put down for one frame where the object's collider shows on screen, through the
+// camera the window draws with; what it lands on is whatever the eye sees there first.
+void ScenarioRunner::CmdTapWorld(const Words& w) {
+    Need(w, 2, "tap-world PATH");
+    GameObject& g = Resolve(w[1]);
+    const Collider* target = nullptr;
+    for (const auto& c : g.components())
+        if (auto* col = dynamic_cast<const Collider*>(c.get()); col && !target) target = col;
+    if (!target) target = g.GetComponentInChildren<Collider>();
+    if (!target) Fail("a collider at " + w[1], "an object without one");
+    if (!target->live()) Fail("a collider in play at " + w[1], "it is off or inactive");
+    const Camera* camera = ActiveCamera(engine());
+    if (!camera) Fail(w[1] + " on screen", "no active camera");
+    const Bounds b = target->bounds();
+    Vector3 at;
+    const ApplicationState& app = engine().app();
+    if (!WorldToScreenPoint(*camera, (b.min + b.max) * 0.5f, app.screenWidth, app.screenHeight, at))
+        Fail(w[1] + " on screen", "behind the camera or off the screen");
+    InputState& in = engine().input();
+    in.pointerPosition = at;
+    in.buttonDown = in.buttonHeld = true;
+    in.touches.assign(1, Touch{0, at, {}});
+    in.touchCount = 1;
+    liftFingerAfterFrame_ = true;
 }
 
 void ScenarioRunner::CmdTouches(const Words& w) {
