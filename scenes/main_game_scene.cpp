@@ -2,12 +2,14 @@
 #include <string>
 
 #include "core/main_game_sound.h"
+#include "level/back_key.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/follow_camera.h"
 #include "platform/physics.h"
+#include "scenes/layouts.h"
 #include "scenes/level_builder.h"
 #include "scenes/persistent_managers.h"
 #include "scenes/places.h"
@@ -192,6 +194,7 @@ void BuildMainGame() {
     GameObject& canvas = Child(root, "Canvas");
     BuildHud(gm, canvas, self);
     BuildPopups(gm, canvas, self);
+    LayOutMainGame(root);
 
     gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), gm.motherClothes);
     gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), gm.motherClothes);
@@ -199,6 +202,10 @@ void BuildMainGame() {
     PlaceChangingPoints(gm);
 
     BuildMainGameSound();
+
+    auto& back = Root("BackKey").AddComponent<BackKey>();
+    back.buttons = {"PauseButton(ResumeButton)", "PauseButton2(ResumeButton)", "ClosePopUpPanel",
+                    "PauseButton(GamePauseButton)", "PauseButton2(GamePauseButton)"};
 }
 
 // The completion screen comes later; the managers are there in case it is the first scene.
