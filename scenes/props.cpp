@@ -403,11 +403,15 @@ void ChangingPoint(GameObject& checkpoint, const char* tag) {
 
 // ---- the test scenes
 
-void BuildStructure(const char* label) {
+// Each test scene starts her in front of a doorway, facing it: the bedroom door in the house,
+// the double doors of the hospital.
+void BuildStructure(const char* label, const Spot& start, const Spot& facing) {
     GameObject& places = BuildPlaces();
     GameObject& player = Root("Player");
     player.tag = "Player";
-    player.transform.SetPosition(WorldPoint({hall, 12, 1.5f}));
+    player.transform.SetPosition(WorldPoint(start));
+    Vector3 ahead = WorldPoint(facing) - WorldPoint(start);
+    player.transform.SetRotation(Quaternion::LookRotation(ahead));
     auto& body = player.AddComponent<Collider>();
     body.center = {0, 0.9f, 0};
     body.size = {0.8f, 1.8f, 0.8f};
@@ -462,11 +466,11 @@ void PlaceChangingPoints(GameManager& gm) {
 }
 
 void BuildStructure01() {
-    BuildStructure(kStructure01);
+    BuildStructure(kStructure01, {hall, 12, 1}, {hall, 5, 3});
 }
 
 void BuildStructure02() {
-    BuildStructure(kStructure02);
+    BuildStructure(kStructure02, {street, 75, 4}, {street, 75, 10});
 }
 
 void BuildProps(GameObject& places, const std::vector<Ref<GameObject>>& players) {
