@@ -129,20 +129,19 @@ Sequence Door::Animate(bool opening, bool rotation, Quaternion endRotation, Vect
 
 // ---- DoorTrigger
 
-bool DoorTrigger::OwnLeaf(const Collider& other) const {
-    const GameObject* leaf = &Door->gameObject();
+bool DoorTrigger::Leaf(const Collider& other) {
     for (const GameObject* g = &other.gameObject(); g; g = g->parent())
-        if (g == leaf) return true;
+        if (g->GetComponent<momsim::Door>()) return true;
     return false;
 }
 
 void DoorTrigger::OnTriggerEnter(Collider& other) {
-    if (!Door || OwnLeaf(other)) return;
+    if (!Door || Leaf(other)) return;
     if (!Door->IsOpen()) Door->Open(other.transform().position());
 }
 
 void DoorTrigger::OnTriggerExit(Collider& other) {
-    if (!Door || OwnLeaf(other)) return;
+    if (!Door || Leaf(other)) return;
     if (Door->IsOpen()) Door->Close();
 }
 

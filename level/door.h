@@ -49,8 +49,9 @@ private:
     SequenceHandle AnimationCoroutine;
 };
 
-// A volume that opens its door when anything comes in and closes it when anything leaves. The
-// door's own leaf never counts, so a leaf swinging through the volume cannot hold it open.
+// A volume that opens its door when anything comes in and closes it when anything leaves. Door
+// leaves never count, its own or a twin's, so a leaf swinging through the volume cannot hold it
+// open.
 class DoorTrigger : public Component {
 public:
     Ref<momsim::Door> Door;
@@ -59,7 +60,7 @@ public:
     void OnTriggerExit(Collider& other) override;
 
 private:
-    bool OwnLeaf(const Collider& other) const;
+    static bool Leaf(const Collider& other);
 };
 
 // Euler angles in degrees (applied z, then x, then y) of a rotation, each in 0..360.
