@@ -103,7 +103,15 @@ Bounds Collider::bounds() const {
     Vector3 c = t.position() + t.rotation() * Vector3::Scale(s, center);
     Vector3 half;
     if (shape == ColliderShape::Box) {
-        half = Vector3::Scale(s, size) * 0.5f;
+        // The box turns with its object (a door leaf swinging): its bounds are those of the
+        // turned box, each world axis reaching as far as the turned half extents do.
+        const Vector3 h = Vector3::Scale(s, size) * 0.5f;
+        const Quaternion q = t.rotation();
+        const Vector3 ax = q * Vector3{h.x, 0, 0}, ay = q * Vector3{0, h.y, 0},
+                      az = q * Vector3{0, 0, h.z};
+        half = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
+                std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
     } else {
         float m = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
         half = Vector3{radius, radius, radius} * m;

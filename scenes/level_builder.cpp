@@ -170,6 +170,9 @@ LevelManager::Objectives BuildEntry(GameObject& level, size_t index, const StepR
     entry.transform.SetRotation(Quaternion::Euler(0, row.at.heading, 0));
 
     GameObject& checkpoint = Child(entry, "Objective", false);
+    // The volume stands square to the world whichever way she faces there, so its reach is the
+    // same at every heading.
+    checkpoint.transform.SetRotation(Quaternion::identity());
     auto& volume = checkpoint.AddComponent<Collider>();
     volume.isTrigger = true;
     volume.center = kVolumeCenter;

@@ -202,6 +202,28 @@ TEST(PointerQuery, TheRayMeetsTheNearestSolidAndTriggersLetItPass) {
     }
 }
 
+// A box turns with its object: a door leaf swung round is met where it stands.
+TEST(PointerQuery, ATurnedBoxIsMetWhereItStands) {
+    struct Case {
+        float yaw;
+        Vector3 extents;
+    } cases[] = {{0, {2, 1, 0.2f}}, {90, {0.2f, 1, 2}}, {45, {1.556f, 1, 1.556f}}};
+    for (const Case& c : cases) {
+        Engine engine;
+        GameObject& leaf = engine.CreateObject("Panel");
+        leaf.transform.SetRotation(Quaternion::Euler(0, c.yaw, 0));
+        leaf.AddComponent<Collider>().size = {2, 1, 0.2f};
+        engine.Step();
+        const Bounds b = leaf.GetComponent<Collider>()->bounds();
+        const Vector3 size = b.max - b.min;
+        EXPECT_NEAR(size.x, c.extents.x, 1e-3f) << c.yaw;
+        EXPECT_NEAR(size.z, c.extents.z, 1e-3f) << c.yaw;
+        RaycastHit hit;
+        const bool met = engine.physics().Raycast({0.8f, 0, -5}, {0, 0, 1}, hit);
+        EXPECT_EQ(met, c.extents.x / 2 > 0.8f) << c.yaw;
+    }
+}
+
 TEST(PointerQuery, TheEyeIsTheLiveCameraOfHighestDepthAndPointsRoundTrip) {
     Engine engine;
     EXPECT_EQ(ActiveCamera(engine), nullptr);
