@@ -613,8 +613,10 @@ void ScenarioRunner::CmdTap(const Words& w) {
     b->Click();
 }
 
-// A finger put down for one frame where the object's collider shows on screen, through the
-// camera the window draws with; what it lands on is whatever the eye sees there first.
+// A finger put down for one frame on a part of the object's collider that shows on screen,
+// through the camera the window draws with: its middle if the eye sees it there, else the first
+// point of a grid over it that the eye sees. A collider hidden or off the screen cannot be
+// touched.
 void ScenarioRunner::CmdTapWorld(const Words& w) {
     Need(w, 2, "tap-world PATH");
     GameObject& g = Resolve(w[1]);
@@ -623,14 +625,35 @@ void ScenarioRunner::CmdTapWorld(const Words& w) {
         if (auto* col = dynamic_cast<const Collider*>(c.get()); col && !target) target = col;
     if (!target) target = g.GetComponentInChildren<Collider>();
     if (!target) Fail("a collider at " + w[1], "an object without one");
-    if (!target->live()) Fail("a collider in play at " + w[1], "it is off or inactive");
+    if (!target->live() || target->isTrigger)
+        Fail("a solid collider in play at " + w[1], "it is off, inactive or a trigger volume");
     const Camera* camera = ActiveCamera(engine());
     if (!camera) Fail(w[1] + " on screen", "no active camera");
     const Bounds b = target->bounds();
-    Vector3 at;
     const ApplicationState& app = engine().app();
-    if (!WorldToScreenPoint(*camera, (b.min + b.max) * 0.5f, app.screenWidth, app.screenHeight, at))
-        Fail(w[1] + " on screen", "behind the camera or off the screen");
+    std::string hidden = "behind the camera or off the screen";
+    constexpr int kSteps = 4;
+    auto tryPoint = [&](const Vector3& world, Vector3& at) {
+        if (!WorldToScreenPoint(*camera, world, app.screenWidth, app.screenHeight, at))
+            return false;
+        const Collider* seen = ColliderAtScreenPoint(engine(), at);
+        if (seen == target) return true;
+        if (seen) hidden = "hidden behind " + seen->gameObject().path();
+        return false;
+    };
+    Vector3 at;
+    bool found = tryPoint((b.min + b.max) * 0.5f, at);
+    for (int i = 0; i <= kSteps && !found; ++i)
+        for (int j = 0; j <= kSteps && !found; ++j)
+            for (int k = 0; k <= kSteps && !found; ++k) {
+                const Vector3 f{static_cast<float>(i) / kSteps, static_cast<float>(j) / kSteps,
+                                static_cast<float>(k) / kSteps};
+                // A hair inside, so a point on a face is not lost to its neighbour.
+                const Vector3 p =
+                    b.min + Vector3::Scale(b.max - b.min, f * 0.98f + Vector3{0.01f, 0.01f, 0.01f});
+                found = tryPoint(p, at);
+            }
+    if (!found) Fail(w[1] + " on screen", hidden);
     InputState& in = engine().input();
     in.pointerPosition = at;
     in.buttonDown = in.buttonHeld = true;

@@ -215,8 +215,8 @@ struct PartRow {
     Vector3 at, size;
     VisualShape shape;
     uint32_t color;
-    TweenProperty moves;
-    Vector3 openTo;  // position or scale once open
+    TweenProperty moves;  // Position: it slides to openTo on open; anything else stands
+    Vector3 openTo;
 };
 
 struct PropRow {
@@ -227,6 +227,8 @@ struct PropRow {
     Vector3 tapSize;       // the collider a finger meets, centred above the floor
     const PartRow* parts;  // the moving and standing parts
     size_t partCount;
+    // Where a script stands her out of reach across the room, local to the prop; none if zero.
+    Vector3 across = {};
 };
 
 using enum VisualShape;
@@ -276,37 +278,21 @@ constexpr PartRow kCupboardParts[] = {
      {1.15f, 1, -0.7f}},
 };
 
-// Headings face the way the prop shows itself: the curtains look into the bedroom from its
-// north wall, the cupboard into the nursery from its east wall.
+// A prop's back (its +z) is to the wall it stands against: heading 0 on a north wall, 90 on an
+// east one. The curtains hang at the bedroom window and at a window of the reception, across the
+// room from its door.
+// clang-format off
 constexpr PropRow kProps[] = {
-    {bedroom,
-     "Curtains",
-     OpenableProp::Kind::curtain,
-     7,
-     6.78f,
-     180,
-     {1.8f, 2, 0.12f},
-     kCurtainParts,
-     std::size(kCurtainParts)},
-    {reception,
-     "Stretcher",
-     OpenableProp::Kind::stretcher,
-     15,
-     10,
-     0,
-     {0.8f, 1, 2},
-     kStretcherParts,
-     std::size(kStretcherParts)},
-    {nursery,
-     "SupplyCupboard",
-     OpenableProp::Kind::doubleDoor,
-     11.42f,
-     4,
-     270,
-     {1.6f, 2, 0.6f},
-     kCupboardParts,
-     std::size(kCupboardParts)},
+    {bedroom, "Curtains", OpenableProp::Kind::curtain, 7, 6.78f, 0, {1.8f, 2, 0.12f},
+     kCurtainParts, std::size(kCurtainParts)},
+    {reception, "WardCurtains", OpenableProp::Kind::curtain, 15, 12.78f, 0, {1.8f, 2, 0.12f},
+     kCurtainParts, std::size(kCurtainParts), {-12, 0, -12}},
+    {reception, "Stretcher", OpenableProp::Kind::stretcher, 12, 10, 0, {0.8f, 1, 2},
+     kStretcherParts, std::size(kStretcherParts)},
+    {nursery, "SupplyCupboard", OpenableProp::Kind::doubleDoor, 11.42f, 4, 90, {1.6f, 2, 0.6f},
+     kCupboardParts, std::size(kCupboardParts)},
 };
+// clang-format on
 
 void BuildProp(GameObject& parent, const PropRow& row,
                const std::vector<Ref<GameObject>>& players) {
@@ -317,6 +303,9 @@ void BuildProp(GameObject& parent, const PropRow& row,
     tap.center = {0, row.tapSize.y / 2, 0};
     tap.size = row.tapSize;
     tap.isStatic = true;  // only its parts move, and they have no collider
+    // Where a script stands her to reach it: two steps in front.
+    Child(g, "Front").transform.localPosition = {0, 0, -2};
+    if (row.across.magnitude() > 0) Child(g, "Across").transform.localPosition = row.across;
     auto& prop = g.AddComponent<OpenableProp>();
     prop.kind = row.kind;
     prop.animator = &g.AddComponent<Animator>();
