@@ -344,7 +344,7 @@ Doorway DoorwayOf(const DoorRow& door) {
     const Side side = DoorSide(*a, *b, door, gap);
     Doorway d;
     d.width = door.width;
-    d.height = std::min(a->wallHeight, b->wallHeight);
+    d.height = std::max(a->wallHeight, b->wallHeight);
     switch (side) {
         case Side::East:
         case Side::West:

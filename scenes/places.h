@@ -79,7 +79,7 @@ inline constexpr float kDoorWidth = 1.6f;
 
 // Where a doorway's gap is: its middle on the line where the two rooms meet, the way along
 // that line, the way across it from room a into room b, its width, and the height of the
-// lower of the two walls.
+// higher of the two walls (a house wall beside a fence is a house door).
 struct Doorway {
     Vector3 center, along, across;
     float width = 0, height = 0;

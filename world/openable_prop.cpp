@@ -53,6 +53,7 @@ void OpenableProp::PointerOver() {
     if (!(Vector3::Distance(who->transform.position(), transform().position()) < kReach)) return;
     if (!Input().buttonDown) return;
     const OpenableKind& k = Of(kind);
+    // The asset's half-second wait after a toggle holds nothing back, so there is none here.
     open_ = !open_;
     LogInfo(open_ ? k.openText : k.closeText);
     if (Animator* a = animator.get()) a->Play(open_ ? k.openState : k.closeState);
