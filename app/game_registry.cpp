@@ -4,10 +4,13 @@
 
 #include "ads/ads_inapp_manager.h"
 #include "app/scenario_runner.h"
+#include "level/door.h"
+#include "level/door_mechanism.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "platform/engine.h"
 #include "scenes/scenes.h"
+#include "world/openable_prop.h"
 
 namespace momsim {
 
@@ -51,6 +54,33 @@ void Grant(ScenarioRunner& runner, const std::vector<std::string>& args) {
     AdsInappManager::instance->GrantReward(args[0], static_cast<int>(value));
 }
 
+// Whether the doors and props at PATH (or under it) are open: a door while it opens or stands
+// open, a tap-to-open prop once tapped open.
+void ExpectOpen(ScenarioRunner& runner, const std::vector<std::string>& args) {
+    if (args.size() != 2 || (args[1] != "true" && args[1] != "false"))
+        runner.Error("usage: expect open PATH true|false");
+    const bool want = args[1] == "true";
+    std::vector<std::pair<std::string, bool>> seen;
+    std::vector<const GameObject*> todo{&runner.Resolve(args[0])};
+    while (!todo.empty()) {
+        const GameObject* g = todo.back();
+        todo.pop_back();
+        if (auto* d = g->GetComponent<Door>()) seen.emplace_back(g->path(), d->IsOpen());
+        if (auto* m = g->GetComponent<DoorMechanism>()) seen.emplace_back(g->path(), m->isDoorOpen);
+        if (auto* p = g->GetComponent<OpenableProp>()) seen.emplace_back(g->path(), p->open());
+        for (const auto& child : g->children())
+            if (child) todo.push_back(child.get());
+    }
+    if (seen.empty()) runner.Fail("a door or prop at " + args[0], "none");
+    std::string got;
+    bool all = true;
+    for (auto& [path, open] : seen) {
+        all = all && open == want;
+        got += (got.empty() ? "" : ", ") + path + (open ? " open" : " closed");
+    }
+    if (!all) runner.Fail(args[0] + (want ? " open" : " closed"), got);
+}
+
 }  // namespace
 
 void RegisterGameScenes(Engine& engine) {
@@ -63,6 +93,7 @@ void ConfigureRunner(RunnerOptions& options) {
     options.commands["walk-to objective"] = WalkToObjective;
     options.commands["expect objective"] = ExpectObjective;
     options.commands["grant"] = Grant;
+    options.commands["expect open"] = ExpectOpen;
 }
 
 }  // namespace momsim

@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/camera_view.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 
@@ -284,6 +285,14 @@ void ScenarioRunner::Frame() {
         e.input().keysUp.insert(k);
     }
     releaseAfterFrame_.clear();
+    if (liftFingerAfterFrame_) {
+        InputState& in = e.input();
+        in.buttonHeld = false;
+        in.buttonUp = true;
+        in.touches.clear();
+        in.touchCount = 0;
+        liftFingerAfterFrame_ = false;
+    }
 }
 
 long long ScenarioRunner::MaxFrames() {
@@ -503,6 +512,7 @@ void ScenarioRunner::Dispatch(const Words& w) {
         {"wait-until", &ScenarioRunner::CmdWaitUntil},
         {"seed", &ScenarioRunner::CmdSeed},
         {"tap", &ScenarioRunner::CmdTap},
+        {"tap-world", &ScenarioRunner::CmdTapWorld},
         {"touches", &ScenarioRunner::CmdTouches},
         {"key", &ScenarioRunner::CmdKeys},
         {"hold", &ScenarioRunner::CmdKeys},
@@ -601,6 +611,55 @@ void ScenarioRunner::CmdTap(const Words& w) {
     if (!b) Fail("a button at " + w[1], "an object without a button");
     if (!b->CanClick()) Fail("a clickable button at " + w[1], ClickProblem(*b));
     b->Click();
+}
+
+// A finger put down for one frame on a part of the object's collider that shows on screen,
+// through the camera the window draws with: its middle if the eye sees it there, else the first
+// point of a grid over it that the eye sees. A collider hidden or off the screen cannot be
+// touched.
+void ScenarioRunner::CmdTapWorld(const Words& w) {
+    Need(w, 2, "tap-world PATH");
+    GameObject& g = Resolve(w[1]);
+    const Collider* target = nullptr;
+    for (const auto& c : g.components())
+        if (auto* col = dynamic_cast<const Collider*>(c.get()); col && !target) target = col;
+    if (!target) target = g.GetComponentInChildren<Collider>();
+    if (!target) Fail("a collider at " + w[1], "an object without one");
+    if (!target->live() || target->isTrigger)
+        Fail("a solid collider in play at " + w[1], "it is off, inactive or a trigger volume");
+    const Camera* camera = ActiveCamera(engine());
+    if (!camera) Fail(w[1] + " on screen", "no active camera");
+    const Bounds b = target->bounds();
+    const ApplicationState& app = engine().app();
+    std::string hidden = "behind the camera or off the screen";
+    constexpr int kSteps = 4;
+    auto tryPoint = [&](const Vector3& world, Vector3& at) {
+        if (!WorldToScreenPoint(*camera, world, app.screenWidth, app.screenHeight, at))
+            return false;
+        const Collider* seen = ColliderAtScreenPoint(engine(), at);
+        if (seen == target) return true;
+        if (seen) hidden = "hidden behind " + seen->gameObject().path();
+        return false;
+    };
+    Vector3 at;
+    bool found = tryPoint((b.min + b.max) * 0.5f, at);
+    for (int i = 0; i <= kSteps && !found; ++i)
+        for (int j = 0; j <= kSteps && !found; ++j)
+            for (int k = 0; k <= kSteps && !found; ++k) {
+                const Vector3 f{static_cast<float>(i) / kSteps, static_cast<float>(j) / kSteps,
+                                static_cast<float>(k) / kSteps};
+                // A hair inside, so a point on a face is not lost to its neighbour.
+                const Vector3 p =
+                    b.min + Vector3::Scale(b.max - b.min, f * 0.98f + Vector3{0.01f, 0.01f, 0.01f});
+                found = tryPoint(p, at);
+            }
+    if (!found) Fail(w[1] + " on screen", hidden);
+    InputState& in = engine().input();
+    in.pointerPosition = at;
+    in.buttonDown = in.buttonHeld = true;
+    in.touches.assign(1, Touch{0, at, {}});
+    in.touchCount = 1;
+    liftFingerAfterFrame_ = true;
 }
 
 void ScenarioRunner::CmdTouches(const Words& w) {

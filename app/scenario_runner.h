@@ -80,6 +80,7 @@ private:
     void CmdWaitUntil(const Words& w);
     void CmdSeed(const Words& w);
     void CmdTap(const Words& w);
+    void CmdTapWorld(const Words& w);
     void CmdTouches(const Words& w);
     void CmdKeys(const Words& w);
     void CmdAxis(const Words& w);
@@ -117,6 +118,7 @@ private:
     std::string startScene_;
     size_t mark_ = 0;
     std::vector<std::string> releaseAfterFrame_;
+    bool liftFingerAfterFrame_ = false;  // `tap-world` touches for one frame
     long long framesRun_ = 0;
     // Failed saves seen in the trace, and those a script's `expect log` asked for.
     std::set<std::string> failedSaves_, expectedSaves_;

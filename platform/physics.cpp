@@ -103,7 +103,15 @@ Bounds Collider::bounds() const {
     Vector3 c = t.position() + t.rotation() * Vector3::Scale(s, center);
     Vector3 half;
     if (shape == ColliderShape::Box) {
-        half = Vector3::Scale(s, size) * 0.5f;
+        // The box turns with its object (a door leaf swinging): its bounds are those of the
+        // turned box, each world axis reaching as far as the turned half extents do.
+        const Vector3 h = Vector3::Scale(s, size) * 0.5f;
+        const Quaternion q = t.rotation();
+        const Vector3 ax = q * Vector3{h.x, 0, 0}, ay = q * Vector3{0, h.y, 0},
+                      az = q * Vector3{0, 0, h.z};
+        half = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
+                std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
     } else {
         float m = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
         half = Vector3{radius, radius, radius} * m;
@@ -463,6 +471,68 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
     });
     collisionFlags = flags;
     return flags;
+}
+
+// --- rays
+
+namespace {
+
+// Where a ray enters a box, as a distance along the unit direction; false when it misses.
+bool RayBox(const Vector3& o, const Vector3& d, const Bounds& b, float& t) {
+    float lo = 0, hi = std::numeric_limits<float>::infinity();
+    const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
+    const float mins[3] = {b.min.x, b.min.y, b.min.z}, maxs[3] = {b.max.x, b.max.y, b.max.z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(ds[i]) < 1e-12f) {
+            if (os[i] < mins[i] || os[i] > maxs[i]) return false;
+            continue;
+        }
+        float a = (mins[i] - os[i]) / ds[i], z = (maxs[i] - os[i]) / ds[i];
+        if (a > z) std::swap(a, z);
+        lo = std::max(lo, a);
+        hi = std::min(hi, z);
+        if (lo > hi) return false;
+    }
+    t = lo;
+    return true;
+}
+
+bool RaySphere(const Vector3& o, const Vector3& d, const Bounds& b, float& t) {
+    const Vector3 c = (b.min + b.max) * 0.5f;
+    const float r = b.max.x - c.x;
+    const Vector3 oc = o - c;
+    const float half = Vector3::Dot(oc, d), rest = Vector3::Dot(oc, oc) - r * r;
+    const float disc = half * half - rest;
+    if (disc < 0) return false;
+    const float root = std::sqrt(disc);
+    float enter = -half - root;
+    if (enter < 0) enter = -half + root;  // starting inside: where it leaves
+    if (enter < 0) return false;
+    t = rest <= 0 ? 0 : enter;
+    return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                           float maxDistance) const {
+    const Vector3 d = direction.normalized();
+    if (d.magnitude() < 0.5f || !(maxDistance >= 0)) return false;
+    bool found = false;
+    float best = maxDistance;
+    for (Collider* c : live_) {
+        if (c->isTrigger) continue;
+        const Bounds b = c->bounds();
+        float t = 0;
+        const bool met =
+            c->shape == ColliderShape::Box ? RayBox(origin, d, b, t) : RaySphere(origin, d, b, t);
+        // Ties go to the collider registered first, so a pick does not depend on list order.
+        if (!met || t > best || (found && t == best && c->order_ > hit.collider->order_)) continue;
+        found = true;
+        best = t;
+        hit = {c, origin + d * t, t};
+    }
+    return found;
 }
 
 }  // namespace momsim

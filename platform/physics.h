@@ -24,6 +24,13 @@ struct Bounds {
 
 enum class ColliderShape { Box, Sphere };
 
+// What a ray met first.
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Vector3 point;
+    float distance = 0;
+};
+
 // A box or sphere volume. Triggers report enter and exit against every other collider.
 class Collider final : public Component {
 public:
@@ -137,6 +144,11 @@ public:
     // The same solid boxes as colliders, for callers that must know whose they are (a camera
     // that looks past its own target).
     void SolidColliders(const Bounds& region, std::vector<Collider*>& out);
+    // The nearest live solid collider (box or sphere) that a ray from `origin` along `direction`
+    // meets within `maxDistance`; trigger volumes are invisible and let it pass. Bounds are
+    // read as they are now, so a door that moved this frame is hit where it stands.
+    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity()) const;
 
 private:
     friend class Collider;

@@ -294,6 +294,9 @@ LevelManager::Objectives BuildEntry(GameObject& level, size_t index, std::span<c
     entry.transform.SetRotation(Quaternion::Euler(0, row.at.heading, 0));
 
     GameObject& checkpoint = Child(entry, "Objective", false);
+    // The volume stands square to the world whichever way she faces there, so its reach is the
+    // same at every heading.
+    checkpoint.transform.SetRotation(Quaternion::identity());
     auto& volume = checkpoint.AddComponent<Collider>();
     volume.isTrigger = true;
     volume.center = kVolumeCenter;
@@ -330,6 +333,7 @@ LevelManager::Objectives BuildEntry(GameObject& level, size_t index, std::span<c
             break;
         case Type::levelComplete:
         case Type::NextStep:
+        case Type::ClothSelect:  // the changing point under the checkpoint acts (scenes/props)
             break;
         default:
             MOMSIM_CHECK(false, "the level tables use only the objective types built so far");

@@ -26,8 +26,8 @@ constexpr StepRow kLevels[] = {
     // 1: Get ready with a fresh look and a touch of beauty.
     {1, levelComplete, "Go to the dressing room.", yellowTrackSuit, kSpawn, nullptr, kNone, nullptr,
      nullptr, nullptr, At(dressingRoom, 1.5f, 1.6f, 0), At(bedroom, 5, 2)},
-    {1, NextStep, "Change into a fresh outfit.", yellowTrackSuit, kStay, nullptr, kNone, nullptr,
-     nullptr, "ClothSelect: the changing point", At(dressingRoom, 1.5f, 5.2f, 270)},
+    {1, ClothSelect, "Change into a fresh outfit.", yellowTrackSuit, kStay, nullptr, kNone, nullptr,
+     nullptr, nullptr, At(dressingRoom, 1.5f, 5.2f, 270)},
     {1, workWithItem, "Put on your make-up at the mirror.", MiniSkirt, kSpawn, "Mirror", kNone,
      "MakeUp", "Lit", nullptr, At(dressingRoom, 4.6f, 5.2f, 0), At(dressingRoom, 4.2f, 1.6f)},
     {1, levelComplete, "Go and surprise John.", MiniSkirt, kStay, nullptr, kNone, nullptr, nullptr,
@@ -72,8 +72,8 @@ constexpr StepRow kLevels[] = {
      kHanger, nullptr, nullptr, nullptr, At(bedroom, 7.6f, 4.5f, 90)},
     {5, itemDrop, "Hang the outfit by the mirror.", yellowTrackSuit, kStay, "Outfit", kHanger,
      nullptr, nullptr, nullptr, At(dressingRoom, 4.6f, 5.2f, 0)},
-    {5, NextStep, "Change into your new outfit.", yellowTrackSuit, kStay, nullptr, kNone, nullptr,
-     nullptr, "ClothSelect: the changing point", At(dressingRoom, 1.5f, 5.2f, 270)},
+    {5, ClothSelect, "Change into your new outfit.", yellowTrackSuit, kStay, nullptr, kNone,
+     nullptr, nullptr, nullptr, At(dressingRoom, 1.5f, 5.2f, 270)},
     {5, levelComplete, "Step out in your new outfit.", TrackSuit, kSpawn, nullptr, kNone, nullptr,
      nullptr, nullptr, At(driveway, 6, 8.5f, 225), At(dressingRoom, 4.2f, 1.6f)},
 

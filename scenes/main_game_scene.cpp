@@ -14,6 +14,7 @@
 #include "scenes/level_builder.h"
 #include "scenes/persistent_managers.h"
 #include "scenes/places.h"
+#include "scenes/props.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
 
@@ -207,6 +208,7 @@ void BuildMainGame() {
     gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), shared);
     gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), shared);
     gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), shared);
+    PlaceChangingPoints(gm);
 
     BuildMainGameSound();
 

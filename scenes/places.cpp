@@ -335,6 +335,32 @@ const RoomRow* FindRoom(RoomId id) {
     return nullptr;
 }
 
+Doorway DoorwayOf(const DoorRow& door) {
+    const RoomRow* a = FindRoom(door.a);
+    const RoomRow* b = FindRoom(door.b);
+    MOMSIM_CHECK(a && b, "a door names two rooms of the plan");
+    Gap gap;
+    const Side side = DoorSide(*a, *b, door, gap);
+    Doorway d;
+    d.width = door.width;
+    d.height = std::max(a->wallHeight, b->wallHeight);
+    switch (side) {
+        case Side::East:
+        case Side::West:
+            d.center = {side == Side::East ? a->x1 : a->x0, 0, door.at};
+            d.along = Vector3::forward();
+            d.across = side == Side::East ? Vector3::right() : -Vector3::right();
+            break;
+        case Side::North:
+        case Side::South:
+            d.center = {door.at, 0, side == Side::North ? a->z1 : a->z0};
+            d.along = Vector3::right();
+            d.across = side == Side::North ? Vector3::forward() : -Vector3::forward();
+            break;
+    }
+    return d;
+}
+
 Vector3 WorldPoint(const Spot& spot) {
     const RoomRow* room = FindRoom(spot.room);
     MOMSIM_CHECK(room, "a spot names a room of the plan");
@@ -359,13 +385,16 @@ GameObject& BuildPlaces() {
 }
 
 void BuildWorld(GameManager& gm) {
-    BuildPlaces();
+    GameObject& places = BuildPlaces();
     for (size_t i = 0; i < gm.motherClothes.size(); ++i)
         if (gm.motherClothes[i])
             MakeWalker(*gm.motherClothes[i], kOutfitColors[i % std::size(kOutfitColors)]);
     for (size_t i = 0; i < gm.nurseClothes.size(); ++i)
         if (gm.nurseClothes[i])
             MakeWalker(*gm.nurseClothes[i], kNurseColors[i % std::size(kNurseColors)]);
+    std::vector<Ref<GameObject>> players = gm.motherClothes;
+    players.insert(players.end(), gm.nurseClothes.begin(), gm.nurseClothes.end());
+    BuildProps(places, players);
 
     if (!gm.playerCamera || !gm.virtualCamera) return;
     gm.playerCamera->AddComponent<Camera>();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/object.h"
@@ -76,6 +77,15 @@ constexpr Spot At(RoomId room, float x, float z, float heading = 0) {
 inline constexpr float kWallThickness = 0.2f;
 inline constexpr float kDoorWidth = 1.6f;
 
+// Where a doorway's gap is: its middle on the line where the two rooms meet, the way along
+// that line, the way across it from room a into room b, its width, and the height of the
+// higher of the two walls (a house wall beside a fence is a house door).
+struct Doorway {
+    Vector3 center, along, across;
+    float width = 0, height = 0;
+};
+Doorway DoorwayOf(const DoorRow& door);
+
 std::span<const RoomRow> Rooms();
 std::span<const DoorRow> Doors();
 std::span<const FurnitureRow> Furniture();
@@ -88,5 +98,8 @@ GameObject& BuildPlaces();
 // The player rigs as figures in their outfits, walking; the follow camera's eye and look; the
 // places themselves.
 void BuildWorld(GameManager& gm);
+// The doors, the openable props and the fans in the places (scenes/props.cpp); `players` are
+// the rigs whose reach the props measure.
+void BuildProps(GameObject& places, const std::vector<Ref<GameObject>>& players);
 
 }  // namespace momsim::scenes

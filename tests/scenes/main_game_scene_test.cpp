@@ -81,12 +81,11 @@ bool Inside(const Vector3& p, const Collider& volume) {
 // the names the scenario scripts use.
 TEST_F(MainGameScene, LevelsFollowTheNamingRuleAndHoldTheirClosingEntry) {
     Load();
-    // The changing points come with the doors.
     const std::set<Type> built = {
         Type::itemPicker,           Type::itemDrop,      Type::workWithItem,
         Type::levelComplete,        Type::DrinkingWater, Type::NextStep,
         Type::pickItemAndOpenPanel, Type::enterCar,      Type::exitCar,
-        Type::MrimachineCutScene,   Type::DinnerTime};
+        Type::MrimachineCutScene,   Type::DinnerTime,    Type::ClothSelect};
     for (const Mode& mode : kModes) {
         const auto& levels = gm->*mode.levels;
         ASSERT_EQ(levels.size(), mode.count) << mode.name;

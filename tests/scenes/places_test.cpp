@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/prefs_keys.h"
+#include "level/door.h"
+#include "level/door_mechanism.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "platform/engine.h"
@@ -135,6 +137,15 @@ bool WithinPlayer(const GameObject* g) {
     return false;
 }
 
+// Door leaves open as she comes, so they stand in no one's way (the props tests check that an
+// open leaf leaves its doorway clear).
+bool WithinDoorLeaf(const GameObject* g) {
+    for (; g; g = g->parent())
+        if (g->GetComponent<Door>() || (g->parent() && g->parent()->GetComponent<DoorMechanism>()))
+            return true;
+    return false;
+}
+
 class Places : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,7 +160,8 @@ protected:
         for (const GameObject* owner : engine.AllObjects())
             for (const auto& component : owner->components()) {
                 const auto* c = dynamic_cast<const Collider*>(component.get());
-                if (!c || c->isTrigger || c->shape != ColliderShape::Box || WithinPlayer(owner))
+                if (!c || c->isTrigger || c->shape != ColliderShape::Box || WithinPlayer(owner) ||
+                    WithinDoorLeaf(owner))
                     continue;
                 bool ofLevel = false, ofAnyLevel = false;
                 for (const GameObject* p = owner; p; p = p->parent()) {

@@ -1,0 +1,148 @@
+#include "level/door.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+
+namespace momsim {
+
+namespace {
+
+constexpr float kDeg = 180.0f / 3.14159265358979f;
+
+float Wrap360(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0) d += 360;
+    return d >= 360 ? 0 : d;
+}
+
+}  // namespace
+
+Vector3 EulerAngles(const Quaternion& q) {
+    const float sx = std::clamp(2 * (q.w * q.x - q.y * q.z), -1.0f, 1.0f);
+    const float x = std::asin(sx);
+    float y, z;
+    if (std::fabs(sx) > 0.9999f) {
+        // Looking straight up or down: the turn about y takes it all.
+        y = std::atan2(2 * (q.w * q.y - q.x * q.z), 1 - 2 * (q.y * q.y + q.z * q.z));
+        z = 0;
+    } else {
+        y = std::atan2(2 * (q.w * q.y + q.x * q.z), 1 - 2 * (q.x * q.x + q.y * q.y));
+        z = std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.x * q.x + q.z * q.z));
+    }
+    return {Wrap360(x * kDeg), Wrap360(y * kDeg), Wrap360(z * kDeg)};
+}
+
+Quaternion Slerp(const Quaternion& a, const Quaternion& to, float t) {
+    Quaternion b = to;
+    float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (dot < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        dot = -dot;
+    }
+    float wa, wb;
+    if (dot > 0.9995f) {
+        wa = 1 - t, wb = t;
+    } else {
+        const float angle = std::acos(dot), s = std::sin(angle);
+        wa = std::sin((1 - t) * angle) / s;
+        wb = std::sin(t * angle) / s;
+    }
+    Quaternion r{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z,
+                 wa * a.w + wb * b.w};
+    const float m = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+    return m > 0 ? Quaternion{r.x / m, r.y / m, r.z / m, r.w / m} : b;
+}
+
+// ---- Door
+
+void Door::Awake() {
+    StartRotation_ = EulerAngles(transform().rotation());
+    Forward_ = transform().right();
+    StartPosition_ = transform().position();
+}
+
+void Door::Restart(Sequence animation) {
+    if (AnimationCoroutine) StopSequence(AnimationCoroutine);
+    AnimationCoroutine = StartSequence(std::move(animation));
+}
+
+void Door::Open(const Vector3& UserPosition) {
+    if (IsOpen_) return;
+    if (!IsRotatingDoor) {
+        Restart(DoSlidingOpen());
+        return;
+    }
+    const Vector3 toUser = UserPosition - transform().position();
+    const Vector3 d = toUser.magnitude() > 0.00001f ? toUser / toUser.magnitude() : Vector3{};
+    Restart(DoRotationOpen(Vector3::Dot(Forward_, d)));
+}
+
+void Door::Close() {
+    if (!IsOpen_) return;
+    Restart(IsRotatingDoor ? DoRotationClose() : DoSlidingClose());
+}
+
+Sequence Door::DoRotationOpen(float ForwardAmount) {
+    const float turn = ForwardAmount >= ForwardDirection ? RotationAmount : -RotationAmount;
+    return Animate(true, true, Quaternion::Euler(0, StartRotation_.y + turn, 0), {});
+}
+
+Sequence Door::DoSlidingOpen() {
+    return Animate(true, false, {}, StartPosition_ + SlideDirection * SlideAmount);
+}
+
+Sequence Door::DoRotationClose() {
+    return Animate(false, true,
+                   Quaternion::Euler(StartRotation_.x, StartRotation_.y, StartRotation_.z), {});
+}
+
+Sequence Door::DoSlidingClose() {
+    return Animate(false, false, {}, StartPosition_);
+}
+
+Sequence Door::Animate(bool opening, bool rotation, Quaternion endRotation, Vector3 endPosition) {
+    Transform& t = transform();
+    const Quaternion startRotation = t.rotation();
+    const Vector3 startPosition = t.position();
+    IsOpen_ = opening;
+    moving_ = true;
+    // Without a speed the door would never get there: it goes straight to its end pose.
+    if (!(Speed > 0)) {
+        rotation ? t.SetRotation(endRotation) : t.SetPosition(endPosition);
+        moving_ = false;
+        co_return;
+    }
+    float progress = 0;
+    while (progress < 1) {
+        if (rotation)
+            t.SetRotation(Slerp(startRotation, endRotation, progress));
+        else
+            t.SetPosition(
+                Vector3::Lerp(startPosition, endPosition, std::clamp(progress, 0.0f, 1.0f)));
+        co_await NextFrame();
+        progress += Time().deltaTime * Speed;
+    }
+    moving_ = false;
+}
+
+// ---- DoorTrigger
+
+bool DoorTrigger::Leaf(const Collider& other) {
+    for (const GameObject* g = &other.gameObject(); g; g = g->parent())
+        if (g->GetComponent<momsim::Door>()) return true;
+    return false;
+}
+
+void DoorTrigger::OnTriggerEnter(Collider& other) {
+    if (!Door || Leaf(other)) return;
+    if (!Door->IsOpen()) Door->Open(other.transform().position());
+}
+
+void DoorTrigger::OnTriggerExit(Collider& other) {
+    if (!Door || Leaf(other)) return;
+    if (Door->IsOpen()) Door->Close();
+}
+
+}  // namespace momsim
