@@ -79,6 +79,14 @@ bool Inside(const Vector3& p, const Collider& volume) {
 
 // Every level of every mode: the chain holds its closing entry, and each entry is reachable by
 // the names the scenario scripts use.
+// Every objective plays its own action; none stands in for one still to be built.
+TEST(LevelTables, NoRowStandsInForAnotherAction) {
+    for (auto table :
+         {scenes::NewIsCommingLevels(), scenes::GoodNewsLevels(), scenes::AngelLevels()})
+        for (const auto& row : table)
+            EXPECT_EQ(row.standsInFor, nullptr) << row.level << ": " << row.standsInFor;
+}
+
 TEST_F(MainGameScene, LevelsFollowTheNamingRuleAndHoldTheirClosingEntry) {
     Load();
     const std::set<Type> built = {
