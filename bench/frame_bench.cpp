@@ -1,6 +1,8 @@
 // The cost of one frame: components that update and sequences that wait.
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -8,8 +10,6 @@
 #include "platform/engine.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 class Spinner : public momsim::Component {
 public:
@@ -143,19 +143,5 @@ void BM_SceneTeardown(benchmark::State& state) {
 BENCHMARK(BM_SceneTeardown)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Count heap allocations made by the frame, the goal being none in a steady state.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

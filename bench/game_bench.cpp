@@ -2,6 +2,8 @@
 // that are built but inactive cost a frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_counter.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -17,8 +19,6 @@
 #include "scenes/scenes.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 using namespace momsim;
 
@@ -146,19 +146,5 @@ BENCHMARK(BM_FrameAgainstInactiveObjects)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Count heap allocations made by the frame, the goal being none in a steady state.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

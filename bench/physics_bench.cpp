@@ -1,6 +1,8 @@
 // What the trigger step and the walking controller cost as a house fills with walls and furniture.
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_counter.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -15,8 +17,6 @@ namespace {
 using momsim::Collider;
 using momsim::GameObject;
 using momsim::Vector3;
-
-std::atomic<long> g_allocations{0};
 
 // Static solid boxes in rooms of 25 under one house, spaced on a grid 3 units apart, with a
 // floor under all of it; a few trigger volumes (checkpoints) among them. Marked static or not.
@@ -139,19 +139,5 @@ void BM_CharacterMoveStatics(benchmark::State& state) {
 BENCHMARK(BM_CharacterMoveStatics)->Arg(0)->Arg(100)->Arg(400)->Arg(1600);
 
 }  // namespace
-
-// Count heap allocations made by the step, the goal being none in a steady state.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK_MAIN();
