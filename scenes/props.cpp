@@ -99,6 +99,7 @@ GameObject& Marker(GameObject& rig, const std::string& name, const Vector3& at) 
 Collider& Volume(GameObject& g, const Doorway& d, float from, float to) {
     auto& volume = g.AddComponent<Collider>();
     volume.isTrigger = true;
+    volume.isStatic = true;  // the doorway stays where it is; only the leaves move
     const Vector3 mid = d.across * ((from + to) / 2);
     volume.center = {mid.x, (kVolumeBottom + kVolumeTop) / 2, mid.z};
     const float alongSize = d.width - 2 * kInset, acrossSize = to - from;
