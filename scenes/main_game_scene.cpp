@@ -199,9 +199,4 @@ void BuildMainGame() {
     BuildMainGameSound();
 }
 
-// The completion screen comes later; the managers are there in case it is the first scene.
-void BuildLevelComplete() {
-    BuildPersistentManagers();
-}
-
 }  // namespace momsim::scenes

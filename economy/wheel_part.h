@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "platform/object.h"
+#include "platform/physics2d.h"
+#include "platform/ui.h"
+
+namespace momsim {
+
+// One segment of the wheel: shows the prize of its place among its siblings and tells the wheel
+// when the pointer enters it.
+class WheelPart : public Component {
+public:
+    Ref<Image> spRend;
+    Ref<Text> valueText;
+    Ref<Collider2D> pointCollider;
+
+    int myIndex() const { return myIndex_; }
+    void Start() override;
+    void OnPointerEnter();
+
+private:
+    int myIndex_ = 0;
+};
+
+// One rim light.
+class DotLight : public Component {
+public:
+    Ref<Image> spRend;
+};
+
+// A pin the pointer ticks against as the disc turns.
+class DotForSound : public Component {
+public:
+    Ref<Image> pointSprite;
+    Ref<Collider2D> shape;
+    void Awake() override;
+    void OnContact();
+};
+
+// The sibling position of an object under its parent.
+int SiblingIndex(const GameObject& g);
+
+}  // namespace momsim
