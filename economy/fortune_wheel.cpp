@@ -117,8 +117,9 @@ void FortuneWheel::Start() {
         while (!walk.empty()) {
             GameObject* g = walk.back();
             walk.pop_back();
-            if (auto* pin = g->GetComponent<DotForSound>(); pin && pin->shape)
-                pins_.push_back(pin->shape);
+            // Read from the objects: the pins wake only once the panel shows.
+            if (g->GetComponent<DotForSound>())
+                if (auto* shape = g->GetComponent<Collider2D>()) pins_.push_back(shape);
             for (const Ref<GameObject>& c : g->children())
                 if (c) walk.push_back(c.get());
         }

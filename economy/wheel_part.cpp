@@ -13,15 +13,18 @@ int SiblingIndex(const GameObject& g) {
     return 0;
 }
 
+int WheelPart::myIndex() const {
+    return SiblingIndex(gameObject());
+}
+
 void WheelPart::Start() {
-    myIndex_ = SiblingIndex(gameObject());
     if (!pointCollider) pointCollider = gameObject().GetComponent<Collider2D>();
     if (FortuneWheel* wheel = FortuneWheel::Instance())
-        if (valueText) valueText->text = wheel->Prize(myIndex_);
+        if (valueText) valueText->text = wheel->Prize(myIndex());
 }
 
 void WheelPart::OnPointerEnter() {
-    if (FortuneWheel* wheel = FortuneWheel::Instance()) wheel->SetSelectedReward(myIndex_);
+    if (FortuneWheel* wheel = FortuneWheel::Instance()) wheel->SetSelectedReward(myIndex());
 }
 
 void DotForSound::Awake() {

@@ -16,12 +16,10 @@ public:
     Ref<Text> valueText;
     Ref<Collider2D> pointCollider;
 
-    int myIndex() const { return myIndex_; }
+    // Its place among its siblings, read when asked so it holds before the segment first shows.
+    int myIndex() const;
     void Start() override;
     void OnPointerEnter();
-
-private:
-    int myIndex_ = 0;
 };
 
 // One rim light.
