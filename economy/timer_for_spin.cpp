@@ -94,7 +94,7 @@ void TimerForSpin::ActivateFreeSpin() {
     Save();
     gameObject().SetActive(true);
     if (FortuneWheel* wheel = FortuneWheel::Instance()) SetActive(wheel->spinButton, true);
-    Engine::Get().Emit("free-spin", {{"stamp", FormatStamp(timeStamp_)}});
+    LogInfo("TimerForSpin: free spin at " + FormatStamp(timeStamp_));
     if (AdsInappManager::instance) AdsInappManager::instance->CrashlyticsLogs("ActivateFreeSpin");
 }
 

@@ -25,7 +25,14 @@ protected:
         ASSERT_TRUE(Active("timer4Spin"));
     }
     std::string Stamp() const { return Prefs().ReadString(keys::TIMER_KEY); }
-    size_t FreeSpins() const { return Count("free-spin"); }
+    size_t FreeSpins() const {
+        size_t n = 0;
+        for (const TraceEvent& e : engine.trace())
+            if (e.kind == "log" &&
+                e.fields.value("text", "").starts_with("TimerForSpin: free spin at"))
+                ++n;
+        return n;
+    }
 };
 
 struct StartCase {
