@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <sstream>
 
 #include "app/game_registry.h"
 #include "app/scenario_runner.h"
+#ifdef MOMSIM_HAVE_WINDOW
+#include "window/window_app.h"
+#endif
 
 namespace {
 
@@ -16,12 +21,21 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / ".momsim";
 }
 
+// "WxH", within what a window or picture can be.
+bool ParseSize(const std::string& text, int& w, int& h) {
+    char x = 0;
+    std::istringstream in(text);
+    return (in >> w >> x >> h) && x == 'x' && in.peek() == EOF && w >= 160 && h >= 120 &&
+           w <= 16384 && h <= 16384;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
         "momsim: an expecting mother's everyday life, level by level.\n"
-        "Runs headless and deterministic; the desktop window comes later."};
+        "Plays in a desktop window (`momsim play`) or runs scenario scripts headless (`momsim "
+        "run`)."};
     app.require_subcommand(1);
 
     std::vector<std::string> files;
@@ -43,6 +57,11 @@ int main(int argc, char** argv) {
     run->add_flag("--user-data", useDefaultDir,
                   "use the player's own data directory ($XDG_DATA_HOME/momsim)");
     run->add_flag("-q,--quiet", quiet, "print no trace, only failures");
+    std::string shotsDir, shotSize = "1280x720";
+    run->add_option("--shot-size", shotSize, "picture size WxH for --shots")->capture_default_str();
+    run->add_option("--shots", shotsDir,
+                    "draw the frame at each `shot NAME` into DIR/NAME.png (offscreen; needs the "
+                    "window part of the build and a GL driver, Mesa's will do)");
     run->footer(
         "Script commands, one per line (# starts a comment; quote words with spaces):\n"
         "  boot and time: start [SCENE], frames N, wait SECONDS (real seconds),\n"
@@ -52,6 +71,7 @@ int main(int argc, char** argv) {
         "  input: tap PATH, touches N, key NAME, hold NAME, release NAME, axis H V,\n"
         "    drag DX DY, scroll D, slider PATH VALUE, walk-to PATH, walk-out\n"
         "  store: set-pref int|float|string KEY VALUE\n"
+        "  pictures: shot NAME (with --shots DIR)\n"
         "  application: app pause|resume|kill|restart, platform android|ios|other,\n"
         "    device-model TEXT, network none|wifi|carrier,\n"
         "    clock set \"YYYY-MM-DD HH:MM:SS\", clock advance SECONDS\n"
@@ -64,6 +84,23 @@ int main(int argc, char** argv) {
         "Paths: A/B/C from a root object, #Name (the active one, or the only one), #Name/B,\n"
         "  @Handler or @Handler(ARG) (the one clickable button bound to that handler).");
 
+    std::string playMode, playScene = "MainGame", playSize = "1280x720", playDataDir;
+    int playLevel = -1;
+    bool fullscreen = false;
+    auto* play = app.add_subcommand(
+        "play",
+        "Play in a window: mouse = finger (right button adds a second finger), WASD or arrows "
+        "walk, Esc = back, wheel = zoom, F1 inspector, F12 screenshot.");
+    play->add_option("--mode", playMode,
+                     "NewIsComming, GoodNews or Angel (default: the saved one)");
+    play->add_option("--level", playLevel, "level index within the mode (default: the saved one)")
+        ->check(CLI::Range(0, 99));
+    play->add_option("--scene", playScene, "the scene to start in")->capture_default_str();
+    play->add_option("--data-dir", playDataDir,
+                     "keep the saved game here (default: $XDG_DATA_HOME/momsim)");
+    play->add_option("--size", playSize, "window size WxH")->capture_default_str();
+    play->add_flag("--fullscreen", fullscreen, "fill the screen");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -71,11 +108,49 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : momsim::kExitMalformed;
     }
 
+    if (play->parsed()) {
+        int w = 0, h = 0;
+        if (!ParseSize(playSize, w, h)) {
+            std::cerr << "momsim: --size wants WxH, for example 1280x720\n";
+            return momsim::kExitMalformed;
+        }
+#ifdef MOMSIM_HAVE_WINDOW
+        momsim::window::PlayOptions po;
+        po.dataDir = playDataDir.empty() ? DefaultDataDir() : std::filesystem::path(playDataDir);
+        po.scene = playScene;
+        po.mode = playMode;
+        po.level = playLevel;
+        po.width = w;
+        po.height = h;
+        po.fullscreen = fullscreen;
+        return momsim::window::Play(po);
+#else
+        std::cerr << "momsim: this build has no window (SDL2 was not found when it was built); "
+                     "run scripts/setup.sh and build again\n";
+        return 1;
+#endif
+    }
+
     momsim::RunnerOptions options;
     if (!dataDir.empty()) options.dataDir = dataDir;
     if (useDefaultDir) options.dataDir = DefaultDataDir();
     options.quiet = quiet;
     momsim::ConfigureRunner(options);
+#ifdef MOMSIM_HAVE_WINDOW
+    if (!shotsDir.empty()) {
+        std::string why;
+        int w = 0, h = 0;
+        if (!ParseSize(shotSize, w, h)) {
+            std::cerr << "momsim: --shot-size wants WxH, for example 1280x720\n";
+            return momsim::kExitMalformed;
+        }
+        if (!momsim::window::InstallShots(options, shotsDir, why, w, h))
+            std::cerr << "momsim: no screenshots (" << why << "); the scripts run without them\n";
+    }
+#else
+    if (!shotsDir.empty())
+        std::cerr << "momsim: this build has no window part; `shot` does nothing\n";
+#endif
 
     int worst = 0;
     for (const auto& f : files) {

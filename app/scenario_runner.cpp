@@ -478,6 +478,14 @@ void ScenarioRunner::Need(const Words& w, size_t count, const char* usage) {
 }
 
 void ScenarioRunner::Execute(const Words& w) {
+    // A command runs game code as a hook does: what it destroys or loads takes effect when the
+    // command is over. `app` may replace the engine, so it runs outside.
+    if (w[0] == "app" || !engine_) return Dispatch(w);
+    Engine::CallbackScope scope(*engine_);
+    Dispatch(w);
+}
+
+void ScenarioRunner::Dispatch(const Words& w) {
     // Game commands first: their first words may extend an engine command ("walk-to objective").
     for (auto& [words, fn] : options_.commands) {
         std::string error;
@@ -517,6 +525,7 @@ void ScenarioRunner::Execute(const Words& w) {
         {"analytics", &ScenarioRunner::CmdServices},
         {"mark", &ScenarioRunner::CmdMark},
         {"dump", &ScenarioRunner::CmdDump},
+        {"shot", &ScenarioRunner::CmdShot},
         {"expect", &ScenarioRunner::CmdExpect},
     };
     auto it = kCommands.find(w[0]);
@@ -644,6 +653,15 @@ void ScenarioRunner::CmdScroll(const Words& w) {
     Need(w, 2, "scroll D");
     const double d = Number(w[1], -kMaxPointer, kMaxPointer, "scroll D");
     engine().input().scroll = static_cast<float>(d);
+}
+
+void ScenarioRunner::CmdShot(const Words& w) {
+    Need(w, 2, "shot NAME");
+    // The name becomes a file name in the shots directory; it may not climb out of it.
+    const std::string& name = w[1];
+    if (name.empty() || name.find('/') != std::string::npos || name.front() == '.')
+        Error("a shot name is a plain file name: " + Quote(name));
+    if (options_.shot) options_.shot(engine(), name);
 }
 
 void ScenarioRunner::CmdSlider(const Words& w) {

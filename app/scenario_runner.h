@@ -35,6 +35,9 @@ struct RunnerOptions {
     std::function<void(Engine&)> registerScenes;
     // Keyed by the command's first words ("walk-to objective"); args are the words after them.
     std::map<std::string, GameCommand> commands;
+    // Draws the current frame for `shot NAME`; empty (the script's shots do nothing) unless a
+    // front end that can draw fills it.
+    std::function<void(Engine&, const std::string& name)> shot;
     // Frames one run may step in all (0: no limit); keeps a fuzzed script quick.
     long long frameLimit = 0;
 };
@@ -68,6 +71,7 @@ private:
     void Shutdown(bool orderly);
     using Words = std::vector<std::string>;
     void Execute(const Words& words);
+    void Dispatch(const Words& words);
     void Need(const Words& w, size_t count, const char* usage);  // a usage error otherwise
     // One member per command, dispatched by name.
     void CmdStart(const Words& w);
@@ -93,6 +97,7 @@ private:
     void CmdServices(const Words& w);
     void CmdMark(const Words& w);
     void CmdDump(const Words& w);
+    void CmdShot(const Words& w);
     void CmdExpect(const Words& w);
     void RunFramesFor(double seconds);
     long long MaxFrames();

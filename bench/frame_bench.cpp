@@ -113,6 +113,35 @@ void BM_WaitingSequences(benchmark::State& state) {
 }
 BENCHMARK(BM_WaitingSequences)->Arg(1000)->Arg(10000);
 
+// Loading the next scene over one of N objects, each with an updater and a waiting sequence
+// under a few roots: the cost per object should not grow with N.
+void BM_SceneTeardown(benchmark::State& state) {
+    momsim::Engine engine;
+    const int objects = static_cast<int>(state.range(0));
+    engine.RegisterScene("empty", [] {});
+    engine.RegisterScene("full", [objects] {
+        momsim::Engine& e = momsim::Engine::Get();
+        momsim::GameObject* root = nullptr;
+        for (int i = 0; i < objects; ++i) {
+            if (i % 100 == 0) root = &e.CreateObject("Room");
+            momsim::GameObject& g = e.CreateObject("Thing", root);
+            g.AddComponent<Spinner>();
+            g.AddComponent<Waiter>();
+        }
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine.LoadSceneNow("full");
+        engine.RunFrames(2);
+        state.ResumeTiming();
+        engine.LoadSceneNow("empty");
+    }
+    state.counters["ns_per_object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * objects,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneTeardown)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // Count heap allocations made by the frame, the goal being none in a steady state.

@@ -39,10 +39,11 @@ Engine::~Engine() {
     scheduler_.StopAll();
     // Tear down without callbacks: the run is over.
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
-        (*it)->components_.clear();
+        if (*it) (*it)->components_.clear();
     objects_.clear();
     components_.clear();
-    tickers_.clear();
+    for (HookList& list : hooks_)
+        list.clear();
     current_ = nullptr;
 }
 
@@ -61,15 +62,16 @@ GameObject& Engine::CreateObject(const std::string& name, GameObject* parent) {
     int scene = buildingScene_ ? buildingScene_ : activeScene_.id;
     auto owned = std::make_unique<GameObject>(name, scene);
     GameObject& g = *owned;
+    g.index_ = objects_.size();
     objects_.push_back(std::move(owned));
     if (parent) g.SetParent(parent);
     return g;
 }
 
 void Engine::OnComponentAdded(Component& c) {
+    c.order_ = ++nextOrder_;
     components_.push_back(&c);
     pending_.push_back(&c);
-    if (c.ticks_) RegisterTicker(&c);
     if (auto* col = dynamic_cast<Collider*>(&c)) physics_->Add(col);
     // Outside a scene build, a component added at run time wakes at once.
     if (!buildingScene_) ActivatePending();
@@ -81,22 +83,34 @@ Engine::CallbackScope::CallbackScope(Engine& engine) : engine_(engine) {
 
 Engine::CallbackScope::~CallbackScope() noexcept(false) {
     // While a hook's exception unwinds, leave the queue for the next flush.
-    if (--engine_.callbacks_ == 0 && !engine_.inFrame_ && !engine_.destroyQueue_.empty() &&
-        std::uncaught_exceptions() == 0)
-        engine_.FlushDestroys();
+    if (--engine_.callbacks_ == 0 && !engine_.inFrame_ && std::uncaught_exceptions() == 0)
+        engine_.AfterCallbacks();
+}
+
+void Engine::AfterCallbacks() {
+    // What the outermost game call asked for, in the order a frame's end takes it.
+    if (!destroyQueue_.empty()) FlushDestroys();
+    if (loadAtScopeEnd_ && !Busy()) {
+        std::string name = TakePendingLoad();
+        if (!name.empty()) LoadSceneNow(name);
+    }
+}
+
+std::string Engine::TakePendingLoad() {
+    loadAtScopeEnd_ = false;
+    return std::exchange(pendingLoad_, {});
 }
 
 void Engine::ActivatePending() {
     CallbackScope scope(*this);
     // Awake and OnEnable may add components; take them in turn.
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        Component* c = pending_[i];
-        c->registered_ = true;
-    }
-    std::vector<Component*> batch;
+    for (const Ref<Component>& r : pending_)
+        if (Component* c = r.get()) c->registered_ = true;
+    std::vector<Ref<Component>> batch;
     batch.swap(pending_);
-    for (Component* c : batch) {
-        if (!c->owner_->destroying()) Refresh(*c);
+    for (const Ref<Component>& r : batch) {
+        Component* c = r.get();
+        if (c && !c->owner_->destroying()) Refresh(*c);
     }
 }
 
@@ -110,23 +124,28 @@ void Engine::Refresh(Component& c) {
         c.Awake();
     }
     bool live = c.enabled_ && g.activeInHierarchy() && !g.destroying() && c.awoken_;
+    if (live) ListLive(c);
     if (live && !c.enableSent_) {
         c.enableSent_ = true;
         c.OnEnable();
     } else if (!live && c.enableSent_) {
         c.enableSent_ = false;
+        stale_ |= c.listed_;
         c.OnDisable();
     }
-    // Sequences end with their owner's activity, for good.
-    if (!g.activeInHierarchy() || g.destroying()) scheduler_.StopAllOf(c, false);
+    // Sequences and delayed calls end with their owner's activity, for good.
+    if (!g.activeInHierarchy() || g.destroying()) scheduler_.StopAllOf(c, true);
 }
 
 void Engine::RefreshTree(GameObject& g) {
     CallbackScope scope(*this);
     for (size_t i = 0; i < g.components_.size(); ++i)
         Refresh(*g.components_[i]);
-    for (size_t i = 0; i < g.children_.size(); ++i)
-        if (GameObject* child = g.children_[i].get()) RefreshTree(*child);
+    if (g.children_.empty()) return;
+    // A child's hook may move it to another parent; the children as they were are all visited.
+    std::vector<Ref<GameObject>> children = g.children_;
+    for (const Ref<GameObject>& c : children)
+        if (GameObject* child = c.get()) RefreshTree(*child);
 }
 
 // isActiveAndEnabled() from the owner's cached activity. The frame loops that use it never run
@@ -141,33 +160,194 @@ bool Engine::Live(const Component& c) {
     return live;
 }
 
+namespace {
+
+constexpr uint8_t Bit(int hook) {
+    return static_cast<uint8_t>(1u << hook);
+}
+
+constexpr uint64_t kEnd = UINT64_MAX;
+
+}  // namespace
+
+// Which lists a live component belongs in.
+bool Engine::Wanted(int hook, const Component& c) {
+    switch (hook) {
+        case kStartHook:
+            return !c.started_;
+        case kUpdateHook:
+            return !(c.lacks_ & Component::kLacksUpdate);
+        case kLateUpdateHook:
+            return !(c.lacks_ & Component::kLacksLateUpdate);
+        default:
+            return c.ticks_;
+    }
+}
+
+void Engine::ListLive(Component& c) {
+    for (int h = 0; h < kHooks; ++h)
+        if (!(c.listed_ & Bit(h)) && Wanted(h, c)) Insert(h, c);
+}
+
+void Engine::Insert(int hook, Component& c) {
+    HookList& list = hooks_[hook];
+    c.listed_ |= Bit(hook);
+    size_t at = list.size();
+    if (!list.empty() && list.back().order > c.order_)
+        at = static_cast<size_t>(
+            std::lower_bound(list.begin(), list.end(), c.order_,
+                             [](const Listed& e, uint64_t order) { return e.order < order; }) -
+            list.begin());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Listed{&c, c.order_, c.scene_});
+    ++inserts_;
+    if (c.scene_ == kPersistentScene) ++persistent_[hook];
+    for (size_t q = at; q < list.size(); ++q)
+        if (Component* moved = list[q].component) moved->listedAt_[hook] = static_cast<uint32_t>(q);
+}
+
+void Engine::Unlist(Component& c) {
+    for (int h = 0; h < kHooks; ++h) {
+        if (!(c.listed_ & Bit(h))) continue;
+        Listed& e = hooks_[h][c.listedAt_[h]];
+        e.component = nullptr;
+        if (e.scene == kPersistentScene) --persistent_[h];
+    }
+    stale_ |= c.listed_;
+    c.listed_ = 0;
+}
+
+void Engine::Rescene(Component& c) {
+    for (int h = 0; h < kHooks; ++h) {
+        if (!(c.listed_ & Bit(h))) continue;
+        Listed& e = hooks_[h][c.listedAt_[h]];
+        persistent_[h] -= e.scene == kPersistentScene;
+        persistent_[h] += c.scene_ == kPersistentScene;
+        e.scene = c.scene_;
+    }
+}
+
+void Engine::Prune(int hook) {
+    if (!(stale_ & Bit(hook))) return;
+    stale_ &= static_cast<uint8_t>(~Bit(hook));
+    HookList& list = hooks_[hook];
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i].component;
+        if (!c) continue;
+        if (!Live(*c) || !Wanted(hook, *c)) {
+            c->listed_ &= static_cast<uint8_t>(~Bit(hook));
+            persistent_[hook] -= list[i].scene == kPersistentScene;
+            continue;
+        }
+        c->listedAt_[hook] = static_cast<uint32_t>(kept);
+        list[kept++] = list[i];
+    }
+    list.resize(kept);
+}
+
 void Engine::StartPending() {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    // Creation order across every scene; those woken by a Start start in this pass too.
+    HookList& starting = hooks_[kStartHook];
+    uint64_t done = 0;
+    for (size_t i = 0; (i = Next(starting, i, done)) < starting.size();) {
+        done = starting[i].order;
+        Component* c = starting[i].component;
         if (c && !c->started_ && Live(*c)) {
             c->started_ = true;
             c->Start();
         }
     }
+    stale_ |= Bit(kStartHook);
+    Prune(kStartHook);
 }
 
-void Engine::ForEachLive(void (Component::*hook)()) {
+template <int id>
+void Engine::ForEachLive() {
     // Scene order (the persistent scene first), then creation order. Components added during the
-    // loop wait for the next frame.
+    // loop wait for the next frame. One that became live since the frame's Start pass starts in
+    // its turn, whether or not it has this hook.
+    HookList& list = hooks_[id];
+    HookList& starting = hooks_[kStartHook];
+    constexpr uint8_t lack =
+        id == kUpdateHook ? Component::kLacksUpdate : Component::kLacksLateUpdate;
+    const uint64_t last = nextOrder_;
+    const uint64_t frame = time_.frameCount;
+#ifndef NDEBUG
+    for (int h : {id, static_cast<int>(kStartHook)})
+        MOMSIM_CHECK(persistent_[h] == static_cast<size_t>(std::count_if(
+                                           hooks_[h].begin(), hooks_[h].end(),
+                                           [](const Listed& e) {
+                                               return e.component && e.scene == kPersistentScene;
+                                           })),
+                     "the persistent scene's count disagrees with its hook list");
+#endif
+    // Runs one component's turn; false when the lists may have moved under the walk.
+    auto turn = [&](Component& c, bool listed) {
+        const uint64_t inserts = inserts_;
+        if (!c.started_) {
+            c.started_ = true;
+            c.Start();
+            stale_ |= Bit(kStartHook);
+            listed = listed && Live(c);
+        }
+        // Once a frame, even for one that moved into the second scene after its turn.
+        uint64_t& ran = id == kUpdateHook ? c.updated_ : c.lateUpdated_;
+        if (listed && ran != frame) {
+            ran = frame;
+            if constexpr (id == kUpdateHook)
+                c.Update();
+            else
+                c.LateUpdate();
+            if (c.lacks_ & lack) stale_ |= Bit(id);  // an empty hook: drop it from the list
+        }
+        return inserts_ == inserts;
+    };
     int scenes[2] = {kPersistentScene, activeScene_.id};
-    size_t n = components_.size();
     for (int s : scenes) {
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (!c || c->scene_ != s || !Live(*c)) continue;
-            if (!c->started_) {
-                c->started_ = true;
-                c->Start();
-                if (!Live(*c)) continue;
+        // Most frames nothing of the persistent scene has the hook: its pass costs nothing then.
+        if (s == kPersistentScene && persistent_[id] == 0 && persistent_[kStartHook] == 0) continue;
+        for (size_t i = 0, j = 0;;) {
+            uint64_t order;
+            Component* c;
+            bool listed = true;
+            if (j >= starting.size()) {
+                // Nothing waits to start from here on: the hook's list alone.
+                if (i >= list.size() || list[i].order > last) break;
+                const Listed& e = list[i++];
+                order = e.order;
+                c = e.scene == s ? e.component : nullptr;
+            } else {
+                // The next in creation order from either list (it may be in both).
+                uint64_t a = i < list.size() ? list[i].order : kEnd;
+                uint64_t b = starting[j].order;
+                order = std::min(a, b);
+                if (order > last) break;
+                const Listed& e = a == order ? list[i] : starting[j];
+                c = e.scene == s ? e.component : nullptr;
+                listed = a == order;
+                i += a == order;
+                j += b == order;
             }
-            (c->*hook)();
+            if (!c || !Live(*c)) continue;
+            if (!turn(*c, listed)) {
+                i = Next(list, i, order);
+                j = Next(starting, j, order);
+            }
         }
     }
+    Prune(id);
+    Prune(kStartHook);
+}
+
+void Engine::Tick() {
+    HookList& tickers = hooks_[kTickHook];
+    uint64_t done = 0;
+    for (size_t i = 0; (i = Next(tickers, i, done)) < tickers.size();) {
+        done = tickers[i].order;
+        Component* c = tickers[i].component;
+        if (c && Live(*c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
+    }
+    Prune(kTickHook);
 }
 
 void Engine::Destroy(GameObject& object) {
@@ -175,23 +355,25 @@ void Engine::Destroy(GameObject& object) {
     // Outside a frame the destroy completes when the scope ends: at once, or when the hook that
     // asked for it has returned.
     CallbackScope scope(*this);
+    // The whole subtree is queued, not only its root: a member that moves away from it before
+    // the end of the frame still goes.
     std::function<void(GameObject&)> mark = [&](GameObject& g) {
         g.destroying_ = true;
+        destroyQueue_.push_back(&g);
         for (auto& child : g.children_)
             if (child) mark(*child);
     };
     mark(object);
-    destroyQueue_.push_back(&object);
     // It leaves the frame at once: no more Start, Update or sequence steps.
     RefreshTree(object);
 }
 
-void Engine::DestroyNow(GameObject& g) {
+void Engine::DestroyNow(GameObject& g, GameObject* takenFrom) {
     // Children first, so each object's components see their parent still there.
     while (!g.children_.empty()) {
         GameObject* child = g.children_.back().get();
         g.children_.pop_back();
-        if (child) DestroyNow(*child);
+        if (child) DestroyNow(*child, &g);
     }
     // By index: a hook may still add a component to the object.
     for (size_t i = 0; i < g.components_.size(); ++i) {
@@ -203,22 +385,45 @@ void Engine::DestroyNow(GameObject& g) {
         scheduler_.StopAllOf(*c, true);
         if (c->awoken_) c->OnDestroy();
     }
-    if (GameObject* p = g.parent()) {
+    // Children its hooks left on it live on as roots, woken or put to sleep by their own state.
+    while (!g.children_.empty()) {
+        GameObject* child = g.children_.back().get();
+        if (child)
+            child->SetParent(nullptr);
+        else
+            g.children_.pop_back();
+    }
+    // The parent that took it off its list already; any other still lists it.
+    if (GameObject* p = g.parent(); p && p != takenFrom) {
         auto& siblings = p->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), Ref<GameObject>(&g)),
                        siblings.end());
     }
+    // It leaves the hook lists now; the pending list and the component table hold handles, which
+    // read empty from here on.
     for (auto& c : g.components_) {
-        std::replace(components_.begin(), components_.end(), c.get(),
-                     static_cast<Component*>(nullptr));
-        std::replace(pending_.begin(), pending_.end(), c.get(), static_cast<Component*>(nullptr));
+        Unlist(*c);
         if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->Remove(col);
     }
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), nullptr), pending_.end());
+    deadComponents_ += g.components_.size();
     g.components_.clear();
-    auto it = std::find_if(objects_.begin(), objects_.end(),
-                           [&](const auto& o) { return o.get() == &g; });
-    if (it != objects_.end()) it->reset();
+    if (g.index_ < objects_.size() && objects_[g.index_].get() == &g) {
+        objects_[g.index_].reset();
+        ++deadObjects_;
+    }
+}
+
+void Engine::CompactRegistries() {
+    if (deadObjects_ * 2 > objects_.size()) {
+        std::erase(objects_, nullptr);
+        for (size_t i = 0; i < objects_.size(); ++i)
+            objects_[i]->index_ = i;
+        deadObjects_ = 0;
+    }
+    if (deadComponents_ * 2 > components_.size()) {
+        std::erase_if(components_, [](const Ref<Component>& c) { return !c; });
+        deadComponents_ = 0;
+    }
 }
 
 void Engine::FlushDestroys() {
@@ -237,9 +442,7 @@ void Engine::FlushDestroys() {
         }
         scheduler_.Reap();  // freed sequence frames run destructors, which may destroy more
     } while (!destroyQueue_.empty());
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
-                      components_.end());
+    CompactRegistries();
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
@@ -314,11 +517,10 @@ bool Engine::SceneKnown(const std::string& name) {
 
 bool Engine::LoadScene(const std::string& name) {
     if (!SceneKnown(name)) return false;
+    if (!inFrame_) return LoadSceneNow(name);
+    // A newer request replaces an older one still waiting.
     pendingLoad_ = name;
-    if (!inFrame_) {
-        std::string n = std::exchange(pendingLoad_, {});
-        return LoadSceneNow(n);
-    }
+    loadAtScopeEnd_ = false;
     return true;
 }
 
@@ -338,8 +540,13 @@ void Engine::UnloadScene(int scene) {
         root->destroying_ = true;
         destroyQueue_.push_back(root);
     }
-    for (auto& o : objects_)
-        if (o && o->scene_ == scene) o->destroying_ = true;
+    // The rest go with their roots; queued too, for any that move out of the scene meanwhile.
+    for (auto& o : objects_) {
+        if (o && o->scene_ == scene && o->parent()) {
+            o->destroying_ = true;
+            destroyQueue_.push_back(o.get());
+        }
+    }
     FlushDestroys();
 }
 
@@ -347,9 +554,15 @@ bool Engine::BuildScene(const std::string& name) {
     auto it = scenes_.find(name);
     if (it == scenes_.end()) return false;
     // Objects made before any load sit in scene 0, which goes with the first load like any other.
-    UnloadScene(activeScene_.id);
-    activeScene_ = {nextSceneId_++, name};
-    buildingScene_ = activeScene_.id;
+    // Objects made while the old scene goes (from its OnDestroy, say) belong to the new scene:
+    // they are what the old one handed over, and the new scene's frame is the one they live in.
+    int old = activeScene_.id;
+    int next = nextSceneId_++;
+    buildingScene_ = next;
+    UnloadScene(old);
+    for (auto& o : objects_)
+        if (o && !o->parent() && o->scene_ == old && !o->destroying_) o->SetSceneRecursive(next);
+    activeScene_ = {next, name};
     it->second();
     buildingScene_ = 0;
     Emit("scene", {{"scene", name}});
@@ -361,10 +574,14 @@ bool Engine::LoadSceneNow(const std::string& name) {
     if (!SceneKnown(name)) return false;
     if (Busy()) {
         // Asked from a hook: swapping now would pull the scene out from under the loop that called
-        // it, so it waits for the end of the frame like LoadScene.
+        // it, so it waits for the end of the frame, or outside a frame for the outermost game
+        // call to return. A newer request replaces an older one still waiting.
         pendingLoad_ = name;
+        loadAtScopeEnd_ = !inFrame_;
         return true;
     }
+    // This load supersedes any still waiting, such as one a splash asked for while it was built.
+    TakePendingLoad();
     inFrame_ = true;  // destroys made while building wait for the end of the build
     BuildScene(name);
     inFrame_ = false;
@@ -417,21 +634,17 @@ void Engine::Step() {
     // 3. triggers
     physics_->Step();
     // 4. Update
-    ForEachLive(&Component::Update);
+    ForEachLive<kUpdateHook>();
     // 5. sequences and delayed calls
     scheduler_.ResumeDue();
     // 6. LateUpdate
-    ForEachLive(&Component::LateUpdate);
+    ForEachLive<kLateUpdateHook>();
     // 7. tweens, animators, audio, particles
-    for (size_t i = 0; i < tickers_.size(); ++i) {
-        Component* c = tickers_[i];
-        if (c && Live(*c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
-    }
-    tickers_.erase(std::remove(tickers_.begin(), tickers_.end(), nullptr), tickers_.end());
+    Tick();
     // 8. end of frame
     FlushDestroys();
     if (!pendingLoad_.empty()) {
-        std::string name = std::exchange(pendingLoad_, {});
+        std::string name = TakePendingLoad();
         BuildScene(name);
         FlushDestroys();
     }
@@ -443,20 +656,12 @@ void Engine::Step() {
     inFrame_ = false;
 }
 
-void Engine::RegisterTicker(Component* c) {
-    if (std::find(tickers_.begin(), tickers_.end(), c) == tickers_.end()) tickers_.push_back(c);
-}
-
-void Engine::UnregisterTicker(Component* c) {
-    std::replace(tickers_.begin(), tickers_.end(), c, static_cast<Component*>(nullptr));
-}
-
 // --- application
 
 void Engine::SendPause(bool paused) {
     CallbackScope scope(*this);
     for (size_t i = 0; i < components_.size(); ++i)
-        if (Component* c = components_[i]; c && c->awoken_ && !c->owner_->destroying())
+        if (Component* c = components_[i].get(); c && c->awoken_ && !c->owner_->destroying())
             c->OnApplicationPause(paused);
 }
 

@@ -104,9 +104,11 @@ public:
     bool HasScene(const std::string& name) const;
     std::vector<std::string> SceneNames() const;
     // Replaces the active scene at the end of the frame. False (with an error line) if unknown.
+    // A newer request replaces one still waiting.
     bool LoadScene(const std::string& name);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
-    // Loads a scene now, outside any frame (the runner's `start`).
+    // Loads a scene now, outside any frame (the runner's `start`), dropping any plain load still
+    // waiting; from game code it waits like LoadScene.
     bool LoadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return activeScene_.name; }
     int activeSceneId() const { return activeScene_.id; }
@@ -157,12 +159,9 @@ public:
     // engine is being built, before anyone can attach.
     void SetTraceSink(std::function<void(const TraceEvent&)> sink);
 
-    // Engine-side components that advance in the animation step.
-    void RegisterTicker(Component* c);
-    void UnregisterTicker(Component* c);
-
-    // Held while game hooks run. Outside a frame, objects destroyed meanwhile go when the
-    // outermost scope ends, never while a caller is still walking them.
+    // Held by every entry that runs game code: hooks, clicks, slider changes, sequence starts,
+    // the runner's commands. Outside a frame, objects destroyed and scenes loaded meanwhile go
+    // when the outermost scope ends, never while a caller is still running or walking them.
     class CallbackScope {
     public:
         explicit CallbackScope(Engine& engine);
@@ -177,15 +176,44 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    // The live components (active, enabled, awake) that have one hook, in creation order; the
+    // frame visits only these. A component joins as it becomes live and leaves at once when it is
+    // destroyed; one that stops being live is dropped when its list is next walked.
+    enum Hook { kStartHook, kUpdateHook, kLateUpdateHook, kTickHook, kHooks };
+    struct Listed {
+        Component* component;  // emptied when it is destroyed
+        uint64_t order;
+        int scene;  // the component's, kept in step, so a scene's pass skips the rest unread
+    };
+    using HookList = std::vector<Listed>;
     bool Busy() const { return inFrame_ || callbacks_ > 0 || flushing_; }
     void OnComponentAdded(Component& c);
     void Refresh(Component& c);
     void RefreshTree(GameObject& g);
     static bool Live(const Component& c);
+    static bool Wanted(int hook, const Component& c);
+    void ListLive(Component& c);
+    void Insert(int hook, Component& c);
+    void Unlist(Component& c);
+    void Rescene(Component& c);
+    void Prune(int hook);
+    // The first entry from i on that comes after the last one visited (done). Hooks may insert
+    // entries while a list is walked, which moves the rest to the right; none leaves a list
+    // before the walk is over.
+    static size_t Next(const HookList& list, size_t i, uint64_t done) {
+        while (i < list.size() && list[i].order <= done)
+            ++i;
+        return i;
+    }
     void StartPending();
-    void ForEachLive(void (Component::*hook)());
+    template <int id>
+    void ForEachLive();
+    void Tick();
     void FlushDestroys();
-    void DestroyNow(GameObject& g);
+    void AfterCallbacks();
+    std::string TakePendingLoad();
+    void DestroyNow(GameObject& g, GameObject* takenFrom = nullptr);
+    void CompactRegistries();
     void UnloadScene(int scene);
     bool BuildScene(const std::string& name);
     bool SceneKnown(const std::string& name);  // logs the error for an unknown one
@@ -213,12 +241,21 @@ private:
     int nextSceneId_ = 2;
     int buildingScene_ = 0;
     std::string pendingLoad_;
+    bool loadAtScopeEnd_ = false;  // asked between frames: taken when the outermost call returns
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
-    std::vector<std::unique_ptr<GameObject>> objects_;  // every object, in creation order
-    std::vector<Component*> components_;                // creation order; compacted on destroy
-    std::vector<Component*> pending_;
-    std::vector<Component*> tickers_;
+    // Every object and every component in creation order. A destroyed one leaves a gap that is
+    // closed once gaps are half of the table, so a teardown costs what it destroys.
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Ref<Component>> components_;
+    size_t deadObjects_ = 0;
+    size_t deadComponents_ = 0;
+    uint64_t nextOrder_ = 0;
+    std::vector<Ref<Component>> pending_;  // added, not yet seen by an activation pass
+    HookList hooks_[kHooks];
+    size_t persistent_[kHooks] = {};  // entries of each list in the persistent scene
+    uint8_t stale_ = 0;               // lists that may hold entries to drop
+    uint64_t inserts_ = 0;  // entries ever listed: a walk notes when its list moved under it
     std::vector<Ref<GameObject>> destroyQueue_;
     bool inFrame_ = false;
     int callbacks_ = 0;  // open CallbackScopes

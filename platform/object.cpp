@@ -9,11 +9,6 @@
 
 namespace momsim {
 
-ObjectRegistry& ObjectRegistry::Get() {
-    static ObjectRegistry registry;
-    return registry;
-}
-
 void ObjectRegistry::Register(Object* object, uint32_t& slot, uint32_t& generation) {
     if (!free_.empty()) {
         slot = free_.back();
@@ -36,15 +31,30 @@ void ObjectRegistry::Unregister(uint32_t slot) {
 }
 
 void ObjectRegistry::SetName(uint32_t slot, std::string name) {
-    if (slot != 0 && slot < slots_.size()) slots_[slot].name = std::move(name);
+    if (slot == 0 || slot >= slots_.size()) return;
+    slots_[slot].name = std::move(name);
+    slots_[slot].aliasSlot = 0;
+}
+
+void ObjectRegistry::NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration) {
+    if (slot == 0 || slot >= slots_.size()) return;
+    slots_[slot].aliasSlot = objectSlot;
+    slots_[slot].aliasGeneration = objectGeneration;
+}
+
+const std::string* ObjectRegistry::NameOf(uint32_t slot, uint32_t generation) const {
+    // The slot's generation moves on by one when its object goes; further on, it was reused.
+    if (slot == 0 || slot >= slots_.size() || slots_[slot].generation != generation + 1)
+        return nullptr;
+    const Slot& s = slots_[slot];
+    if (s.aliasSlot) return NameOf(s.aliasSlot, s.aliasGeneration);
+    return s.name.empty() ? nullptr : &s.name;
 }
 
 std::string ObjectRegistry::DescribeEmpty(uint32_t slot, uint32_t generation) const {
     if (slot == 0) return "it was never set";
-    // The slot's generation moves on by one when its object goes; further on, it was reused.
-    if (slot < slots_.size() && slots_[slot].generation == generation + 1 &&
-        !slots_[slot].name.empty())
-        return "its target \"" + slots_[slot].name + "\" was destroyed";
+    if (const std::string* name = NameOf(slot, generation))
+        return "its target \"" + *name + "\" was destroyed";
     return "its target was destroyed";
 }
 
@@ -172,9 +182,17 @@ GameObject* GameObject::FindChild(const std::string& childName) const {
 }
 
 std::string GameObject::path() const {
-    std::string p = name;
+    // Built in place from the end: every object destroyed names itself this way.
+    size_t size = name.size();
     for (const GameObject* g = parent(); g; g = g->parent())
-        p = g->name + "/" + p;
+        size += g->name.size() + 1;
+    std::string p(size, '/');
+    size_t end = size;
+    for (const GameObject* g = this; g; g = g->parent()) {
+        end -= g->name.size();
+        p.replace(end, g->name.size(), g->name);
+        if (end > 0) --end;
+    }
     return p;
 }
 
@@ -194,8 +212,11 @@ void GameObject::SetActiveTree(bool parentActive) {
 
 void GameObject::SetSceneRecursive(int scene) {
     scene_ = scene;
-    for (auto& c : components_)
+    for (auto& c : components_) {
+        if (c->scene_ == scene) continue;
         c->scene_ = scene;
+        if (c->listed_ && Engine::Exists()) Engine::Get().Rescene(*c);
+    }
     for (auto& c : children_)
         if (c) c->SetSceneRecursive(scene);
 }
@@ -205,8 +226,7 @@ void GameObject::SetSceneRecursive(int scene) {
 Component::Component() = default;
 
 Component::~Component() {
-    if (owner_) ObjectRegistry::Get().SetName(slot(), owner_->path());
-    if (ticks_ && Engine::Exists()) Engine::Get().UnregisterTicker(this);
+    if (owner_) ObjectRegistry::Get().NameAfter(slot(), owner_->slot(), owner_->generation());
 }
 
 void Component::SetEnabled(bool enabled) {

@@ -37,12 +37,18 @@ private:
 // The registry behind Ref: slots with generations, reused through a free list.
 class ObjectRegistry {
 public:
-    static ObjectRegistry& Get();
+    // Inline: every Ref read goes through here, the frame's hook lists included.
+    static ObjectRegistry& Get() {
+        static ObjectRegistry registry;
+        return registry;
+    }
     void Register(Object* object, uint32_t& slot, uint32_t& generation);
     void Unregister(uint32_t slot);
     // What the object in a slot was called, kept after it goes so that a stale handle can say
     // which field it was (scene objects are named after the field that refers to them).
     void SetName(uint32_t slot, std::string name);
+    // A component is called after its object: it names the object's slot, not a copy of it.
+    void NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration);
     std::string DescribeEmpty(uint32_t slot, uint32_t generation) const;
     Object* Lookup(uint32_t slot, uint32_t generation) const {
         if (slot == 0 || slot >= slots_.size()) return nullptr;
@@ -55,8 +61,12 @@ private:
     struct Slot {
         Object* object = nullptr;
         uint32_t generation = 1;
+        uint32_t aliasSlot = 0;  // named after this slot's object, when set
+        uint32_t aliasGeneration = 0;
         std::string name;
     };
+    // The name of what a slot held while it had this generation, or empty.
+    const std::string* NameOf(uint32_t slot, uint32_t generation) const;
     std::vector<Slot> slots_{Slot{}};
     std::vector<uint32_t> free_;
     size_t live_ = 0;
@@ -161,7 +171,9 @@ public:
     std::string path() const;
 
     // Components are created inactive; the engine wakes them at its next activation pass, so a
-    // scene builder can set their fields first.
+    // scene builder can set their fields first. Outside a build they wake at once; from game code
+    // the reference returned stays usable until that code returns, even if the component's
+    // Awake destroys its object.
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
@@ -197,6 +209,7 @@ private:
     bool activeInTree_ = true;
     bool destroying_ = false;
     int scene_ = 0;
+    size_t index_ = 0;  // its place in the engine's table of objects
     Ref<GameObject> parent_;
     std::vector<Ref<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -226,8 +239,9 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The empty hooks note that they are empty, so the frame stops visiting for them.
+    virtual void Update() { lacks_ |= kLacksUpdate; }
+    virtual void LateUpdate() { lacks_ |= kLacksLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider&) {}
@@ -250,6 +264,7 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
+    friend class Scheduler;
     GameObject* owner_ = nullptr;  // the owner outlives its components
     int scene_ = 0;                // the owner's scene, so the frame loops need not read the owner
     bool enabled_ = true;
@@ -257,6 +272,16 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableSent_ = false;
+    uint64_t updated_ = 0;  // the frame of the last Update, and of the last LateUpdate
+    uint64_t lateUpdated_ = 0;
+    uint64_t order_ = 0;  // creation order
+    static constexpr uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2;
+    uint8_t lacks_ = 0;
+    // Which of the engine's hook lists hold it (a bit each), and where.
+    uint8_t listed_ = 0;
+    uint32_t listedAt_[4] = {};
+    // Its timed sequences and delayed calls, linked through the scheduler's records.
+    uint32_t firstRecord_ = 0;
 };
 
 // Shows or hides an optional scene object; an empty handle does nothing.

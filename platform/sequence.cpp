@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 // Frame times are products, not sums; allow rounding.
 constexpr double kEpsilon = 1e-7;
+
+// Untimed waits (next frame, until) resume before every timed one.
+constexpr int64_t kUntimed = std::numeric_limits<int64_t>::min();
 
 // Min-heap order: the earlier due time, then the earlier wait.
 struct Later {
@@ -78,18 +82,42 @@ uint32_t Scheduler::Allocate() {
 
 void Scheduler::Free(uint32_t index) {
     Record& r = records_[index];
-    if (r.root) r.root.destroy();
-    r.root = {};
-    r.leaf = {};
+    Sequence::Handle root = std::exchange(r.root, {});
+    std::function<void()> action = std::move(r.action);
     r.action = nullptr;
+    r.leaf = {};
+    Unlink(r);
     r.owner.reset();
     r.predicate = nullptr;
     r.used = false;
     ++r.generation;
     free_.push_back(index);
+    // Last, with the record already free: the frame's locals may start sequences or delayed
+    // calls, which can grow the table under any reference into it.
+    if (root) root.destroy();
+}
+
+void Scheduler::Link(uint32_t index, Component& owner) {
+    Record& r = records_[index];
+    r.owner = &owner;
+    r.prevOwned = 0;
+    r.nextOwned = owner.firstRecord_;
+    if (owner.firstRecord_) records_[owner.firstRecord_].prevOwned = index;
+    owner.firstRecord_ = index;
+}
+
+void Scheduler::Unlink(Record& r) {
+    if (r.prevOwned)
+        records_[r.prevOwned].nextOwned = r.nextOwned;
+    else if (Component* owner = r.owner.get())
+        owner->firstRecord_ = r.nextOwned;
+    if (r.nextOwned) records_[r.nextOwned].prevOwned = r.prevOwned;
+    r.prevOwned = r.nextOwned = 0;
 }
 
 SequenceHandle Scheduler::Start(Component& owner, Sequence sequence) {
+    // The first step is game code: what it destroys or loads waits for the caller to return.
+    Engine::CallbackScope scope(Engine::Get());
     Sequence::Handle h = sequence.release();
     if (!h) return {};
     if (!owner.gameObject().activeInHierarchy() || owner.gameObject().destroying()) {
@@ -100,8 +128,8 @@ SequenceHandle Scheduler::Start(Component& owner, Sequence sequence) {
         return {};
     }
     uint32_t index = Allocate();
+    Link(index, owner);
     Record& r = records_[index];
-    r.owner = &owner;
     r.root = h;
     r.leaf = h;
     h.promise().record = index;
@@ -113,8 +141,8 @@ SequenceHandle Scheduler::Start(Component& owner, Sequence sequence) {
 SequenceHandle Scheduler::Delay(Component& owner, std::function<void()> action,
                                 double gameSeconds) {
     uint32_t index = Allocate();
+    Link(index, owner);
     Record& r = records_[index];
-    r.owner = &owner;
     r.action = std::move(action);
     SetWait(index, WaitSeconds(gameSeconds));
     return {index, r.generation};
@@ -220,7 +248,14 @@ void Scheduler::Run(uint32_t index) {
     if (executing_ == 0) Reap();
 }
 
-void Scheduler::TakeDue(std::vector<Timed>& heap, double now, uint64_t frame) {
+// When a wait fell due, as ticks of real time before now: a game-time wait is converted at the
+// current time scale, so waits on the two clocks compare even when a pause has moved the real
+// clock alone. Ticks, not raw seconds, so that waits that fell due together tie.
+static int64_t DueTicksAgo(double now, double due, double scale) {
+    return std::llround((now - due) / scale / kEpsilon);
+}
+
+void Scheduler::TakeDue(std::vector<Timed>& heap, double now, double scale, uint64_t frame) {
     Compact(heap);
     while (!heap.empty() && now + kEpsilon >= heap.front().due) {
         std::pop_heap(heap.begin(), heap.end(), Later{});
@@ -232,7 +267,7 @@ void Scheduler::TakeDue(std::vector<Timed>& heap, double now, uint64_t frame) {
         if (r.running || frame <= r.frame)
             held_.push_back(e);
         else
-            due_.push_back({e.due, e.serial, e.index, r.generation});
+            due_.push_back({-DueTicksAgo(now, e.due, scale), e.serial, e.index, r.generation});
     }
     for (const Timed& e : held_) {
         heap.push_back(e);
@@ -252,8 +287,8 @@ void Scheduler::Compact(std::vector<Timed>& heap) {
 void Scheduler::ResumeDue() {
     const TimeState& t = Engine::Get().time();
     due_.clear();
-    TakeDue(gameTimed_, t.time, t.frameCount);
-    TakeDue(realTimed_, t.realtimeSinceStartup, t.frameCount);
+    TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
+    TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
     size_t kept = 0;
     for (const Waiting& w : nextFrame_) {
         const Record& r = records_[w.index];
@@ -261,7 +296,7 @@ void Scheduler::ResumeDue() {
         if (r.running || t.frameCount <= r.frame)
             nextFrame_[kept++] = w;
         else
-            due_.push_back({-1, w.serial, w.index, r.generation});
+            due_.push_back({kUntimed, w.serial, w.index, r.generation});
     }
     nextFrame_.resize(kept);
 
@@ -299,7 +334,7 @@ void Scheduler::ResumeDue() {
             r.wait = WaitKind::None;
             reap_.push_back(w.index);
         } else if (due) {
-            due_.push_back({-1, w.serial, w.index, r.generation});
+            due_.push_back({kUntimed, w.serial, w.index, r.generation});
         } else {
             until_[kept++] = w;
         }
@@ -309,7 +344,7 @@ void Scheduler::ResumeDue() {
                  until_.begin() + static_cast<std::ptrdiff_t>(asked));
     --executing_;
 
-    // In the order they became due: earlier due times first, then the order they began waiting.
+    // In the order they became due, then the order they began waiting.
     std::sort(due_.begin(), due_.end(), [](const DueStep& a, const DueStep& b) {
         return a.order != b.order ? a.order < b.order : a.serial < b.serial;
     });
@@ -346,29 +381,29 @@ void Scheduler::Stop(SequenceHandle handle) {
     Reap();
 }
 
-void Scheduler::StopAllOf(const Component& owner, bool includeDelayed) {
-    Ref<Component> target(&owner);
-    for (uint32_t i = 1; i < records_.size(); ++i) {
+void Scheduler::StopOwned(const Component& owner, bool delayed, bool sequences) {
+    // Stopped in record order, as a walk over the whole table would.
+    owned_.clear();
+    for (uint32_t i = owner.firstRecord_; i != 0; i = records_[i].nextOwned) {
+        const Record& r = records_[i];
+        if (r.used && !r.stopped && (r.action ? delayed : sequences)) owned_.push_back(i);
+    }
+    std::sort(owned_.begin(), owned_.end());
+    for (uint32_t i : owned_) {
         Record& r = records_[i];
-        if (!r.used || r.stopped || !(r.owner == target)) continue;
-        if (r.action && !includeDelayed) continue;
         r.stopped = true;
-        r.wait = WaitKind::None;
+        if (sequences) r.wait = WaitKind::None;
         reap_.push_back(i);
     }
     Reap();
 }
 
+void Scheduler::StopAllOf(const Component& owner, bool includeDelayed) {
+    StopOwned(owner, includeDelayed, true);
+}
+
 void Scheduler::StopDelayedOf(const Component& owner) {
-    Ref<Component> target(&owner);
-    for (uint32_t i = 1; i < records_.size(); ++i) {
-        Record& r = records_[i];
-        if (r.used && !r.stopped && r.action && r.owner == target) {
-            r.stopped = true;
-            reap_.push_back(i);
-        }
-    }
-    Reap();
+    StopOwned(owner, true, false);
 }
 
 bool Scheduler::Running(SequenceHandle handle) const {
@@ -385,14 +420,19 @@ size_t Scheduler::active() const {
 }
 
 void Scheduler::StopAll() {
-    for (uint32_t i = 1; i < records_.size(); ++i) {
-        Record& r = records_[i];
-        if (r.used && !r.running) {
-            r.stopped = true;
-            reap_.push_back(i);
+    // Freed frames may start more; stop those too, until none is left.
+    for (bool more = true; more;) {
+        more = false;
+        for (uint32_t i = 1; i < records_.size(); ++i) {
+            Record& r = records_[i];
+            if (r.used && !r.running && !r.stopped) {
+                r.stopped = true;
+                reap_.push_back(i);
+                more = true;
+            }
         }
+        Reap();
     }
-    Reap();
 }
 
 }  // namespace momsim

@@ -138,6 +138,8 @@ private:
         uint64_t frame = 0;
         uint64_t serial = 0;
         const std::function<bool()>* predicate = nullptr;
+        uint32_t prevOwned = 0;  // the owner's other records, a list headed in the owner
+        uint32_t nextOwned = 0;
     };
     // A record's place in a wait list. The serial names the wait it was made for: once the record
     // moves on (resumed, stopped, freed, reused) the entry is stale and is dropped when met.
@@ -151,16 +153,19 @@ private:
         uint32_t index;
     };
     struct DueStep {
-        double order;  // due time; -1 for untimed waits, so they go first
+        int64_t order;  // ticks since it fell due, negated; untimed waits lowest, so they go first
         uint64_t serial;
         uint32_t index;
         uint32_t generation;
     };
     uint32_t Allocate();
+    void Link(uint32_t index, Component& owner);
+    void Unlink(Record& r);
+    void StopOwned(const Component& owner, bool delayed, bool sequences);
     bool Waits(const Record& r, uint64_t serial) const {
         return r.used && !r.stopped && r.serial == serial && r.wait != WaitKind::None;
     }
-    void TakeDue(std::vector<Timed>& heap, double now, uint64_t frame);
+    void TakeDue(std::vector<Timed>& heap, double now, double scale, uint64_t frame);
     void Compact(std::vector<Timed>& heap);
     void Run(uint32_t index);
     void LogFailure(const Record& r, const std::string& error);
@@ -177,6 +182,7 @@ private:
     std::vector<Timed> held_;
     std::vector<DueStep> due_;
     std::vector<uint32_t> reap_;
+    std::vector<uint32_t> owned_;
     uint64_t serial_ = 0;
     int executing_ = 0;
 };

@@ -71,6 +71,8 @@ bool Button::CanClick() const {
 
 bool Button::Click() {
     if (!CanClick()) return false;
+    // Listeners are game code: what they destroy or load waits until the click is over.
+    Engine::CallbackScope scope(Engine::Get());
     std::string path = gameObject().path();
     std::string what = label();
     Engine::Get().Emit("click", {{"path", path}, {"handler", what}});
@@ -103,6 +105,7 @@ void Slider::SetValue(float newValue) {
     float v = Clamp(newValue);
     if (v == value) return;
     value = v;
+    Engine::CallbackScope scope(Engine::Get());  // listeners are game code, as for a click
     std::string path = gameObject().path();
     std::vector<std::function<void(float)>> current = listeners_;
     for (auto& fn : current)

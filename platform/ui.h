@@ -7,13 +7,22 @@
 
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/visual.h"
 
 namespace momsim {
 
-// A label. The headless engine only keeps the string; scenarios read it back.
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+// A label. The headless engine only keeps the string; scenarios read it back. The window draws
+// it with the look fields, in canvas units.
 class Text : public Component {
 public:
     std::string text;
+    Color color = Color::Hex(0x2b2233);
+    float fontSize = 40;
+    TextAlign align = TextAlign::Center;
+    TextVAlign verticalAlign = TextVAlign::Middle;
 };
 
 class Image : public Component {
@@ -22,6 +31,8 @@ public:
     float fillAmount = 1;
     bool greyedOut = false;
     float alpha = 1;
+    Color color;
+    float cornerRadius = 0;  // canvas units
 };
 
 // Fades and locks a whole panel: a non-interactable group blocks every button below it.
@@ -30,6 +41,14 @@ public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
+};
+
+// Where a UI subtree draws among the rest of its scene: a higher order draws (and takes touches)
+// above a lower one, equal orders follow the hierarchy. Popups and menus use it to stand above
+// the UI of whatever level is playing, which the scene builds after them.
+class Canvas : public Component {
+public:
+    int sortingOrder = 0;
 };
 
 // Layout only; nothing is drawn, so these are kept as set. The z parts are unused.
@@ -54,6 +73,11 @@ public:
     // The game handler the button is bound to and its argument, for the trace and the runner.
     std::string handler;
     std::string argument;
+    // Tints over the button's Image, as pressed, hovered or locked on a phone.
+    Color normalColor = Color::Hex(0xffffff);
+    Color highlightedColor = Color::Hex(0xf0f0f0);
+    Color pressedColor = Color::Hex(0xc8c8c8);
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
     void AddListener(std::function<void()> listener);
     void RemoveAllListeners();

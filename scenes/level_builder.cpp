@@ -7,6 +7,7 @@
 #include "platform/check.h"
 #include "platform/physics.h"
 #include "platform/visual.h"
+#include "scenes/layouts.h"
 #include "scenes/scene_kit.h"
 
 namespace momsim::scenes {
@@ -231,6 +232,7 @@ LevelManager& BuildLevel(GameObject& parent, const std::string& name, int index,
         AddTypingPopup(level, "MainGameObjectivePopup", "ObjectiveTextPopup");
     popup.MainGameObjectivePopup = &objectivePopup.panel;
     popup.ObjectiveTextPopup = &objectivePopup.line;
+    ApplyLayout(level, ObjectiveLineLayout());
 
     Props props;
     auto worn = rows.front().outfit;

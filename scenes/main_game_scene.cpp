@@ -2,12 +2,14 @@
 #include <string>
 
 #include "core/main_game_sound.h"
+#include "level/back_key.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/follow_camera.h"
 #include "platform/physics.h"
+#include "scenes/layouts.h"
 #include "scenes/level_builder.h"
 #include "scenes/persistent_managers.h"
 #include "scenes/places.h"
@@ -191,12 +193,17 @@ void BuildMainGame() {
     GameObject& canvas = Child(root, "Canvas");
     BuildHud(gm, canvas, self);
     BuildPopups(gm, canvas, self);
+    LayOutMainGame(root);
 
     gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), gm.motherClothes);
     gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), gm.motherClothes);
     gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), gm.motherClothes);
 
     BuildMainGameSound();
+
+    auto& back = Root("BackKey").AddComponent<BackKey>();
+    back.buttons = {"PauseButton(ResumeButton)", "PauseButton2(ResumeButton)", "ClosePopUpPanel",
+                    "PauseButton(GamePauseButton)", "PauseButton2(GamePauseButton)"};
 }
 
 }  // namespace momsim::scenes

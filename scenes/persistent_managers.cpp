@@ -5,6 +5,7 @@
 #include "core/pop_up_manager.h"
 #include "core/sound_manager.h"
 #include "platform/audio.h"
+#include "scenes/layouts.h"
 #include "scenes/reward_wiring.h"
 #include "scenes/scene_kit.h"
 
@@ -32,6 +33,7 @@ void BuildAdsInappManager() {
     ads.BannerBackImage = &strip;
     ads.noInternetNotification = &Child(root, "noInternetNotification", false);
     AddText(Child(*ads.noInternetNotification, "Message"), "No internet connection.");
+    LayOutAdNotices(root);
 }
 
 void BuildSoundManager() {
@@ -81,6 +83,7 @@ void BuildPopUpManager() {
     GameObject& tryButton = Child(container, "PlayTry");
     BindButton(tryButton, "Oktrybtn", self, &PopUpManager::Oktrybtn);
     popUp.PlayTry = &tryButton;
+    LayOutSharedPopup(root);
 }
 
 }  // namespace

@@ -622,6 +622,234 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, LifecycleSelfDestroyTest,
                                            SelfDestroyCase{"AddedDuringUpdate", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- hierarchy changes made by hooks
+
+// Moves its own object under another parent when switched off.
+class Leaver : public Component {
+public:
+    Ref<GameObject> to;
+    void OnDisable() override {
+        Note("OnDisable:" + name());
+        if (GameObject* target = to.get()) {
+            to.reset();
+            gameObject().SetParent(target);
+        }
+    }
+    void OnDestroy() override { Note("OnDestroy:" + name()); }
+};
+
+// Notes each frame its sequence runs.
+class Ticker : public Component {
+public:
+    void Start() override { StartSequence(Tick()); }
+
+private:
+    Sequence Tick() {
+        for (;;) {
+            co_await NextFrame();
+            Note("tick:" + name());
+        }
+    }
+};
+
+struct SiblingCase {
+    const char* name;
+    std::function<void(Engine&, GameObject& parent)> act;  // run from an Update
+    std::vector<std::string> thisFrame;
+    std::vector<std::string> nextFrame;
+};
+
+void PrintTo(const SiblingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LifecycleSiblingTest : public EngineTest,
+                             public ::testing::WithParamInterface<SiblingCase> {};
+
+// Parent/Leaver, Parent/S1, Parent/S2: the first child leaves while its parent is switched off or
+// destroyed; the siblings after it are still taken along.
+TEST_P(LifecycleSiblingTest, AChildLeavingFromItsDisableSkipsNoSibling) {
+    const SiblingCase& c = GetParam();
+    Mover& mover = engine.CreateObject("Mover").AddComponent<Mover>();
+    GameObject& elsewhere = engine.CreateObject("Elsewhere");
+    GameObject& parent = engine.CreateObject("Parent");
+    GameObject& leaver = engine.CreateObject("L", &parent);
+    leaver.AddComponent<Leaver>().to = &elsewhere;
+    GameObject& s1 = ProbeObject(engine, "S1", &parent);
+    s1.AddComponent<Ticker>();
+    ProbeObject(engine, "S2", &parent);
+    Ref<GameObject> refs[] = {&parent, &leaver, &s1};
+    engine.RunFrames(2);
+    gLog.clear();
+    mover.act = [&] { c.act(engine, parent); };
+    engine.Step();
+    EXPECT_EQ(Take(), c.thisFrame);
+    engine.Step();
+    EXPECT_EQ(Take(), c.nextFrame);
+    if (refs[0]) {
+        parent.SetActive(true);
+        EXPECT_EQ(Take(), (std::vector<std::string>{"OnEnable:S1", "OnEnable:S2"}));
+    } else {
+        for (const Ref<GameObject>& r : refs)
+            EXPECT_FALSE(r);
+        EXPECT_EQ(engine.AllObjects().size(), 2u) << "only the mover and Elsewhere are left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, LifecycleSiblingTest,
+    ::testing::Values(SiblingCase{"Hide",
+                                  [](Engine&, GameObject& p) { p.SetActive(false); },
+                                  {"move", "OnDisable:L", "OnDisable:S1", "OnDisable:S2"},
+                                  {}},
+                      SiblingCase{"Destroy",
+                                  [](Engine& e, GameObject& p) { e.Destroy(p); },
+                                  {"move", "OnDisable:L", "OnDisable:S1", "OnDisable:S2",
+                                   "OnDestroy:S2", "OnDestroy:S1", "OnDestroy:L"},
+                                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DetachCase {
+    const char* name;
+    std::function<void(Engine&, GameObject& child)> detach;
+};
+
+void PrintTo(const DetachCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LifecycleDetachTest : public EngineTest, public ::testing::WithParamInterface<DetachCase> {};
+
+// A subtree marked for destruction goes whole, wherever its members moved before the frame ended.
+TEST_P(LifecycleDetachTest, AChildDetachedAfterItsParentsDestroyStillGoes) {
+    Mover& mover = engine.CreateObject("Mover").AddComponent<Mover>();
+    ProbeObject(engine, "Other");
+    GameObject& parent = engine.CreateObject("Parent");
+    GameObject& child = ProbeObject(engine, "Child", &parent);
+    ProbeObject(engine, "Grandchild", &child);
+    Ref<GameObject> childRef = &child;
+    engine.RunFrames(2);
+    mover.act = [&] {
+        engine.Destroy(parent);
+        GetParam().detach(engine, child);
+    };
+    gLog.clear();
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_FALSE(childRef);
+    for (const char* name : {"Child", "Grandchild"}) {
+        EXPECT_EQ(CountOf(log, std::string("OnDestroy:") + name), 1u) << name;
+        EXPECT_EQ(CountOf(log, std::string("Update:") + name), 0u) << name;
+    }
+    EXPECT_EQ(engine.AllObjects().size(), 2u) << "the mover and Other are left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, LifecycleDetachTest,
+    ::testing::Values(DetachCase{"ToARoot", [](Engine&, GameObject& c) { c.SetParent(nullptr); }},
+                      DetachCase{
+                          "UnderALiveObject",
+                          [](Engine& e, GameObject& c) { c.SetParent(e.FindByPath("Other")); }},
+                      DetachCase{"ToThePersistentScene",
+                                 [](Engine& e, GameObject& c) {
+                                     c.SetParent(nullptr);
+                                     e.DontDestroyOnLoad(c);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a Start: nothing else in the frame calls it.
+class StartOnly : public Component {
+public:
+    void Start() override { Note("Start:" + name()); }
+};
+
+struct ReturnCase {
+    const char* name;
+    std::function<void(GameObject& first)> leave;
+    std::function<void(GameObject& first)> back;
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LifecycleReturnTest : public EngineTest, public ::testing::WithParamInterface<ReturnCase> {};
+
+// The first of three objects leaves the frame for a frame or more and comes back: it takes its
+// old turn, before the others, not the end of the line.
+TEST_P(LifecycleReturnTest, AComponentBackInTheFrameKeepsItsCreationTurn) {
+    GameObject& off = engine.CreateObject("Off");
+    off.SetActive(false);
+    GameObject& first = ProbeObject(engine, "First");
+    ProbeObject(engine, "Second");
+    ProbeObject(engine, "Third");
+    engine.RunFrames(2);
+    GetParam().leave(first);
+    engine.RunFrames(2);
+    GetParam().back(first);
+    gLog.clear();
+    engine.Step();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Update:First", "Update:Second", "Update:Third",
+                                                "LateUpdate:First", "LateUpdate:Second",
+                                                "LateUpdate:Third"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, LifecycleReturnTest,
+    ::testing::Values(ReturnCase{"ComponentDisabled",
+                                 [](GameObject& g) { g.GetComponent<Probe>()->SetEnabled(false); },
+                                 [](GameObject& g) { g.GetComponent<Probe>()->SetEnabled(true); }},
+                      ReturnCase{"ObjectHidden", [](GameObject& g) { g.SetActive(false); },
+                                 [](GameObject& g) { g.SetActive(true); }},
+                      ReturnCase{
+                          "UnderAnInactiveParent",
+                          [](GameObject& g) { g.SetParent(Engine::Get().FindByPath("Off")); },
+                          [](GameObject& g) { g.SetParent(nullptr); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A component with only a Start, woken in the middle of the Update pass, starts in its turn
+// there, before the components made after it update.
+TEST_F(LifecycleTest, AStartOnlyComponentWokenMidFrameStartsInItsTurn) {
+    Mover& mover = engine.CreateObject("Mover").AddComponent<Mover>();
+    GameObject& sleeper = engine.CreateObject("Sleeper");
+    sleeper.SetActive(false);
+    sleeper.AddComponent<StartOnly>();
+    ProbeObject(engine, "After");
+    engine.RunFrames(2);
+    mover.act = [&] { sleeper.SetActive(true); };
+    gLog.clear();
+    engine.Step();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"move", "Start:Sleeper", "Update:After",
+                                                "LateUpdate:After"}));
+}
+
+// Takes a persistent object under its own scene object in its Update.
+class Adopter : public Component {
+public:
+    Ref<GameObject> kept;
+    void Update() override {
+        if (kept) kept->SetParent(&gameObject());
+        kept.reset();
+    }
+};
+
+TEST_F(LifecycleTest, AnObjectAdoptedIntoTheSceneAfterItsUpdateIsNotUpdatedAgain) {
+    engine.RegisterScene("room", [] {
+        Engine& e = Engine::Get();
+        Adopter& adopter = e.CreateObject("Adopter").AddComponent<Adopter>();
+        GameObject& kept = ProbeObject(e, "Kept");
+        e.DontDestroyOnLoad(kept);
+        adopter.kept = &kept;
+    });
+    engine.LoadSceneNow("room");
+    engine.Step();
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "Update:Kept"), 1u);
+    EXPECT_EQ(CountOf(log, "LateUpdate:Kept"), 1u);
+    ASSERT_NE(engine.FindByPath("Adopter/Kept"), nullptr);
+    EXPECT_EQ(engine.FindByPath("Adopter/Kept")->scene(), engine.activeSceneId());
+}
+
 // --- time
 
 class TimeTest : public EngineTest {};
@@ -750,6 +978,47 @@ TEST_F(SceneTest, LoadSceneInsideAFrameSwapsAtItsEnd) {
     engine.Step();
     EXPECT_EQ(Take(), (std::vector<std::string>{"Start:NewThing", "Update:NewThing",
                                                 "LateUpdate:NewThing"}));
+}
+
+// Leaves something behind for the next scene as its own scene goes.
+class Bequeather : public Component {
+public:
+    void OnDestroy() override { ProbeObject(Engine::Get(), "Heir").AddComponent<Ticker>(); }
+};
+
+TEST_F(SceneTest, AnObjectMadeWhileTheOldSceneGoesBelongsToTheNewOne) {
+    engine.RegisterScene("with-will",
+                         [] { Engine::Get().CreateObject("Old").AddComponent<Bequeather>(); });
+    engine.LoadSceneNow("with-will");
+    engine.Step();
+    gLog.clear();
+    engine.LoadSceneNow("new");
+    GameObject* heir = engine.FindByPath("Heir");
+    ASSERT_NE(heir, nullptr);
+    EXPECT_EQ(heir->scene(), engine.activeSceneId());
+    // It wakes with the new scene's objects, once they are built.
+    EXPECT_EQ(CountOf(Take(), "Awake:Heir"), 1u);
+    engine.RunFrames(2);
+    std::vector<std::string> log = Take();
+    EXPECT_EQ(CountOf(log, "Update:Heir"), 2u);
+    EXPECT_EQ(CountOf(log, "tick:Heir"), 1u);
+}
+
+// A splash that moves on to the menu as soon as it is built.
+class Splash : public Component {
+public:
+    void Awake() override { Engine::Get().LoadScene("old"); }
+};
+
+TEST_F(SceneTest, ANewerLoadCancelsOneStillWaiting) {
+    engine.RegisterScene("splash",
+                         [] { Engine::Get().CreateObject("Splash").AddComponent<Splash>(); });
+    engine.LoadSceneNow("splash");
+    EXPECT_EQ(engine.activeSceneName(), "splash");
+    engine.LoadSceneNow("new");
+    engine.RunFrames(3);
+    EXPECT_EQ(engine.activeSceneName(), "new");
+    EXPECT_NE(engine.FindByPath("NewThing"), nullptr);
 }
 
 class SceneAsyncTest : public ::testing::TestWithParam<int> {

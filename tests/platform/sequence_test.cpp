@@ -686,6 +686,142 @@ TEST_F(SequenceTest, InvokeIsDroppedWhenItsComponentGoesFirst) {
     EXPECT_TRUE(Take().empty());
 }
 
+struct DropCase {
+    const char* name;
+    std::function<void(GameObject&)> act;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SequenceDropTest : public SequenceTest, public ::testing::WithParamInterface<DropCase> {};
+
+// In the very frame the call falls due, its owner goes before the sequence stage: the call and
+// the sequence waiting beside it both end with the owner, after its OnDisable.
+TEST_P(SequenceDropTest, DelayedCallsEndWithTheirOwnerLikeSequences) {
+    struct Noter : Actor {
+        void OnDisable() override { Mark("disabled"); }
+    };
+    GameObject& doomed = engine.CreateObject("Doomed");
+    Noter& a = doomed.AddComponent<Noter>();
+    struct Killer : Component {
+        Ref<GameObject> target;
+        std::function<void(GameObject&)> act;
+        void Update() override {
+            if (Time().frameCount == 3 && target) act(*target);
+        }
+    };
+    // Made after the target, so its Update comes in the target's last frame.
+    Killer& killer = engine.CreateObject("Killer").AddComponent<Killer>();
+    killer.target = &doomed;
+    killer.act = GetParam().act;
+    a.Invoke([] { Mark("call"); }, 0.1f);  // due in frame 3
+    a.StartSequence(a.Once("sequence", 0.1, false));
+    engine.RunFrames(6);
+    EXPECT_EQ(Take(), std::vector<std::string>{"disabled@3"});
+    EXPECT_EQ(engine.scheduler().active(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequence, SequenceDropTest,
+    ::testing::Values(DropCase{"Destroyed", [](GameObject& g) { Engine::Get().Destroy(g); }},
+                      DropCase{"Deactivated", [](GameObject& g) { g.SetActive(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Starts delayed calls from a sequence frame's destructor, enough of them to grow the record
+// table while the frame is being freed.
+struct CallsOnTheWayOut {
+    Component* owner;
+    ~CallsOnTheWayOut() {
+        for (int i = 0; i < 200; ++i)
+            owner->Invoke([] { Note("late call"); }, 0);
+    }
+};
+
+Sequence LeavesCalls(Component* owner) {
+    CallsOnTheWayOut guard{owner};
+    co_await WaitSeconds(100);
+}
+
+struct FreeCase {
+    const char* name;
+    std::function<void(Engine&, Actor&, SequenceHandle)> end;
+    size_t calls;  // the delayed calls left by the frame that run
+};
+
+void PrintTo(const FreeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SequenceFreeTest : public ::testing::TestWithParam<FreeCase> {};
+
+TEST_P(SequenceFreeTest, AFramesDestructorMayStartMoreWhileItIsFreed) {
+    gLog.clear();
+    {
+        Engine engine;
+        Actor& a = engine.CreateObject("A").AddComponent<Actor>();
+        SequenceHandle h = a.StartSequence(LeavesCalls(&a));
+        engine.Step();
+        GetParam().end(engine, a, h);
+        engine.RunFrames(2);
+        EXPECT_EQ(CountOf(gLog, "late call"), GetParam().calls);
+    }
+    gLog.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequence, SequenceFreeTest,
+    ::testing::Values(
+        FreeCase{"StopSequence", [](Engine&, Actor& a, SequenceHandle h) { a.StopSequence(h); },
+                 200},
+        FreeCase{"StopAll", [](Engine&, Actor& a, SequenceHandle) { a.StopAllSequences(); }, 200},
+        // Teardown: the engine stops everything, including what the destructor started.
+        FreeCase{"EngineEnd", [](Engine&, Actor&, SequenceHandle) {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ClockCase {
+    const char* name;
+    double paused;  // real seconds the game was paused, after the waits began
+    std::vector<std::string> want;
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SequenceClockOrderTest : public SequenceTest,
+                               public ::testing::WithParamInterface<ClockCase> {};
+
+// An earlier pause has moved the real clock ahead of game time; waits on the two clocks still
+// resume in the order they fell due, ties by who began waiting first.
+TEST_P(SequenceClockOrderTest, WaitsOnBothClocksResumeInTheOrderTheyFellDue) {
+    engine.Step();
+    engine.Pause();
+    engine.AdvanceRealTime(5);
+    engine.Resume();
+    engine.RunFrames(2);
+    actor.StartSequence(actor.Once("real", 0.5, true));
+    actor.StartSequence(actor.Once("game", 0.5, false));
+    actor.StartSequence(actor.Once("frame-game", 1.0 / 30, false));
+    if (GetParam().paused > 0) {
+        engine.Pause();
+        engine.AdvanceRealTime(GetParam().paused);
+        engine.Resume();
+    }
+    engine.RunFrames(15);
+    EXPECT_EQ(Take(), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequence, SequenceClockOrderTest,
+    ::testing::Values(
+        // Both half-second waits fall due together: the real one began first.
+        ClockCase{"Together", 0, {"frame-game@4", "real@18", "game@18"}},
+        // The real wait ran out during the pause, before the game's next frame.
+        ClockCase{"RealRanOutInAPause", 1, {"real@4", "frame-game@4", "game@18"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SequenceTest, DestroyingTheOwnerFreesWaitingSequences) {
     GameObject& g = engine.CreateObject("G");
     Actor& a = g.AddComponent<Actor>();

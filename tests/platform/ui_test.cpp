@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine.h"
+#include "platform/sequence.h"
 
 namespace momsim {
 namespace {
@@ -183,13 +185,110 @@ TEST(UiButton, ListenerMayDestroyItsOwnButton) {
     auto& holder = engine.CreateObject("Close");
     auto& button = holder.AddComponent<Button>();
     bool afterRan = false;
-    // Outside a frame the object goes at once, while its click is still running.
+    // Outside a frame the object goes when the click is over, not while it is still running.
     button.AddListener([&] { engine.Destroy(holder); });
     button.AddListener([&] { afterRan = true; });
     EXPECT_TRUE(button.Click());
     EXPECT_TRUE(afterRan);
     EXPECT_EQ(engine.FindByPath("Close"), nullptr);
 }
+
+// A handler on the panel a click closes: asks for something that takes its own object away,
+// then goes on using itself, as the game's screens do.
+class ClosingHandler : public Component {
+public:
+    std::function<void(ClosingHandler&)> ask;
+    std::vector<std::string> seen;  // what the handler saw after asking
+    void Act() {
+        Ref<GameObject> self = &gameObject();
+        ask(*this);
+        seen.push_back(self ? "kept" : "gone");
+        seen.push_back(Engine::Get().activeSceneName());
+        seen.push_back(name());  // a member read after the request
+    }
+};
+
+// Wakes, and takes its object straight away: the duplicate-manager rule.
+class RemovesItsObject : public Component {
+public:
+    void Awake() override { Engine::Get().Destroy(gameObject()); }
+    int reads = 0;
+};
+
+Sequence DestroyOwnObjectAtOnce(Component& owner) {
+    Engine::Get().Destroy(owner.gameObject());
+    co_await NextFrame();
+}
+
+struct ClosingCase {
+    const char* name;
+    bool slider;
+    std::function<void(ClosingHandler&)> ask;
+    const char* sceneAfter;  // the active scene once the click is over
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UiHandlerHeldTest : public ::testing::TestWithParam<ClosingCase> {};
+
+// Between frames (the runner's `tap`), what a handler asks for takes effect when its click or
+// slider change is over, never under the handler's feet.
+TEST_P(UiHandlerHeldTest, WhatAHandlerAsksForWaitsUntilItReturns) {
+    const ClosingCase& c = GetParam();
+    Engine engine;
+    engine.RegisterScene("menu", [] {});
+    engine.RegisterScene("shop", [] {
+        GameObject& panel = Engine::Get().CreateObject("Panel");
+        panel.AddComponent<ClosingHandler>();
+        panel.AddComponent<Button>();
+        panel.AddComponent<Slider>();
+    });
+    ASSERT_TRUE(engine.LoadSceneNow("shop"));
+    engine.Step();
+    GameObject* panel = engine.FindByPath("Panel");
+    ASSERT_NE(panel, nullptr);
+    Ref<GameObject> panelRef = panel;
+    auto& handler = *panel->GetComponent<ClosingHandler>();
+    handler.ask = c.ask;
+    panel->GetComponent<Button>()->AddListener([&handler] { handler.Act(); });
+    panel->GetComponent<Slider>()->AddListener([&handler](float) { handler.Act(); });
+    std::vector<std::string>* seen = &handler.seen;
+    std::vector<std::string> copy;
+    // Keep what the handler saw past its object's end.
+    panel->GetComponent<Button>()->AddListener([&] { copy = *seen; });
+    panel->GetComponent<Slider>()->AddListener([&](float) { copy = *seen; });
+
+    if (c.slider)
+        panel->GetComponent<Slider>()->SetValue(0.5f);
+    else
+        EXPECT_TRUE(panel->GetComponent<Button>()->Click());
+    EXPECT_EQ(copy, (std::vector<std::string>{"kept", "shop", "Panel"}));
+    EXPECT_FALSE(panelRef) << "gone once the call is over";
+    EXPECT_EQ(engine.activeSceneName(), c.sceneAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ui, UiHandlerHeldTest,
+    ::testing::Values(
+        ClosingCase{"ButtonDestroysItsObject", false,
+                    [](ClosingHandler& h) { Engine::Get().Destroy(h.gameObject()); }, "shop"},
+        ClosingCase{"SliderDestroysItsObject", true,
+                    [](ClosingHandler& h) { Engine::Get().Destroy(h.gameObject()); }, "shop"},
+        ClosingCase{"ButtonLoadsAScene", false,
+                    [](ClosingHandler&) { Engine::Get().LoadScene("menu"); }, "menu"},
+        ClosingCase{"SliderLoadsASceneNow", true,
+                    [](ClosingHandler&) { Engine::Get().LoadSceneNow("menu"); }, "menu"},
+        ClosingCase{"ButtonStartsASequenceThatDestroys", false,
+                    [](ClosingHandler& h) { h.StartSequence(DestroyOwnObjectAtOnce(h)); }, "shop"},
+        ClosingCase{"ButtonAddsAComponentThatDestroys", false,
+                    [](ClosingHandler& h) {
+                        // The reference returned is usable until the handler returns.
+                        ++h.gameObject().AddComponent<RemovesItsObject>().reads;
+                    },
+                    "shop"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SliderCase {
     const char* name;
