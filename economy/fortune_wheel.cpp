@@ -161,6 +161,7 @@ void FortuneWheel::Start() {
         if (GameObject* b = spinButton.get())
             if (auto* button = b->GetComponent<Button>()) button->interactable = false;
     }
+    PlaceOnScreen();
     AnimateWheel(false);
 }
 
@@ -263,9 +264,31 @@ float FortuneWheel::DiscAngle() const {
 }
 
 void FortuneWheel::SetDiscAngle(float degrees) {
-    if (wheelToRotate)
-        wheelToRotate->transform.localRotation =
-            Quaternion::Euler(0, 0, std::fmod(degrees, 360.0f));
+    if (!wheelToRotate) return;
+    wheelToRotate->transform.localRotation = Quaternion::Euler(0, 0, std::fmod(degrees, 360.0f));
+    PlaceOnScreen();
+}
+
+// The screen draws flat rectangles, so a turning disc shows as its labels and pins going round.
+// The disc's screen radius over its radius in the shapes' units (1) gives the scale.
+void FortuneWheel::PlaceOnScreen() {
+    GameObject* disc = wheelToRotate.get();
+    auto* rect = disc ? disc->GetComponent<RectTransform>() : nullptr;
+    if (!rect) return;
+    const float scale = rect->sizeDelta.x / 2;
+    const Vector3 centre = disc->transform.position();
+    auto place = [&](GameObject& element, const Vector3& at) {
+        if (auto* rt = element.GetComponent<RectTransform>()) {
+            const Vector3 d = at - centre;
+            rt->anchoredPosition = {d.x * scale, d.y * scale, 0};
+        }
+    };
+    for (const Ref<WheelPart>& p : wheelParts_)
+        if (WheelPart* part = p.get())
+            place(part->gameObject(), part->valueText ? part->valueText->transform().position()
+                                                      : part->transform().position());
+    for (const Ref<Collider2D>& pin : pins_)
+        if (pin) place(pin->gameObject(), pin->transform().position());
 }
 
 int FortuneWheel::SegmentUnderPointer() const {

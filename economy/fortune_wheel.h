@@ -103,6 +103,8 @@ private:
     void GivePrize();
     void AnimateWheel(bool spinningShow);
     void SetDiscAngle(float degrees);
+    // Moves the segments' labels and the pins on screen to where the turned disc has them.
+    void PlaceOnScreen();
     void TouchPointer();  // trigger enters of segments and contacts of pins, from the shapes
     void SetDoubleInteractable(bool on);
     WheelSettings* Settings() const;

@@ -10,6 +10,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/physics2d.h"
+#include "scenes/layouts.h"
 #include "scenes/level_complete_scene.h"
 #include "scenes/persistent_managers.h"
 #include "scenes/scene_kit.h"
@@ -141,8 +142,12 @@ void BuildWheel(completeManager& cm, GameObject& canvas) {
     for (int i = 0; i < kRimLights; ++i) {
         GameObject& light = Child(lights, Indexed("lightObjs", static_cast<size_t>(i)));
         const float a = static_cast<float>(i) * 360.0f / kRimLights * kRad;
-        light.transform.localPosition = {1.08f * std::cos(a), 1.08f * std::sin(a), 0};
-        light.AddComponent<DotLight>().spRend = &light.AddComponent<Image>();
+        light.transform.localPosition = {kRimLightRadius * std::cos(a),
+                                         kRimLightRadius * std::sin(a), 0};
+        auto& bulb = light.AddComponent<Image>();
+        bulb.sprite = "LightOff";
+        bulb.cornerRadius = 15;
+        light.AddComponent<DotLight>().spRend = &bulb;
     }
     wheel.lightsParent = &lights;
 
@@ -208,6 +213,7 @@ void BuildLevelComplete() {
     BuildCompletePanel(cm, canvas, self);
     cm.conpletepanel = &Child(canvas, "conpletepanel", false);
     BuildWheel(cm, canvas);
+    LayOutLevelComplete(root);
 }
 
 }  // namespace momsim::scenes

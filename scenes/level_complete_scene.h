@@ -13,5 +13,7 @@ inline constexpr int32_t kFirstLevelPay = 1000;
 inline constexpr const char* kWheelPrizes[] = {"100",  "200", "TRYAGAIN", "500",
                                                "1000", "300", "TRYAGAIN", "1500"};
 inline constexpr int kRimLights = 30;
+// The rim lights stand just outside the disc, in the wheel's own units (the disc's radius is 1).
+inline constexpr float kRimLightRadius = 1.08f;
 
 }  // namespace momsim::scenes
