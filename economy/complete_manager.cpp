@@ -218,6 +218,12 @@ void completeManager::NoThanksBtn() {
         0.3f);
 }
 
+// The background load replaces this scene, and this screen with it, once it is done; nothing
+// here holds on to it.
+bool completeManager::StartLoad(const char* scene) {
+    return Engine::Get().LoadSceneAsync(scene) != nullptr;
+}
+
 bool completeManager::ClaimLeave() {
     if (leaving_) return false;
     leaving_ = true;
@@ -242,13 +248,7 @@ Sequence completeManager::Leave(const char* logValue, const char* scene) {
     PlayBackwardAny(completecontainer);
     co_await WaitSeconds(0.5);
     Event(logValue);
-    auto load = Engine::Get().LoadSceneAsync(scene);
-    if (!load) {
-        leaving_ = false;  // nothing to go to; the other buttons work again
-        co_return;
-    }
-    co_await WaitUntil([load] { return load->isDone(); });
-    co_await WaitSeconds(1);
+    if (!StartLoad(scene)) leaving_ = false;  // nothing to go to; the other buttons work again
 }
 
 void completeManager::GoToNextLevel() {
@@ -292,13 +292,7 @@ Sequence completeManager::NextLevel() {
     // Saved before the load: once the next scene takes over this sequence is gone.
     Prefs().Flush();
     Event("NextButton");
-    auto load = Engine::Get().LoadSceneAsync(scene_names::MainGame);
-    if (!load) {
-        leaving_ = false;
-        co_return;
-    }
-    co_await WaitUntil([load] { return load->isDone(); });
-    co_await WaitSeconds(1);
+    if (!StartLoad(scene_names::MainGame)) leaving_ = false;
 }
 
 }  // namespace momsim

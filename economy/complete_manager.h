@@ -74,6 +74,7 @@ private:
     void HandleMode();
     void AdvanceUnlock();
     bool ClaimLeave();
+    bool StartLoad(const char* scene);
     Sequence Leave(const char* logValue, const char* scene);
     Sequence NextLevel();
     void Breadcrumb(const char* line) const;

@@ -211,18 +211,31 @@ TEST_F(CompletionScreen, NextWithTwoFingersOnlyRaisesTheAdvertFlag) {
 }
 
 // Next, Replay and Home: the first tap wins.
+enum class Leave { Next, Replay, Home };
+
 struct LeaveCase {
     const char* what;
-    void (completeManager::*first)();
+    Leave first;
     const char* scene;
     int levelAfter;
 };
 
 const LeaveCase kLeaves[] = {
-    {"next", &completeManager::GoToNextLevel, "MainGame", 3},
-    {"replay", &completeManager::GoToReplay, "MainGame", 2},
-    {"home", &completeManager::GoToMenu, "mainMenu", 2},
+    {"next", Leave::Next, "MainGame", 3},
+    {"replay", Leave::Replay, "MainGame", 2},
+    {"home", Leave::Home, "mainMenu", 2},
 };
+
+void Press(completeManager& cm, Leave which) {
+    switch (which) {
+        case Leave::Next:
+            return cm.GoToNextLevel();
+        case Leave::Replay:
+            return cm.GoToReplay();
+        case Leave::Home:
+            return cm.GoToMenu();
+    }
+}
 
 class FirstTapWins : public CompletionScreen, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -230,7 +243,7 @@ TEST_P(FirstTapWins, OthersIgnored) {
     const LeaveCase& c = GetParam();
     Open("NewIsComming", 2);
     RunSeconds(1);
-    (cm->*c.first)();
+    Press(*cm, c.first);
     cm->GoToNextLevel();
     cm->GoToReplay();
     cm->GoToMenu();
