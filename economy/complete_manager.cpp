@@ -198,6 +198,8 @@ void completeManager::SpinTrunOffAftarRwarded() {
         b->SetActive(true);
         if (auto* button = b->GetComponent<Button>()) button->interactable = true;
     }
+    // A wheel left earlier animated its buttons out; one advert buys one usable spin.
+    if (FortuneWheel* wheel = FortuneWheel::Instance()) wheel->ShowSpinnerButtons();
     if (PopUpManager::instance) PopUpManager::instance->showPopUpForUnlockSpin();
     Event("AftarRewarded_SpinerButton");
 }

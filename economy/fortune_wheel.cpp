@@ -27,11 +27,12 @@ constexpr double kParticleSeconds = 2.5;
 constexpr float kHideDelay = 0.5f;
 constexpr float kRestOffset = 30;  // the disc always rests this far past its target
 
-void PlayBackwardOn(const std::vector<Ref<GameObject>>& objects, const std::string& id) {
+void PlayOn(const std::vector<Ref<GameObject>>& objects, const std::string& id, bool forward) {
     for (const Ref<GameObject>& o : objects)
         if (GameObject* g = o.get())
             for (const auto& c : g->components())
-                if (auto* t = dynamic_cast<Tween*>(c.get()); t && t->id == id) t->PlayBackward();
+                if (auto* t = dynamic_cast<Tween*>(c.get()); t && t->id == id)
+                    forward ? t->PlayForward() : t->PlayBackward();
 }
 
 }  // namespace
@@ -475,7 +476,7 @@ bool FortuneWheel::SpinGetReward() {
 void FortuneWheel::noThanksBtn() {
     PlayClickSound();
     SettlePrize();
-    PlayBackwardOn(spinnerbtns, "SPIN");
+    PlayOn(spinnerbtns, "SPIN", false);
     SetActive(CompletePanel, true);
     SetActive(Spinbtnfalse, false);
     for (const Ref<GameObject>& b : NextBtn)
@@ -485,6 +486,10 @@ void FortuneWheel::noThanksBtn() {
             if (self) SetActive(self->SpinerPanel, false);
         },
         kHideDelay);
+}
+
+void FortuneWheel::ShowSpinnerButtons() {
+    PlayOn(spinnerbtns, "SPIN", true);
 }
 
 void FortuneWheel::PlayHitClip() {

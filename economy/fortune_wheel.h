@@ -75,6 +75,9 @@ public:
     int rewardCount() const;
     int lightCount() const;
     void PlayHitClip();
+    void HitStart(const std::string& /*sprite*/) { PlayHitClip(); }
+    // The wheel's buttons animate back in (leaving the wheel animated them out).
+    void ShowSpinnerButtons();
     void StartSpin();
     // A won prize still waiting for its credit is credited now (leaving the wheel early).
     void SettlePrize();

@@ -248,6 +248,27 @@ TEST_F(Wheel, LeavingTheScreenWhileCountingUpCreditsOnce) {
     EXPECT_EQ(Coins(), base + 1000);
 }
 
+// Left after a "TRYAGAIN", the wheel is bought again with the completion screen's advert: its
+// spin button, animated out as the wheel was left, is back at full size and takes one spin.
+TEST_F(Wheel, BoughtAgainAfterLeavingItSpinsOnce) {
+    OpenWheel();
+    SpinTo(SegmentOf("TRYAGAIN"));
+    RunSeconds(3);
+    ASSERT_TRUE(Click("nothanksbtn"));
+    RunSeconds(1);
+    ASSERT_FALSE(Active("SpainWheelPanel"));
+    EXPECT_EQ(Find("spinButton").transform.localScale.x, 0.0f) << "animated out with the wheel";
+    AdsInappManager::instance->GrantReward("CompleteSpiner", 0);
+    RunSeconds(0.5);
+    EXPECT_TRUE(Active("SpainWheelPanel"));
+    EXPECT_EQ(Find("spinButton").transform.localScale.x, 1.0f);
+    const int before = Coins();
+    SpinTo(SegmentOf("100"));
+    EXPECT_FALSE(Active("spinButton"));
+    RunSeconds(3);
+    EXPECT_EQ(Coins(), before + 100);
+}
+
 // The tick plays only when the saved volume is exactly 1.
 struct SoundCase {
     float volume;
