@@ -9,6 +9,7 @@
 #include "core/pop_up_manager.h"
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
+#include "economy/doctor_manager.h"
 #include "level/level_manager.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
@@ -278,8 +279,10 @@ void GameManager::CloseForRequiredCoins() {
 void GameManager::ShowingForRequiredCoins() {
     PlayClickSound();
     SetActive(doctorPanel, true);
-    // The shop's coins tab (DoctorManager SelectItems(0) and SetButtonState) is opened here once
-    // the in-level shop exists; until then the panel opens as it stands.
+    if (DoctorManager* store = DoctorManager::instance.get()) {
+        store->SelectItems(0);
+        store->SetButtonState();
+    }
     SetActive(CoinsPopup, false);
     Prefs().WriteInt(keys::requiredCoinsSucces, 0);
 }

@@ -5,12 +5,15 @@
 #include "core/coins.h"
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
+#include "economy/doctor_manager.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
 #include "level/utility.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
+#include "platform/visual.h"
+#include "world/vehicle_ride.h"
 
 namespace momsim {
 
@@ -290,15 +293,23 @@ void ObjectiveHandler::WorkWithItem() {
 
 void ObjectiveHandler::PlayPickAnimationAndShowPanel() {
     if (TouchGuardBlocks()) return;
+    if (HasObjectiveStartingCutscene && cutsceneStarted_) {
+        // The cutscene plays once; a second press brings back its panel, or at least leaves her
+        // controls in place.
+        if (DoctorPanelToActive && panelToActive)
+            panelToActive->SetActive(true);
+        else
+            ShowControls(true);
+        return;
+    }
     ShowControls(false);
     HideBothButtons();
     if (!HasObjectiveStartingCutscene) {
         StartSequence(PickItemAndShowPanel());
         return;
     }
-    // An objective's cutscene plays at most once.
-    if (!gameStartCoroutine_)
-        gameStartCoroutine_ = StartSequence(WaitBeforeobjectiveStartCutscene());
+    cutsceneStarted_ = true;
+    gameStartCoroutine_ = StartSequence(WaitBeforeobjectiveStartCutscene());
 }
 
 void ObjectiveHandler::StartMrimachineCutScene() {
@@ -553,39 +564,215 @@ Sequence ObjectiveHandler::CurrentClothSelectload(std::string changingPointTag) 
     }
 }
 
-// ---- panel hand-over, objective cutscene, car and dinner: not built yet
+// ---- panel hand-over, objective cutscene, car and dinner
 
-void ObjectiveHandler::NotBuiltYet(const char* what) {
-    LogWarning(std::string("ObjectiveHandler.") + what + ": not built yet");
+bool ObjectiveHandler::IsCurrentObjective() const {
+    GameManager* gm = Gm();
+    if (!gm || !gm->currentLevel()) return false;
+    const LevelManager& level = *gm->currentLevel();
+    const int i = level.currentObjective();
+    return i >= 0 && static_cast<size_t>(i) < level.levelObjectives.size() &&
+           level.levelObjectives[static_cast<size_t>(i)].Objective.get() == &gameObject();
+}
+
+bool ObjectiveHandler::ApplyPanelRule(bool cutscene, bool* panelDriven) const {
+    const std::string mode = Prefs().ReadString(keys::ModeName);
+    const char* levelKey = LevelManager::LevelIndexKey(mode);
+    const int level = levelKey ? Prefs().ReadInt(levelKey) : 0;
+    const int entry = Gm() && Gm()->currentLevel() ? Gm()->currentLevel()->currentObjective() : 0;
+    const auto rule = DoctorManager::PanelDriven(mode, level, entry, cutscene);
+    if (panelDriven) *panelDriven = rule == DoctorManager::PanelRule::Panel;
+    if (rule != DoctorManager::PanelRule::UnknownMode)
+        Prefs().WriteInt(keys::OnNextCheckPoint, rule == DoctorManager::PanelRule::Panel ? 0 : 1);
+    return Prefs().ReadInt(keys::OnNextCheckPoint) == 1;
+}
+
+void ObjectiveHandler::AdvanceOnce() {
+    // A late step of an objective already left behind must not move the chain again.
+    if (advanced_ || !IsCurrentObjective()) return;
+    advanced_ = true;
+    Advance();
+}
+
+void ObjectiveHandler::ChargeCutsceneOnce() {
+    if (!AngleLevel || charged_) return;
+    charged_ = true;
+    AddCoins(-kCutsceneCharge);
+    SetActive(CoinsAnimation, true);
+    if (Gm()) Gm()->GetAllCoins();
+}
+
+void ObjectiveHandler::ItemToReturnPick() {
+    SetActive(itemToPick, true);
+    EnableCollider(itemToPick, true);
+    PlaceUnder(itemToPick, ReturnPickTransform, ReturnPickTransform);
 }
 
 Sequence ObjectiveHandler::PickItemAndShowPanel() {
-    NotBuiltYet("PickItemAndShowPanel");
-    co_return;
+    PlayItemPickSound();
+    FaceTarget();
+    PlayerTrigger("PickUp");
+    HideBothButtons();
+    co_await WaitSeconds(0.5);
+    EnableCollider(itemToPick, true);
+    co_await WaitSeconds(0.5);
+    AttachPickedItem();
+    co_await WaitSeconds(1);
+    if (DoctorPanelToActive) SetActive(panelToActive, true);
+    if (HasNurseGivenPaperSlip) {
+        SetActive(NurseGivenPaperSlip, true);
+        SetActive(itemParentWhenItemIsPicked, false);
+    }
+    if (itemToPick_False) SetActive(itemToPick, false);
+    co_await WaitSeconds(1);
+    RemoveHandlers(PickButton());
+    bool panelDriven = false;
+    const bool advance = ApplyPanelRule(false, &panelDriven);
+    if (panelDriven) ItemToReturnPick();
+    if (advance && IsCurrentObjective()) Advance();
 }
 
 Sequence ObjectiveHandler::WaitBeforeobjectiveStartCutscene() {
-    NotBuiltYet("WaitBeforeobjectiveStartCutscene");
-    co_return;
+    PlayItemPickSound();
+    if (!Gm()) co_return;
+    FadeIn();
+    co_await WaitSeconds(1);
+
+    if (Gm()) Gm()->HidePlayer();
+    SetActive(objectiveStartCutscene, true);
+    FaceTarget();
+    ShowButton(WorkButton(), false);
+    if (HasNurseGivenPaperSlip) SetActive(NurseGivenPaperSlip, false);
+    co_await WaitSeconds(four);
+
+    if (cutsceneSkipped_) co_return;
+    FadeOut();
+    HideBothButtons();
+    ShowControls(false);
+    co_await WaitSeconds(startingCutsceneTime);
+
+    ChargeCutsceneOnce();
+    if (cutsceneSkipped_) co_return;
+    FadeIn();
+    SetActive(objectiveStartCutscene, false);
+    co_await WaitSeconds(five);
+
+    if (cutsceneSkipped_) co_return;
+    if (DoctorPanelToActive) SetActive(panelToActive, true);
+    ShowControls(true);
+    if (HasNurseGivenPaperSlip) SetActive(NurseGivenPaperSlip, true);
+    RemoveHandlers(PickButton());
+    if (Gm()) Gm()->ShowPlayer();
+    FadeOut();
+    if (ApplyPanelRule(true, nullptr)) AdvanceOnce();
 }
 
 void ObjectiveHandler::CutSceneClose() {
-    NotBuiltYet("CutSceneClose");
+    if (TouchGuardBlocks()) return;
+    StartSequence(CutSceneIEnumerator());
 }
 
+Sequence ObjectiveHandler::CutSceneIEnumerator() {
+    PlayClickSound();
+    FadeIn();
+    co_await WaitSeconds(0.5);
+
+    SetActive(objectiveStartCutscene, false);
+    startingCutsceneTime = 0;
+    four = 0;
+    five = 0;
+    cutsceneSkipped_ = true;
+    if (Gm()) Gm()->HidePlayer();
+    if (HasNurseGivenPaperSlip) SetActive(NurseGivenPaperSlip, true);
+    if (gameStartCoroutine_) StopSequence(gameStartCoroutine_);
+    ChargeCutsceneOnce();
+    co_await WaitSeconds(1);
+
+    ShowControls(true);
+    RemoveHandlers(PickButton());
+    FadeOut();
+    if (Gm()) Gm()->ShowPlayer();
+    if (DoctorPanelToActive) SetActive(panelToActive, true);
+    if (ApplyPanelRule(true, nullptr)) AdvanceOnce();
+}
+
+namespace {
+
+// The touch layer of a control set: the walking joystick or the car's accelerate button.
+void SetTouchControl(const Ref<GameObject>& controls, bool enabled) {
+    SetActive(controls, enabled);
+}
+
+void SetCarCamera(const Ref<GameObject>& carCamera, bool enabled) {
+    if (!carCamera) return;
+    carCamera->SetActive(enabled);
+    if (auto* camera = carCamera->GetComponent<Camera>()) camera->SetEnabled(enabled);
+}
+
+}  // namespace
+
 Sequence ObjectiveHandler::EnterCar() {
-    NotBuiltYet("EnterCar");
-    co_return;
+    PlayItemPickSound();
+    ShowControls(false);
+    FadeIn();
+    co_await WaitSeconds(3);
+
+    SetCarCamera(carCamera, true);
+    CanvasGroup_On_Off(carControlPanel, true);
+    if (Gm()) {
+        Gm()->HidePlayer();
+        SetTouchControl(Gm()->CarControlTouch, true);
+        SetTouchControl(Gm()->PLayerJoystick, false);
+    }
+    AdvanceOnce();
+    FadeOut();
+    if (hasParticles && CarSound) CarSound->mute = false;
 }
 
 Sequence ObjectiveHandler::ExitCar() {
-    NotBuiltYet("ExitCar");
-    co_return;
+    FadeIn();
+    co_await WaitSeconds(1);
+
+    if (Gm()) Gm()->HidePlayer();
+    CanvasGroup_On_Off(carControlPanel, false);
+    SetCarCamera(carCamera, false);
+    if (Gm()) {
+        SetTouchControl(Gm()->CarControlTouch, false);
+        SetTouchControl(Gm()->PLayerJoystick, true);
+    }
+    AdvanceOnce();
+    FadeOut();
 }
 
 Sequence ObjectiveHandler::DinnerDelay() {
-    NotBuiltYet("DinnerDelay");
-    co_return;
+    PlayItemPickSound();
+    for (const Ref<GameObject>& member : DinnerTimeStart) {
+        if (!member) continue;
+        if (auto* animator = member->GetComponent<Animator>()) animator->SetEnabled(true);
+        if (auto* mover = member->GetComponent<PathMover>()) {
+            mover->SetEnabled(true);
+            mover->StartMove();
+        }
+    }
+    co_await WaitSeconds(Frist);
+
+    FadeIn();
+    if (Gm()) Gm()->HidePlayer();
+    for (const Ref<GameObject>& member : DinnerTimeStart)
+        SetActive(member, false);
+    co_await WaitSeconds(Second);
+
+    FadeOut();
+    SetActive(objectiveStartCutscene, true);
+    co_await WaitSeconds(startingCutsceneTime);
+
+    FadeIn();
+    SetActive(objectiveStartCutscene, false);
+    co_await WaitSeconds(Third);
+
+    FadeOut();
+    if (Gm()) Gm()->ShowPlayer();
+    AdvanceOnce();
 }
 
 }  // namespace momsim

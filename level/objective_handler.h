@@ -119,9 +119,11 @@ public:
     // safe whichever checkpoint holds `instance`.
     static Sequence CurrentClothSelectload(std::string changingPointTag);
 
-    // Panel hand-over, objective cutscene, car and dinner sequences: not built yet.
+    // Panel hand-over, objective cutscene, car and dinner sequences.
     Sequence PickItemAndShowPanel();
+    void ItemToReturnPick();
     Sequence WaitBeforeobjectiveStartCutscene();
+    Sequence CutSceneIEnumerator();
     Sequence EnterCar();
     Sequence ExitCar();
     Sequence DinnerDelay();
@@ -144,10 +146,18 @@ private:
     void AttachPickedItem() const;
     static void HideBothButtons();
     static void Advance();
-    static void NotBuiltYet(const char* what);
+    bool IsCurrentObjective() const;
+    // Stores whether the panel or this step advances; true when this step does.
+    bool ApplyPanelRule(bool cutscene, bool* panelDriven) const;
+    void AdvanceOnce();
+    void ChargeCutsceneOnce();
 
+    static constexpr int kCutsceneCharge = 500;
     SequenceHandle gameStartCoroutine_;
     bool cutsceneSkipped_ = false;
+    bool cutsceneStarted_ = false;
+    bool charged_ = false;
+    bool advanced_ = false;
 };
 
 }  // namespace momsim

@@ -116,6 +116,13 @@ private:
     std::vector<std::function<void(float)>> listeners_;
 };
 
+// The touch-input layer: an on-screen control that holds a key while a finger rests on it (the
+// car's accelerate pedal holds "Space"). It takes touches only when `UiReachable`.
+class KeyButton : public Component {
+public:
+    std::string key;
+};
+
 // Shows or hides a panel: on is fully visible and takes input, off is invisible and inert.
 void CanvasGroup_On_Off(CanvasGroup* panel, bool on);
 void CanvasGroup_On_Off(const Ref<CanvasGroup>& panel, bool on);

@@ -2,13 +2,16 @@
 
 #include <map>
 
+#include "level/cutscene_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/check.h"
 #include "platform/physics.h"
 #include "platform/visual.h"
+#include "scenes/doctor_panel.h"
 #include "scenes/layouts.h"
 #include "scenes/scene_kit.h"
+#include "world/vehicle_ride.h"
 
 namespace momsim::scenes {
 
@@ -159,12 +162,133 @@ void WireWork(ObjectiveHandler& h, GameObject& entry, const StepRow& row, Props&
     h.soundToPlayOnItem = MakeClip(std::string(row.item) + row.itemAnim, 1.5f);
 }
 
+constexpr float kCutsceneLength = 3;
+// A cutscene hides itself this long after it shows, should nothing else hide it first.
+constexpr float kCutsceneGuard = kCutsceneLength + 1;
+
+GameObject& CutsceneObject(GameObject& entry) {
+    GameObject& cutscene = Child(entry, "objectiveStartCutscene", false);
+    cutscene.AddComponent<CutsceneManager>().endTime = kCutsceneGuard;
+    return cutscene;
+}
+constexpr float kStreetLane = 5;  // the street's driving line, from its south side
+const Vector3 kCarSize{2, 1.5f, 4.4f};
+
+void WirePanel(ObjectiveHandler& h, GameObject& entry, const StepRow& row, Props& props,
+               const Ref<GameObject>& hand, const LevelShared& shared) {
+    if (row.item) {
+        GameObject& item = Prop(entry, "itemToPick", row.item, kItemOffset);
+        props[row.item] = &item;
+        h.itemToPick = &item;
+        h.target = &item;
+        h.itemParentWhenItemIsPicked = hand;
+        h.itemPosWhenMoveToParent =
+            hand ? Ref<GameObject>(hand->FindChild("itemPosWhenMoveToParent")) : nullptr;
+        // Where the item goes back when the panel, not the pick, finishes the objective.
+        GameObject& back = Child(entry, "ReturnPickTransform");
+        back.transform.localPosition = kItemOffset;
+        h.ReturnPickTransform = &back;
+    }
+    if (row.flags & StepRow::kPanel) {
+        h.DoctorPanelToActive = true;
+        h.panelToActive = shared.doctorPanel;
+    }
+    if (row.flags & StepRow::kNurseSlip) {
+        h.HasNurseGivenPaperSlip = true;
+        h.NurseGivenPaperSlip = &Child(entry, "NurseGivenPaperSlip", false);
+    }
+    if (row.flags & StepRow::kCutscene) {
+        h.HasObjectiveStartingCutscene = true;
+        h.startingCutsceneTime = kCutsceneLength;
+        GameObject& cutscene = CutsceneObject(entry);
+        h.objectiveStartCutscene = &cutscene;
+        BindButton(Child(cutscene, "SkipButton"), "CutSceneClose", Ref<ObjectiveHandler>(h),
+                   &ObjectiveHandler::CutSceneClose);
+        ApplyLayout(cutscene, CutsceneLayout(true));
+    }
+    if (row.flags & StepRow::kCharged) {
+        h.AngleLevel = true;
+        h.CoinsAnimation = &Child(entry, "CoinsAnimation", false);
+    }
+}
+
+// The car waits at its spot; the drive follows the street to the next row's checkpoint. Its
+// camera rig is the driver: shown only while she drives, tagged "Player" and as big as the car,
+// so it is what reaches the car exit, and a parked car is never taken for her.
+void WireCar(ObjectiveHandler& h, GameObject& entry, const StepRow& row, const StepRow& exit,
+             const LevelShared& shared) {
+    MOMSIM_CHECK(row.carAt.room != RoomId::none, "a car entry says where the car waits");
+    MOMSIM_CHECK(exit.type == Type::exitCar, "a car entry is followed by its car exit");
+    GameObject& car = Child(entry, "DrivenCar");
+    const Vector3 start = WorldPoint(row.carAt);
+    const Vector3 end = WorldPoint(exit.at);
+    const float lane = WorldPoint(At(RoomId::street, 0, kStreetLane)).z;
+    car.transform.SetPosition(start);
+    auto& body = car.AddComponent<Collider>();
+    body.center = {0, kCarSize.y / 2, 0};
+    body.size = kCarSize;
+    auto& visual = car.AddComponent<Visual>();
+    visual.size = kCarSize;
+    visual.offset = {0, kCarSize.y / 2, 0};
+    visual.color = Color::Hex(0xC0392B);
+    auto& path = car.AddComponent<PathMover>();
+    path.points = {start, {start.x, start.y, lane}, {end.x, end.y, lane}, end};
+    auto& drive = car.AddComponent<RapidInputDemo>();
+    auto& engine = car.AddComponent<AudioSource>();
+    drive.audioSource = &engine;
+    drive.idleSound = MakeClip("EngineIdle", 2);
+    drive.speedUpSound = MakeClip("EngineSpeedUp", 2);
+    drive.Light = &Child(car, "Light");
+    for (size_t i = 0; i < 2; ++i)
+        drive.speedParticles.push_back(
+            &Child(car, Indexed("speedParticles", i)).AddComponent<ParticleSystem>());
+    const Vector3 cameraAt{0, 3, -7};
+    GameObject& camera = Child(car, "carCamera", false);
+    camera.tag = "Player";
+    camera.transform.localPosition = cameraAt;
+    camera.AddComponent<Camera>().SetEnabled(false);
+    auto& driver = camera.AddComponent<Collider>();
+    driver.center = body.center - cameraAt;
+    driver.size = kCarSize;
+    h.carCamera = &camera;
+    h.carControlPanel = shared.carControlPanel;
+    h.hasParticles = true;
+    h.CarSound = &engine;
+    engine.mute = true;
+}
+
+void WireExitCar(ObjectiveHandler& h, const Ref<GameObject>& car, const LevelShared& shared) {
+    h.carControlPanel = shared.carControlPanel;
+    if (car) h.carCamera = car->FindChild("carCamera");
+}
+
+// The family walks to the table, then the dinner scene plays.
+void WireDinner(ObjectiveHandler& h, GameObject& entry) {
+    h.hasDinnerTime = true;
+    h.startingCutsceneTime = kCutsceneLength;
+    GameObject& scene = CutsceneObject(entry);
+    ApplyLayout(scene, CutsceneLayout(false));
+    h.objectiveStartCutscene = &scene;
+    for (size_t i = 0; i < 2; ++i) {
+        GameObject& member = Child(entry, Indexed("DinnerTimeStart", i));
+        member.transform.localPosition = {1.5f * static_cast<float>(i) - 0.75f, 0, 3};
+        member.AddComponent<Animator>().SetEnabled(false);
+        auto& walk = member.AddComponent<PathMover>();
+        walk.points = {member.transform.position(),
+                       member.transform.position() + Vector3{0, 0, -1.5f}};
+        walk.speed = 0.5f;
+        walk.SetEnabled(false);
+        h.DinnerTimeStart.push_back(&member);
+    }
+}
+
 // Entry i's checkpoint is the object "Objective" under "levelObjectives[i]": the field
 // `Objective` of array element `levelObjectives[i]`. Props the entry acts on sit beside it, so
 // they stay in the world while the checkpoint is hidden.
-LevelManager::Objectives BuildEntry(GameObject& level, size_t index, const StepRow& row,
+LevelManager::Objectives BuildEntry(GameObject& level, size_t index, std::span<const StepRow> rows,
                                     const LevelManager::Objectives& popup, Props& props,
-                                    const Ref<GameObject>& hand) {
+                                    const Ref<GameObject>& hand, const LevelShared& shared) {
+    const StepRow& row = rows[index];
     GameObject& entry = Child(level, Indexed("levelObjectives", index));
     entry.transform.SetPosition(WorldPoint(row.at));
     entry.transform.SetRotation(Quaternion::Euler(0, row.at.heading, 0));
@@ -188,6 +312,21 @@ LevelManager::Objectives BuildEntry(GameObject& level, size_t index, const StepR
             break;
         case Type::workWithItem:
             WireWork(handler, entry, row, props);
+            break;
+        case Type::pickItemAndOpenPanel:
+        case Type::MrimachineCutScene:
+            WirePanel(handler, entry, row, props, hand, shared);
+            break;
+        case Type::enterCar:
+            MOMSIM_CHECK(index + 1 < rows.size(), "a car entry is followed by its car exit");
+            WireCar(handler, entry, row, rows[index + 1], shared);
+            props["DrivenCar"] = entry.FindChild("DrivenCar");
+            break;
+        case Type::exitCar:
+            WireExitCar(handler, props["DrivenCar"], shared);
+            break;
+        case Type::DinnerTime:
+            WireDinner(handler, entry);
             break;
         case Type::levelComplete:
         case Type::NextStep:
@@ -217,8 +356,7 @@ LevelManager::Objectives BuildEntry(GameObject& level, size_t index, const StepR
 }
 
 LevelManager& BuildLevel(GameObject& parent, const std::string& name, int index,
-                         std::span<const StepRow> rows,
-                         const std::vector<Ref<GameObject>>& motherClothes) {
+                         std::span<const StepRow> rows, const LevelShared& shared) {
     MOMSIM_CHECK(rows.size() >= 2, "a level has at least one objective and a closing entry");
     MOMSIM_CHECK(rows.front().spawn, "a level's first objective puts the player somewhere");
     GameObject& level = Child(parent, name, false);
@@ -239,7 +377,7 @@ LevelManager& BuildLevel(GameObject& parent, const std::string& name, int index,
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].spawn) worn = rows[i].outfit;
         manager.levelObjectives.push_back(
-            BuildEntry(level, i, rows[i], popup, props, Hand(motherClothes, worn)));
+            BuildEntry(level, i, rows, popup, props, Hand(shared.motherClothes, worn), shared));
     }
     manager.requiredObjectives = static_cast<int>(rows.size()) - 1;
     return manager;
@@ -249,7 +387,7 @@ LevelManager& BuildLevel(GameObject& parent, const std::string& name, int index,
 
 std::vector<Ref<LevelManager>> BuildModeLevels(GameObject& parent, const std::string& field,
                                                std::span<const StepRow> rows,
-                                               const std::vector<Ref<GameObject>>& motherClothes) {
+                                               const LevelShared& shared) {
     std::vector<Ref<LevelManager>> levels;
     size_t begin = 0;
     while (begin < rows.size()) {
@@ -259,7 +397,7 @@ std::vector<Ref<LevelManager>> BuildModeLevels(GameObject& parent, const std::st
         while (end < rows.size() && rows[end].level == index)
             ++end;
         levels.push_back(&BuildLevel(parent, Indexed(field, levels.size()), index,
-                                     rows.subspan(begin, end - begin), motherClothes));
+                                     rows.subspan(begin, end - begin), shared));
         begin = end;
     }
     return levels;

@@ -7,6 +7,7 @@
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
 #include "platform/object.h"
+#include "platform/ui.h"
 #include "scenes/places.h"
 
 namespace momsim::scenes {
@@ -22,6 +23,10 @@ struct StepRow {
         kHanger = 1u << 2,      // carried on a hanger
         kShopKeeper = 1u << 3,  // a shopkeeper hands it over first
         kPharmacy = 1u << 4,    // paid for at the pharmacy counter
+        kPanel = 1u << 5,       // opens the doctor and shop panel
+        kCutscene = 1u << 6,    // plays the objective's cutscene first
+        kCharged = 1u << 7,     // the cutscene costs coins
+        kNurseSlip = 1u << 8,   // a nurse hands over a paper slip
     };
 
     int level;  // level index within the mode
@@ -34,12 +39,21 @@ struct StepRow {
     const char* playerAnim;  // work: the player's animator bool while working
     const char* itemAnim;    // work: the prop's animator bool after the work
     // Empty when the row is the level's own design; otherwise the action it stands in for until
-    // that action exists (shop, car, dinner, cutscene, changing point).
+    // that action exists (the changing points).
     const char* standsInFor;
     // Where the checkpoint stands, facing what it acts on (the item or the drop place is a
     // step ahead of her), and, on a spawn row, where she appears.
     Spot at;
     Spot spawnAt = {};
+    // A car entry: where the car waits. The drive ends at the next row, the car exit.
+    Spot carAt = {};
+};
+
+// What the levels share from the game scene.
+struct LevelShared {
+    std::vector<Ref<GameObject>> motherClothes;  // their hands carry picked items
+    Ref<GameObject> doctorPanel;
+    Ref<CanvasGroup> carControlPanel;
 };
 
 inline constexpr bool kSpawn = true;
@@ -51,10 +65,9 @@ std::span<const StepRow> GoodNewsLevels();
 std::span<const StepRow> AngelLevels();
 
 // Builds every level of a mode as inactive LevelManager objects named "<field>[i]" under
-// `parent` (field is "LevelArray", "LevelArray1" or "LevelArray2"). `motherClothes` are the
-// player objects whose hands carry picked items.
+// `parent` (field is "LevelArray", "LevelArray1" or "LevelArray2").
 std::vector<Ref<LevelManager>> BuildModeLevels(GameObject& parent, const std::string& field,
                                                std::span<const StepRow> rows,
-                                               const std::vector<Ref<GameObject>>& motherClothes);
+                                               const LevelShared& shared);
 
 }  // namespace momsim::scenes

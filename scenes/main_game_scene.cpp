@@ -9,6 +9,7 @@
 #include "platform/audio.h"
 #include "platform/follow_camera.h"
 #include "platform/physics.h"
+#include "scenes/doctor_panel.h"
 #include "scenes/layouts.h"
 #include "scenes/level_builder.h"
 #include "scenes/persistent_managers.h"
@@ -145,11 +146,10 @@ void BuildPopups(GameManager& gm, GameObject& canvas, const Ref<GameManager>& se
                &GameManager::ShowingForRequiredCoins);
     gm.CoinsPopup = &coins;
 
-    GameObject& doctor = Child(canvas, "doctorPanel", false);
+    GameObject& doctor = BuildDoctorPanel(gm, canvas);
     CoinLabel(gm, doctor);
     BindButton(Child(doctor, "CloseButton"), "ClosedoctorPanel", self,
                &GameManager::ClosedoctorPanel);
-    gm.doctorPanel = &doctor;
 
     gm.completePanel = &Child(canvas, "completePanel", false);
     gm.winPanel = &Child(canvas, "winPanel", false);
@@ -194,10 +194,19 @@ void BuildMainGame() {
     BuildHud(gm, canvas, self);
     BuildPopups(gm, canvas, self);
     LayOutMainGame(root);
+    ApplyLayout(*gm.doctorPanel, DoctorPanelFullLayout());
 
-    gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), gm.motherClothes);
-    gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), gm.motherClothes);
-    gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), gm.motherClothes);
+    LevelShared shared;
+    shared.motherClothes = gm.motherClothes;
+    shared.doctorPanel = gm.doctorPanel;
+    // The driving controls: the accelerate button feeds the touch layer's Space key.
+    GameObject& carControls = Child(canvas, "carControlPanel");
+    shared.carControlPanel = &AddPanel(carControls, false);
+    Child(carControls, "AccelerateButton").AddComponent<KeyButton>().key = "Space";
+    ApplyLayout(carControls, CarControlsLayout());
+    gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), shared);
+    gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), shared);
+    gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), shared);
 
     BuildMainGameSound();
 

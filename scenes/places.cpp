@@ -103,7 +103,6 @@ constexpr FurnitureRow kFurniture[] = {
     {kitchen, "SideCounter", 12.45f, 3, 0.7f, 2.4f, 0.9f, Box, 0xC9B79C},
     {kitchen, "DiningTable", 5, 2.5f, 4.4f, 1.4f, 0.75f, Box, 0xA0522D},
 
-    {driveway, "Car", 4.5f, 5, 2, 4.4f, 1.5f, Box, 0xC0392B},
     {driveway, "Tree", 1.2f, 12.5f, 1.2f, 1.2f, 3, Cylinder, 0x2E8B57},
 
     {street, "Ambulance", 24, 7, 6, 2.4f, 2.6f, Box, 0xF8F8F8},

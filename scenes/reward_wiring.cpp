@@ -2,6 +2,7 @@
 
 #include "ads/ads_inapp_manager.h"
 #include "economy/complete_manager.h"
+#include "economy/doctor_manager.h"
 #include "economy/fortune_wheel.h"
 #include "level/game_manager.h"
 
@@ -37,6 +38,24 @@ constexpr RewardWire kWires[] = {
      [](int) {
          FortuneWheel* wheel = FortuneWheel::Instance();
          return wheel && wheel->SpinerDoubleRewarded();
+     }},
+    {"Coins2k",
+     [](int) {
+         if (!DoctorManager::instance) return false;
+         DoctorManager::instance->AftarShowRewarded("Coins2kTry");
+         return true;
+     }},
+    {"Coins4k",
+     [](int) {
+         if (!DoctorManager::instance) return false;
+         DoctorManager::instance->AftarShowRewarded("Coins4kTry");
+         return true;
+     }},
+    {"GivenCurrentCoins",
+     [](int) {
+         if (!DoctorManager::instance) return false;
+         DoctorManager::instance->AftarGiveCoinsFormWatchAd();
+         return true;
      }},
 };
 

@@ -85,6 +85,14 @@ void InputMapper::Press(Finger f, float x, float y, const UiLayout& layout) {
         UpdateSlider(finger);
         return;
     }
+    for (const GameObject* g = hit->object.get(); g; g = g->parent())
+        if (const auto* k = g->GetComponent<KeyButton>()) {
+            if (!UiReachable(*k) || k->key.empty()) break;
+            finger.role = Role::Key;
+            fingerKey_ = k->key;
+            Key(fingerKey_, true);
+            return;
+        }
     Button* b = ButtonOf(*hit);
     // A covered, locked or greyed button swallows the touch: it is on UI, not on the world.
     if (!b || !b->CanClick()) {
@@ -119,6 +127,10 @@ void InputMapper::Release(Finger f, float x, float y) {
     finger.upEdge = true;
     finger.position = {x, y, 0};
     if (finger.role == Role::Joystick) stick_ = {};
+    if (finger.role == Role::Key) {
+        Key(fingerKey_, false);
+        fingerKey_.clear();
+    }
     if (f == Finger::Left) {
         pressed_.reset();
         slider_.reset();

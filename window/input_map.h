@@ -24,7 +24,7 @@ class InputMapper {
 public:
     enum class Finger { Left, Right };
     // What a held finger is doing.
-    enum class Role { None, World, Button, Joystick, Slider, Blocked };
+    enum class Role { None, World, Button, Joystick, Slider, Key, Blocked };
 
     // Names of the on-screen joystick object and its knob radius in canvas units.
     std::string joystickName = "PLayerJoystick";
@@ -69,6 +69,7 @@ private:
     Ref<Button> pressed_;
     Ref<Button> hovered_;
     Ref<Slider> slider_;
+    std::string fingerKey_;  // the key an on-screen key button holds for the first finger
     UiRect sliderRect_;
     Vector3 stick_;
     float stickScale_ = 1;

@@ -510,62 +510,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ClothCase{"other point", "Wardrobe", true, kStartOutfit}),
     [](const auto& info) { return TestName(info.param.what); });
 
-// ---- steps built later: dispatched to, and they say so
-
-TEST_F(ObjectiveHandlerTest, StepsNotBuiltYetAreReachedAndLogTheirName) {
-    struct Case {
-        Type type;
-        bool cutscene;
-        bool pressWork;
-        const char* line;
-    };
-    const Case cases[] = {
-        {Type::enterCar, false, false, "ObjectiveHandler.EnterCar: not built yet"},
-        {Type::exitCar, false, false, "ObjectiveHandler.ExitCar: not built yet"},
-        {Type::DinnerTime, false, false, "ObjectiveHandler.DinnerDelay: not built yet"},
-        {Type::MrimachineCutScene, false, false,
-         "ObjectiveHandler.PickItemAndShowPanel: not built yet"},
-        {Type::MrimachineCutScene, true, false,
-         "ObjectiveHandler.WaitBeforeobjectiveStartCutscene: not built yet"},
-        {Type::pickItemAndOpenPanel, false, true,
-         "ObjectiveHandler.PickItemAndShowPanel: not built yet"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        LevelManager& level = MakeLevel(2, "Level" + std::to_string(engine.trace().size()));
-        ObjectiveHandler& h = Handler(level, 0);
-        h.currentObjective = c.type;
-        h.HasObjectiveStartingCutscene = c.cutscene;
-        level.levelObjectives[0].Objective->SetActive(true);
-        const int before = CountTrace("log", "text", c.line);
-        WalkInto(h);
-        if (c.pressWork) {
-            ASSERT_TRUE(ButtonOf(gm->workWithItemButton).Click());
-        }
-        EXPECT_EQ(CountTrace("log", "text", c.line), before + 1);
-        WalkAway();
-        level.levelObjectives[0].Objective->SetActive(false);
-    }
-    ObjectiveHandler& h = Handler(MakeLevel(2, "Cutscene"), 0);
-    h.CutSceneClose();
-    EXPECT_TRUE(Logged("ObjectiveHandler.CutSceneClose: not built yet"));
-}
-
-TEST_F(ObjectiveHandlerTest, ObjectiveCutsceneStartsAtMostOnce) {
-    LevelManager& level = StartLevel(3);
-    ObjectiveHandler& h = Handler(level, 0);
-    h.currentObjective = Type::pickItemAndOpenPanel;
-    h.HasObjectiveStartingCutscene = true;
-    const std::string line = "ObjectiveHandler.WaitBeforeobjectiveStartCutscene: not built yet";
-    for (int visit = 0; visit < 2; ++visit) {
-        WalkInto(h);
-        ButtonOf(gm->workWithItemButton).Click();
-        WalkAway();
-    }
-    EXPECT_EQ(CountTrace("log", "text", line), 1);
-    EXPECT_TRUE(h.gameStartCoroutine());
-}
-
 TEST_F(ObjectiveHandlerTest, DinnerCheckpointFadesInThenOutOneSecondLater) {
     LevelManager& level = StartLevel(3);
     ObjectiveHandler& h = Handler(level, 0);

@@ -81,8 +81,12 @@ bool Inside(const Vector3& p, const Collider& volume) {
 // the names the scenario scripts use.
 TEST_F(MainGameScene, LevelsFollowTheNamingRuleAndHoldTheirClosingEntry) {
     Load();
-    const std::set<Type> built = {Type::itemPicker,    Type::itemDrop,      Type::workWithItem,
-                                  Type::levelComplete, Type::DrinkingWater, Type::NextStep};
+    // The changing points come with the doors.
+    const std::set<Type> built = {
+        Type::itemPicker,           Type::itemDrop,      Type::workWithItem,
+        Type::levelComplete,        Type::DrinkingWater, Type::NextStep,
+        Type::pickItemAndOpenPanel, Type::enterCar,      Type::exitCar,
+        Type::MrimachineCutScene,   Type::DinnerTime};
     for (const Mode& mode : kModes) {
         const auto& levels = gm->*mode.levels;
         ASSERT_EQ(levels.size(), mode.count) << mode.name;
@@ -316,6 +320,47 @@ Button* Offered(const Ref<GameObject>& button) {
     return b && b->CanClick() && b->listenerCount() > 0 ? b : nullptr;
 }
 
+// What a player presses in the store to finish a level's shopping task, tabs included.
+struct ShoppingList {
+    const char* mode;
+    int level;
+    std::vector<const char*> presses;
+};
+const ShoppingList kShopping[] = {
+    {"NewIsComming", 1, {"SelectDoctor(0)"}},
+    {"GoodNews", 3, {"OnBuyCloth2Clicked", "OnBuyCloth6Clicked"}},
+    {"Angel",
+     0,
+     {"OnBuyBananaClicked", "OnBuyGrapesClicked", "SelectItems(4)", "OnBuyMilkClicked",
+      "SelectItems(5)", "OnBuyCoffeeClicked", "OnBuyPancakeClicked", "OnBuySandwichClicked"}},
+    {"Angel",
+     1,
+     {"OnBuyBabyShieldClicked", "OnBuyMomGuardClicked", "OnBuyPrenatalBoostClicked",
+      "OnBuyBellyCareClicked"}},
+};
+
+void BuyShoppingList(const Played& p) {
+    for (const ShoppingList& list : kShopping) {
+        if (std::string(list.mode) != p.mode->name || list.level != p.index) continue;
+        for (const char* press : list.presses) {
+            SCOPED_TRACE(press);
+            Button* found = nullptr;
+            for (GameObject* g : Engine::Get().AllObjects())
+                if (auto* b = g->GetComponent<Button>(); b && b->label() == press && b->CanClick())
+                    found = b;
+            ASSERT_NE(found, nullptr);
+            found->Click();
+            // The success message covers nothing, but is closed as a player would.
+            for (GameObject* g : Engine::Get().AllObjects())
+                if (auto* b = g->GetComponent<Button>();
+                    b && b->label() == "PopUpCloseMainGameStore" && b->CanClick())
+                    b->Click();
+        }
+        return;
+    }
+    ADD_FAILURE() << "the store opened on a level with no shopping list";
+}
+
 // Walks each level's chain as a player would: to the checkpoint, press what it offers, wait for
 // the next objective; the last one loads the completion screen. A table row that cannot be
 // played (a missing item, a volume the player never reaches) stalls here.
@@ -339,18 +384,30 @@ TEST_P(EveryLevelPlays, ToTheCompletionScreen) {
         ASSERT_EQ(level->currentObjective(), expected);
         const auto& e = level->levelObjectives[static_cast<size_t>(expected)];
         ASSERT_TRUE(e.Objective->activeInHierarchy());
-        ASSERT_TRUE(gm->currentPlayer && gm->currentPlayer->activeInHierarchy());
-        gm->currentPlayer->transform.SetPosition(e.Objective->transform.position());
+        const auto type = e.Objective->GetComponent<ObjectiveHandler>()->currentObjective;
+        if (type == ObjectiveHandler::objectiveType::exitCar) {
+            // She is in the car: drive it to the end of its road.
+            engine.input().keysHeld.insert("Space");
+        } else {
+            ASSERT_TRUE(gm->currentPlayer && gm->currentPlayer->activeInHierarchy());
+            gm->currentPlayer->transform.SetPosition(e.Objective->transform.position());
+        }
         engine.RunFrames(2);
         if (Button* b = Offered(gm->pickButton))
             b->Click();
         else if (Button* w = Offered(gm->workWithItemButton))
             w->Click();
-        for (int f = 0; f < 30 * 15; ++f) {
+        bool shopped = false;
+        for (int f = 0; f < 30 * 30; ++f) {
             if (engine.activeSceneName() != scene_names::MainGame) break;
             if (level->currentObjective() != expected) break;
+            if (!shopped && gm->doctorPanel->activeInHierarchy() && f > 30 * 3) {
+                shopped = true;
+                BuyShoppingList(p);
+            }
             engine.Step();
         }
+        engine.input().keysHeld.erase("Space");
         if (expected < last) {
             ASSERT_EQ(engine.activeSceneName(), scene_names::MainGame);
         }

@@ -188,6 +188,30 @@ TEST(Input, KeyEdgesLastOneFrame) {
     EXPECT_EQ(InputMapper::KeyName("Left"), "LeftArrow");
 }
 
+// The car's pedal: the key is held from the press to the release, and a hidden pedal holds
+// nothing.
+TEST(Input, AKeyButtonHoldsItsKeyWhileTheFingerRests) {
+    Screen s;
+    s.holder.AddComponent<KeyButton>().key = "Space";
+    InputMapper input;
+    input.Press(Finger::Left, kCentreX, kCentreY, s.Layout());
+    input.Apply(s.engine);
+    EXPECT_EQ(input.role(Finger::Left), Role::Key);
+    EXPECT_TRUE(s.engine.input().GetKeyDown("Space"));
+    input.Apply(s.engine);
+    EXPECT_TRUE(s.engine.input().GetKey("Space"));
+    EXPECT_EQ(s.pressed, 0);  // the pedal is not a click
+    input.Release(Finger::Left, kCentreX, kCentreY);
+    input.Apply(s.engine);
+    EXPECT_TRUE(s.engine.input().GetKeyUp("Space"));
+    EXPECT_FALSE(s.engine.input().GetKey("Space"));
+
+    s.canvas.AddComponent<CanvasGroup>().interactable = false;
+    input.Press(Finger::Left, kCentreX, kCentreY, s.Layout());
+    input.Apply(s.engine);
+    EXPECT_FALSE(s.engine.input().GetKey("Space"));
+}
+
 }  // namespace
 }  // namespace momsim
 

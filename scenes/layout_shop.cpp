@@ -1,0 +1,451 @@
+#include <array>
+#include <string>
+#include <vector>
+
+#include "economy/doctor_manager.h"
+#include "scenes/doctor_panel.h"
+#include "scenes/layouts.h"
+
+namespace momsim::scenes {
+
+namespace {
+
+using A = Anchor;
+constexpr uint32_t kInk = 0x2b2233ff;
+constexpr uint32_t kWhite = 0xffffffff;
+constexpr uint32_t kPink = 0xff6f91ff;
+constexpr uint32_t kGreen = 0x3fb67cff;
+constexpr uint32_t kOrange = 0xff9f43ff;
+constexpr uint32_t kPurple = 0x7b5cd6ff;
+constexpr uint32_t kGrey = 0x9a93a6ff;
+constexpr uint32_t kShelf = 0xf3ebf7ff;  // behind a page
+constexpr uint32_t kItem = 0xffffffff;
+constexpr uint32_t kDim = 0x120e18a6;
+constexpr uint32_t kCard = 0xfffaf5ff;
+constexpr uint32_t kHand = 0xffd24aff;
+
+// The panel: coins and close along the top, the seven tabs below them, the page on the left and
+// the shopping list on the right.
+constexpr float kPanelW = 1760, kPanelH = 1000;
+constexpr float kMargin = 30;
+constexpr float kTabY = -150, kTabW = 228, kTabH = 110, kTabGap = 12;
+constexpr float kPageW = 1280, kPageH = 680;
+constexpr float kListW = 390;
+// Six items a page, three across and two down.
+constexpr float kItemW = 390, kItemH = 310, kItemGapX = 26, kItemGapY = 28;
+constexpr float kRowH = 30;  // one line of the shopping list: the text's size
+
+// The page-local top-left corner of grid cell `slot`.
+float CellX(int slot) {
+    return 20 + static_cast<float>(slot % 3) * (kItemW + kItemGapX);
+}
+float CellY(int slot) {
+    return -20 - static_cast<float>(slot / 3) * (kItemH + kItemGapY);
+}
+float TabCenterX(int tab) {
+    return -kPanelW / 2 + kMargin + static_cast<float>(tab) * (kTabW + kTabGap) + kTabW / 2;
+}
+constexpr float kTabCenterY = kPanelH / 2 + kTabY - kTabH / 2;
+
+// Row of the shopping list each icon stands on: the icons of one level are a group.
+constexpr std::array<int, 13> kIconRow = {0, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3};
+
+constexpr std::array<const char*, 7> kPages = {
+    "CoinsButtonUI", "ClothButtonUI",      "HealthButtonUI", "FruitButtonUI",
+    "DairyButtonUI", "OtherOtherButtonUI", "PillButtonUI"};
+
+// A pointing hand: over an item slot of its page, or over a tab.
+struct HandAt {
+    const char* path;
+    bool onTab;
+    int where;
+};
+constexpr HandAt kHands[] = {
+    {"HealthButtonUI/Appointment_tutorial_Hand[0]", false, 0},
+    {"Hints/Appointment_tutorial_Hand[1]", true, 2},
+    {"ClothButtonUI/Cloth_tutorial_Hand[0]", false, 1},
+    {"PillButtonUI/Pill_tutorial_Hand[0]", false, 5},
+    {"FruitButtonUI/tutorial_Hand_Fruit[0]", false, 0},
+    {"FruitButtonUI/tutorial_Hand_Fruit[1]", false, 2},
+    // The later shelves' hands wait on their tabs.
+    {"Hints/tutorial_Hand_Dairy[0]", true, 4},
+    {"Hints/tutorial_Hand_Dairy[1]", true, 4},
+    {"Hints/tutorial_Hand_OtherFood[0]", true, 5},
+    {"Hints/tutorial_Hand_OtherFood[1]", true, 5},
+};
+
+// The rows are built once from the catalogue and the fixed parts; the strings they point at
+// live as long as the table.
+struct Table {
+    std::vector<std::string> text;
+    std::vector<LayoutRow> rows;
+
+    const char* Keep(std::string s) {
+        text.push_back(std::move(s));
+        return text.back().c_str();
+    }
+    void Add(LayoutRow row) { rows.push_back(row); }
+};
+
+std::string Indexed(const char* field, size_t i) {
+    return std::string(field) + "[" + std::to_string(i) + "]";
+}
+
+std::string Caption(const char* buttonName) {
+    std::string s = buttonName;
+    if (s.ends_with("Button")) s.resize(s.size() - 6);
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+void AddItem(Table& t, const std::string& path, int slot, uint32_t fill, const char* caption) {
+    t.Add({.path = t.Keep(path),
+           .anchor = A::TopLeft,
+           .x = CellX(slot),
+           .y = CellY(slot),
+           .w = kItemW,
+           .h = kItemH,
+           .fill = fill,
+           .radius = 28,
+           .font = 44,
+           .ink = kInk,
+           .caption = caption});
+}
+
+Table Build() {
+    Table t;
+    t.text.reserve(256);
+    t.Add({.path = "",
+           .anchor = A::Center,
+           .w = kPanelW,
+           .h = kPanelH,
+           .fill = kCard,
+           .radius = 48,
+           .layer = 10});
+    t.Add({.path = "AllCoinsText[2]",
+           .anchor = A::TopLeft,
+           .x = kMargin,
+           .y = -30,
+           .w = 320,
+           .h = 100,
+           .fill = 0x3b3048ff,
+           .radius = 50,
+           .font = 54,
+           .ink = 0xffd24aff});
+    t.Add({.path = "CloseButton",
+           .anchor = A::TopRight,
+           .x = -24,
+           .y = -24,
+           .w = 96,
+           .h = 96,
+           .fill = kPink,
+           .radius = 48,
+           .font = 60,
+           .ink = kWhite,
+           .caption = "\u00d7"});
+
+    // Tabs; their icon and label grey out with them.
+    t.Add({.path = "Tabs", .anchor = A::Stretch, .w = 0, .h = 0});
+    for (size_t i = 0; i < kPages.size(); ++i) {
+        const std::string tab = "Tabs/" + Indexed("AllButtons", i);
+        t.Add({.path = t.Keep(tab),
+               .anchor = A::TopLeft,
+               .x = kMargin + static_cast<float>(i) * (kTabW + kTabGap),
+               .y = kTabY,
+               .w = kTabW,
+               .h = kTabH,
+               .fill = kPurple,
+               .radius = 30});
+        t.Add({.path = t.Keep(tab + "/Icon"),
+               .anchor = A::Left,
+               .x = 14,
+               .w = 52,
+               .h = 52,
+               .fill = 0xffffff55,
+               .sprite = i == 0 ? "icon:coin" : "",
+               .radius = 26});
+        t.Add({.path = t.Keep(tab + "/Label"),
+               .anchor = A::Stretch,
+               .x = 30,
+               .w = -76,
+               .h = 0,
+               .font = 34,
+               .ink = kWhite});
+    }
+
+    for (const char* page : kPages)
+        t.Add({.path = page,
+               .anchor = A::BottomLeft,
+               .x = kMargin,
+               .y = kMargin,
+               .w = kPageW,
+               .h = kPageH,
+               .fill = kShelf,
+               .radius = 32});
+
+    // The coins page: the two advert offers with their counts, the four assets for sale.
+    t.Add({.path = "CoinsButtonUI/Coins2kButton",
+           .anchor = A::TopLeft,
+           .x = 20,
+           .y = -20,
+           .w = 610,
+           .h = 200,
+           .fill = kGreen,
+           .radius = 28,
+           .font = 44,
+           .ink = kWhite,
+           .caption = "2000 coins: watch 2 ads"});
+    t.Add({.path = "CoinsButtonUI/Coins4kButton",
+           .anchor = A::TopRight,
+           .x = -20,
+           .y = -20,
+           .w = 610,
+           .h = 200,
+           .fill = kGreen,
+           .radius = 28,
+           .font = 44,
+           .ink = kWhite,
+           .caption = "4000 coins: watch 4 ads"});
+    t.Add({.path = "CoinsButtonUI/Rewardedtext[0]",
+           .anchor = A::TopLeft,
+           .x = 20,
+           .y = -230,
+           .w = 610,
+           .h = 60,
+           .font = 40,
+           .ink = kInk});
+    t.Add({.path = "CoinsButtonUI/Rewardedtext[1]",
+           .anchor = A::TopRight,
+           .x = -20,
+           .y = -230,
+           .w = 610,
+           .h = 60,
+           .font = 40,
+           .ink = kInk});
+    const auto assets = DoctorManager::Assets();
+    for (size_t i = 0; i < assets.size(); ++i) {
+        const float x = 20 + static_cast<float>(i) * 310;
+        t.Add({.path = t.Keep("CoinsButtonUI/" + Indexed("ButtonSelling", i)),
+               .anchor = A::BottomLeft,
+               .x = x,
+               .y = 20,
+               .w = 290,
+               .h = 300,
+               .fill = kOrange,
+               .radius = 28,
+               .font = 40,
+               .ink = kWhite,
+               .caption = t.Keep("Sell " + std::string(assets[i].name) + "\n" +
+                                 std::to_string(assets[i].value) + "$")});
+        t.Add({.path = t.Keep("CoinsButtonUI/" + Indexed("SellingCoinsAnimation", i)),
+               .anchor = A::BottomLeft,
+               .x = x + 170,
+               .y = 250,
+               .w = 110,
+               .h = 60,
+               .fill = kGrey,
+               .radius = 30,
+               .font = 32,
+               .ink = kWhite,
+               .caption = "Sold"});
+    }
+
+    // The health page: the three doctors and the paid badges.
+    const auto fees = DoctorManager::DoctorFeeTable();
+    for (size_t i = 0; i < fees.size(); ++i) {
+        AddItem(t, "HealthButtonUI/" + Indexed("Doctorbttons", i), static_cast<int>(i), kItem,
+                t.Keep("Doctor " + std::to_string(i + 1) + "\n" + std::to_string(fees[i]) + "$"));
+        t.Add({.path = t.Keep("HealthButtonUI/" + Indexed("DoctorFees", i)),
+               .anchor = A::TopLeft,
+               .x = CellX(static_cast<int>(i)) + kItemW - 150,
+               .y = CellY(static_cast<int>(i)) - 360,
+               .w = 140,
+               .h = 70,
+               .fill = kGreen,
+               .radius = 35,
+               .font = 36,
+               .ink = kWhite,
+               .caption = "Paid"});
+    }
+
+    // The shelves, six to a page in catalogue order; the price below each name.
+    const auto catalogue = DoctorManager::Catalogue();
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        const auto& row = catalogue[i];
+        const int slot = static_cast<int>(i) % DoctorManager::kItemsPerPage;
+        const std::string item =
+            std::string(kPages[static_cast<size_t>(DoctorManager::PageOf(i))]) + "/" +
+            row.buttonName;
+        AddItem(t, item, slot, kItem, t.Keep(Caption(row.buttonName)));
+        t.Add({.path = t.Keep(item + "/Price"),
+               .anchor = A::Bottom,
+               .y = 18,
+               .w = 220,
+               .h = 64,
+               .fill = kPink,
+               .radius = 32,
+               .font = 38,
+               .ink = kWhite});
+    }
+
+    // The shopping list: the lines, an icon before each, a tick after a bought one.
+    t.Add({.path = "ObjectiveConatiner",
+           .anchor = A::BottomRight,
+           .x = -kMargin,
+           .y = kMargin,
+           .w = kListW,
+           .h = kPageH,
+           .fill = kShelf,
+           .radius = 32});
+    t.Add({.path = "ObjectiveConatiner/ObjectiveText",
+           .anchor = A::TopLeft,
+           .x = 76,
+           .y = -24,
+           .w = kListW - 150,
+           .h = kRowH * 6,
+           .font = 34,
+           .ink = kInk,
+           .align = TextAlign::Left});
+    for (size_t i = 0; i < kIconRow.size(); ++i)
+        t.Add({.path = t.Keep("ObjectiveConatiner/" + Indexed("BuyingItemIcon", i)),
+               .anchor = A::TopLeft,
+               .x = 20,
+               .y = -28 - static_cast<float>(kIconRow[i]) * kRowH,
+               .w = 44,
+               .h = 44,
+               .fill = kOrange,
+               .radius = 22});
+    for (size_t i = 0; i < 6; ++i)
+        t.Add({.path = t.Keep("ObjectiveConatiner/" + Indexed("BuyingItemTick", i)),
+               .anchor = A::TopRight,
+               .x = -20,
+               .y = -28 - static_cast<float>(i) * kRowH,
+               .w = 48,
+               .h = 48,
+               .fill = kGreen,
+               .radius = 24,
+               .font = 34,
+               .ink = kWhite,
+               .caption = "\u2713"});
+
+    // Pointing hands over what they point at.
+    t.Add({.path = "Hints", .anchor = A::Stretch, .w = 0, .h = 0});
+    for (const HandAt& hand : kHands) {
+        LayoutRow row{.path = hand.path,
+                      .w = 110,
+                      .h = 110,
+                      .fill = kHand,
+                      .radius = 55,
+                      .font = 34,
+                      .ink = kInk,
+                      .caption = "Tap"};
+        if (hand.onTab) {
+            row.anchor = A::Center;
+            row.x = TabCenterX(hand.where) + 60;
+            row.y = kTabCenterY - 70;
+        } else {
+            row.anchor = A::TopLeft;
+            row.x = CellX(hand.where) + kItemW - 130;
+            row.y = CellY(hand.where) - kItemH + 150;
+        }
+        t.Add(row);
+    }
+
+    // The store's own message: a card over the panel, its buttons in one row.
+    t.Add({.path = "PopUpPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kDim, .radius = 48});
+    t.Add({.path = "PopUpPanel/Box",
+           .anchor = A::Center,
+           .w = 1060,
+           .h = 640,
+           .fill = kCard,
+           .radius = 48});
+    t.Add({.path = "PopUpPanel/Box/TitleText",
+           .anchor = A::Top,
+           .y = -40,
+           .w = 900,
+           .h = 90,
+           .font = 64,
+           .ink = kPink});
+    t.Add({.path = "PopUpPanel/Box/MessageText",
+           .anchor = A::Center,
+           .y = 30,
+           .w = 880,
+           .h = 260,
+           .font = 48,
+           .ink = kInk});
+    for (size_t i = 0; i < assets.size(); ++i)
+        t.Add({.path = t.Keep("PopUpPanel/Box/" + Indexed("SellingImage", i)),
+               .anchor = A::Left,
+               .x = 40,
+               .y = 30,
+               .w = 120,
+               .h = 120,
+               .fill = kOrange,
+               .radius = 24,
+               .font = 30,
+               .ink = kWhite,
+               .caption = assets[i].name});
+    struct Choice {
+        const char* path;
+        float x;
+        uint32_t fill;
+        const char* caption;
+    };
+    constexpr Choice kChoices[] = {
+        {"PopUpPanel/Box/OkayButton", 0, kGreen, "OK"},
+        {"PopUpPanel/Box/CloseButton", -330, kGrey, "Close"},
+        {"PopUpPanel/Box/StoreButton", 0, kPurple, "Store"},
+        {"PopUpPanel/Box/CurrentCoinsGive", 330, kGreen, "Watch ad"},
+        {"PopUpPanel/Box/SellingItem", 330, kOrange, "Sell"},
+    };
+    for (const Choice& c : kChoices)
+        t.Add({.path = c.path,
+               .anchor = A::Bottom,
+               .x = c.x,
+               .y = 50,
+               .w = 300,
+               .h = 120,
+               .fill = c.fill,
+               .radius = 60,
+               .font = 48,
+               .ink = kWhite,
+               .caption = c.caption});
+    return t;
+}
+
+// The driving controls: the accelerate pedal where the pick button stands when walking.
+// clang-format off
+constexpr LayoutRow kCarControls[] = {
+    {.path = "", .anchor = A::Stretch, .w = 0, .h = 0},
+    {.path = "AccelerateButton", .anchor = A::BottomRight, .x = -90, .y = 90, .w = 300, .h = 300,
+     .fill = kGreen, .radius = 150, .font = 64, .ink = kWhite, .caption = "Go"},
+};
+
+// An objective cutscene fills the screen; its skip button sits top right.
+constexpr LayoutRow kCutscene[] = {
+    {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x120e18e6, .layer = 20},
+    {.path = "SkipButton", .anchor = A::TopRight, .x = -40, .y = -40, .w = 260, .h = 110,
+     .fill = kPink, .radius = 55, .font = 50, .ink = kWhite, .caption = "Skip"},
+};
+constexpr LayoutRow kDinnerScene[] = {
+    {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x120e18e6, .layer = 20},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const LayoutRow> DoctorPanelFullLayout() {
+    static const Table table = Build();
+    return table.rows;
+}
+
+std::span<const LayoutRow> CarControlsLayout() {
+    return kCarControls;
+}
+
+std::span<const LayoutRow> CutsceneLayout(bool skippable) {
+    if (skippable) return kCutscene;
+    return kDinnerScene;
+}
+
+}  // namespace momsim::scenes
