@@ -25,6 +25,7 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)), physics_(std::make_unique<PhysicsWorld>()) {
     MOMSIM_CHECK(current_ == nullptr, "only one engine may run at a time");
     random_.seed(options_.seed);
+    seed_ = options_.seed;
     // Before the engine becomes current: a store that refuses its directory throws.
     prefs_ = std::make_unique<PrefsStore>(
         options_.dataDir, [this](const std::string& line) { Log(LogLevel::Error, line); });
@@ -694,6 +695,17 @@ void Engine::Quit() {
 void Engine::OpenURL(const std::string& url) {
     app_.openedUrls.push_back(url);
     Emit("url", {{"url", url}});
+}
+
+void Engine::Seed(uint32_t seed) {
+    seed_ = seed;
+    random_.seed(seed);
+    for (auto& [purpose, stream] : streams_)
+        stream.Reseed(seed);
+}
+
+RandomStream& Engine::Stream(const std::string& purpose) {
+    return streams_.try_emplace(purpose, purpose, seed_).first->second;
 }
 
 int Engine::RandomRange(int minInclusive, int maxExclusive) {

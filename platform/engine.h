@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/object.h"
 #include "platform/prefs_store.h"
+#include "platform/random_stream.h"
 #include "platform/sequence.h"
 
 namespace momsim {
@@ -138,7 +139,10 @@ public:
     InputState& input() { return input_; }
     PrefsStore& prefs() { return *prefs_; }
     std::mt19937& random() { return random_; }
-    void Seed(uint32_t seed) { random_.seed(seed); }
+    // Also reseeds every purpose's stream from the new seed.
+    void Seed(uint32_t seed);
+    // The draws of one purpose ("wheel", "lights"), derived from the run's seed.
+    RandomStream& Stream(const std::string& purpose);
     int RandomRange(int minInclusive, int maxExclusive);
     float RandomRange(float minInclusive, float maxInclusive);
     // The local wall clock, separate from game time; tests set and move it.
@@ -227,6 +231,8 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     Scheduler scheduler_;
     std::mt19937 random_;
+    uint32_t seed_ = 1;
+    std::map<std::string, RandomStream> streams_;  // never erased: callers may hold a reference
     std::time_t wallBase_ = 0;
     double wallBaseReal_ = 0;
 

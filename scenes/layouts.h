@@ -62,6 +62,10 @@ std::span<const LayoutRow> PauseMenuLayout();
 std::span<const LayoutRow> CoinsPopupLayout();
 std::span<const LayoutRow> DoctorPanelLayout();
 std::span<const LayoutRow> ObjectiveLineLayout();
+// The completion screen, below its "completeManager" root: the panel and the wheel.
+void LayOutLevelComplete(GameObject& completeManager);
+std::span<const LayoutRow> CompletePanelLayout();
+std::span<const LayoutRow> WheelPanelLayout();
 // Persistent managers: the advert notices and the shared popup.
 std::span<const LayoutRow> AdNoticesLayout();
 std::span<const LayoutRow> SharedPopupLayout();

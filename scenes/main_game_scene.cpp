@@ -217,9 +217,4 @@ void BuildMainGame() {
                     "PauseButton(GamePauseButton)", "PauseButton2(GamePauseButton)"};
 }
 
-// The completion screen comes later; the managers are there in case it is the first scene.
-void BuildLevelComplete() {
-    BuildPersistentManagers();
-}
-
 }  // namespace momsim::scenes

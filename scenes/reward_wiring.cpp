@@ -1,7 +1,9 @@
 #include "scenes/reward_wiring.h"
 
 #include "ads/ads_inapp_manager.h"
+#include "economy/complete_manager.h"
 #include "economy/doctor_manager.h"
+#include "economy/fortune_wheel.h"
 #include "level/game_manager.h"
 
 namespace momsim::scenes {
@@ -20,6 +22,22 @@ constexpr RewardWire kWires[] = {
          if (!GameManager::instance) return false;
          GameManager::instance->AftarWatchAdForRequiredCoins();
          return true;
+     }},
+    {"CompleteSpiner",
+     [](int) {
+         if (!completeManager::Instance) return false;
+         completeManager::Instance->SpinTrunOffAftarRwarded();
+         return true;
+     }},
+    {"OneTymTrySpin",
+     [](int) {
+         FortuneWheel* wheel = FortuneWheel::Instance();
+         return wheel && wheel->SpinGetReward();
+     }},
+    {"SpinerDoubleRewarded",
+     [](int) {
+         FortuneWheel* wheel = FortuneWheel::Instance();
+         return wheel && wheel->SpinerDoubleRewarded();
      }},
     {"Coins2k",
      [](int) {

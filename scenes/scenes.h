@@ -8,7 +8,7 @@ inline constexpr const char* kFirstScene = "MainGame";
 void RegisterAll(Engine& engine);
 // The game scene: the main game controller, its players and panels, and every level.
 void BuildMainGame();
-// The completion screen (for now only the run-long managers).
+// The completion screen: payment, the completion panel and the fortune wheel.
 void BuildLevelComplete();
 }  // namespace scenes
 }  // namespace momsim

@@ -1,0 +1,507 @@
+#include "economy/fortune_wheel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "ads/ads_inapp_manager.h"
+#include "core/coins.h"
+#include "core/pop_up_manager.h"
+#include "core/prefs_keys.h"
+#include "core/sound_manager.h"
+#include "economy/timer_for_spin.h"
+#include "economy/wheel_lights.h"
+#include "economy/wheel_part.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/tween.h"
+
+namespace momsim {
+
+namespace {
+
+constexpr int kDraws = 12;  // the turn's draw: 0 to 11 steps of anglePerReward
+constexpr int kSoundSources = 5;
+constexpr double kCountUpSeconds = 1.5;
+constexpr double kParticleSeconds = 2.5;
+constexpr float kHideDelay = 0.5f;
+constexpr float kRestOffset = 30;  // the disc always rests this far past its target
+
+void PlayOn(const std::vector<Ref<GameObject>>& objects, const std::string& id, bool forward) {
+    for (const Ref<GameObject>& o : objects)
+        if (GameObject* g = o.get())
+            for (const auto& c : g->components())
+                if (auto* t = dynamic_cast<Tween*>(c.get()); t && t->id == id)
+                    forward ? t->PlayForward() : t->PlayBackward();
+}
+
+}  // namespace
+
+std::string FormatThousands(int64_t value) {
+    const bool negative = value < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    std::string digits = std::to_string(magnitude);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return negative ? "-" + out : out;
+}
+
+// ---- settings
+
+void WheelSettings::Awake() {
+    if (!instance) instance = this;
+}
+
+WheelSettings* WheelSettings::Find() {
+    if (!instance)
+        for (GameObject* g : Engine::Get().AllObjects())
+            if (auto* s = g->GetComponent<WheelSettings>()) {
+                instance = s;
+                break;
+            }
+    return instance.get();
+}
+
+// ---- the wheel
+
+FortuneWheel* FortuneWheel::Instance() {
+    if (!instance_)
+        for (GameObject* g : Engine::Get().AllObjects())
+            if (auto* w = g->GetComponent<FortuneWheel>(); w && !g->destroying()) {
+                instance_ = w;
+                break;
+            }
+    return instance_.get();
+}
+
+WheelSettings* FortuneWheel::Settings() const {
+    return WheelSettings::Find();
+}
+
+void FortuneWheel::Awake() {
+    if (!instance_) instance_ = this;
+}
+
+void FortuneWheel::OnDestroy() {
+    if (instance_.get() == this) instance_.reset();
+}
+
+void FortuneWheel::Start() {
+    WheelSettings* settings = Settings();
+    // The store rewritten with its own balance, as the wheel has always done on creation.
+    Prefs().WriteInt(keys::Coins, Prefs().ReadInt(keys::Coins));
+    Prefs().Flush();
+
+    if (timer4Spin) timer4Spin->gameObject().SetActive(true);
+    SetActive(nothanksbtn, false);
+    SetActive(reward2x, false);
+    if (GameObject* b = spinButton.get()) {
+        Button* button = b->GetComponent<Button>();
+        if (!button) button = &b->AddComponent<Button>();
+        button->Bind("onClickSpinNow", "", [self = Ref<FortuneWheel>(this)] {
+            if (self) self->onClickSpinNow();
+        });
+    }
+    spinning_ = false;
+
+    const int prizes = settings ? static_cast<int>(settings->prizes.size()) : 0;
+    anglePerReward_ = prizes > 0 ? static_cast<float>(360 / prizes) : 0.0f;
+    if (GameObject* parent = wheelPartsParent.get())
+        for (const Ref<GameObject>& child : parent->children())
+            if (child)
+                if (auto* part = child->GetComponent<WheelPart>()) wheelParts_.push_back(part);
+    if (GameObject* disc = wheelToRotate.get()) {
+        std::vector<GameObject*> walk{disc};
+        while (!walk.empty()) {
+            GameObject* g = walk.back();
+            walk.pop_back();
+            // Read from the objects: the pins wake only once the panel shows.
+            if (g->GetComponent<DotForSound>())
+                if (auto* shape = g->GetComponent<Collider2D>()) pins_.push_back(shape);
+            for (const Ref<GameObject>& c : g->children())
+                if (c) walk.push_back(c.get());
+        }
+    }
+    touching_.assign(wheelParts_.size() + pins_.size(), false);
+    if (GameObject* parent = lightsParent.get()) {
+        WheelLights* lights = parent->GetComponent<WheelLights>();
+        if (!lights) lights = &parent->AddComponent<WheelLights>();
+        if (settings) {
+            lights->dots[0] = settings->lightSprites[0];
+            lights->dots[1] = settings->lightSprites[1];
+        }
+        lights->Collect();
+        lights_ = lights;
+    }
+    for (int i = 0; i < kSoundSources; ++i) {
+        GameObject& g =
+            Engine::Get().CreateObject("audSource[" + std::to_string(i) + "]", &gameObject());
+        auto& source = g.AddComponent<AudioSource>();
+        source.loop = false;
+        source.playOnAwake = false;
+        audSource_.push_back(source);
+    }
+
+    // A wheel that cannot name the prize under its pointer must not take a spin.
+    std::string refusal;
+    if (!settings)
+        refusal = "it has no settings";
+    else if (prizes == 0)
+        refusal = "its prize list is empty";
+    else if (static_cast<int>(wheelParts_.size()) > prizes)
+        refusal = "it has " + std::to_string(wheelParts_.size()) + " segments for " +
+                  std::to_string(prizes) + " prizes";
+    else if (!pointer || !wheelToRotate)
+        refusal = "it has no pointer or disc";
+    usable_ = refusal.empty();
+    if (!usable_) {
+        LogError("FortuneWheel: spin disabled, " + refusal);
+        if (GameObject* b = spinButton.get())
+            if (auto* button = b->GetComponent<Button>()) button->interactable = false;
+    }
+    PlaceOnScreen();
+    AnimateWheel(false);
+}
+
+int FortuneWheel::rewardCount() const {
+    WheelSettings* s = Settings();
+    return s ? static_cast<int>(s->prizes.size()) : 0;
+}
+
+int FortuneWheel::lightCount() const {
+    return lights_ ? lights_->lightCount() : 0;
+}
+
+const std::string& FortuneWheel::Prize(int index) const {
+    static const std::string kNone;
+    WheelSettings* s = Settings();
+    if (!s || index < 0 || index >= static_cast<int>(s->prizes.size())) return kNone;
+    return s->prizes[static_cast<size_t>(index)];
+}
+
+int FortuneWheel::PrizeValue(int index) const {
+    const std::string& prize = Prize(index);
+    if (prize == kTryAgain) return 0;
+    int value = 0;
+    auto [end, ec] = std::from_chars(prize.data(), prize.data() + prize.size(), value);
+    if (ec != std::errc() || end != prize.data() + prize.size() || prize.empty() || value < 0) {
+        LogError("FortuneWheel: prize \"" + prize + "\" is not a number of coins; it pays 0");
+        return 0;
+    }
+    return value;
+}
+
+void FortuneWheel::SetCoins(int value) {
+    coins_ = value;
+    AddCoins(coins_);
+    Prefs().Flush();
+    if (coinsText) coinsText->text = FormatThousands(coins_);
+}
+
+void FortuneWheel::SetSelectedReward(int value) {
+    const int last = std::max(rewardCount() - 1, 0);
+    selectReward_ = std::clamp(value, 0, last);
+    if (spinning_) {
+        if (selectedText) selectedText->text = Prize(selectReward_);
+        SetActive(spinButton, true);
+    }
+}
+
+void FortuneWheel::Log(const std::string& value) {
+    if (AdsInappManager::instance)
+        AdsInappManager::instance->FirebaseLogEventInGame("SpinPanel", "ButtonClick", value);
+}
+
+void FortuneWheel::SetDoubleInteractable(bool on) {
+    GameObject* offer = reward2x.get();
+    GameObject* holder = offer ? offer->GetChild(2) : nullptr;
+    if (Button* b = holder ? holder->GetComponent<Button>() : nullptr) b->interactable = on;
+}
+
+void FortuneWheel::onClickSpinNow() {
+    if (!usable_) {
+        LogError("FortuneWheel: the wheel cannot spin");
+        return;
+    }
+    cost_ = 0;
+    if (spinning_) return;  // the turn under way keeps its coins and its offers
+    SetCoins(0);
+    if (coins_ >= cost_) {
+        SetCoins(coins_ - cost_);
+        SetActive(spinButton, true);
+        StartSpin();
+    }
+}
+
+void FortuneWheel::StartSpin() {
+    if (spinning_ || !usable_) return;
+    WheelSettings* settings = Settings();
+    const int r = Engine::Get().Stream("wheel").Range(0, kDraws);
+    // A new turn takes back every offer about the last one.
+    doubleable_ = false;
+    isMultiplierActive = false;
+    SetActive(reward2x, false);
+    SetActive(SPINREWARDBTN, false);
+    SetActive(nothanksbtn, false);
+    SetDoubleInteractable(false);
+    AnimateWheel(true);
+    const float target =
+        anglePerReward_ * static_cast<float>(r) + static_cast<float>(settings->fullTurns) * 360.0f;
+    spinning_ = true;
+    StartSequence(RotateWheel(static_cast<float>(settings->duration), target));
+    Log("SpinButton");
+}
+
+float FortuneWheel::DiscAngle() const {
+    if (!wheelToRotate) return 0;
+    const Quaternion q = wheelToRotate->transform.localRotation;
+    float degrees = 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265358979f;
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees < 0) degrees += 360.0f;
+    return degrees;
+}
+
+void FortuneWheel::SetDiscAngle(float degrees) {
+    if (!wheelToRotate) return;
+    wheelToRotate->transform.localRotation = Quaternion::Euler(0, 0, std::fmod(degrees, 360.0f));
+    PlaceOnScreen();
+}
+
+// The screen draws flat rectangles, so a turning disc shows as its labels and pins going round.
+// The disc's screen radius over its radius in the shapes' units (1) gives the scale.
+void FortuneWheel::PlaceOnScreen() {
+    GameObject* disc = wheelToRotate.get();
+    auto* rect = disc ? disc->GetComponent<RectTransform>() : nullptr;
+    if (!rect) return;
+    const float scale = rect->sizeDelta.x / 2;
+    const Vector3 centre = disc->transform.position();
+    auto place = [&](GameObject& element, const Vector3& at) {
+        if (auto* rt = element.GetComponent<RectTransform>()) {
+            const Vector3 d = at - centre;
+            rt->anchoredPosition = {d.x * scale, d.y * scale, 0};
+        }
+    };
+    for (const Ref<WheelPart>& p : wheelParts_)
+        if (WheelPart* part = p.get())
+            place(part->gameObject(), part->valueText ? part->valueText->transform().position()
+                                                      : part->transform().position());
+    for (const Ref<Collider2D>& pin : pins_)
+        if (pin) place(pin->gameObject(), pin->transform().position());
+}
+
+int FortuneWheel::SegmentUnderPointer() const {
+    if (!pointer) return -1;
+    int found = -1;
+    for (size_t i = 0; i < wheelParts_.size(); ++i) {
+        WheelPart* part = wheelParts_[i].get();
+        if (!part || !part->pointCollider || !part->pointCollider->Overlaps(*pointer)) continue;
+        if (found >= 0) return -1;
+        found = part->myIndex();
+    }
+    return found;
+}
+
+void FortuneWheel::TouchPointer() {
+    if (!pointer) return;
+    for (size_t i = 0; i < touching_.size(); ++i) {
+        Collider2D* shape = nullptr;
+        WheelPart* part = nullptr;
+        if (i < wheelParts_.size()) {
+            part = wheelParts_[i].get();
+            shape = part ? part->pointCollider.get() : nullptr;
+        } else {
+            shape = pins_[i - wheelParts_.size()].get();
+        }
+        const bool now = shape && shape->Overlaps(*pointer);
+        if (now && !touching_[i]) {
+            if (part) {
+                lastEntered_ = part->myIndex();
+                part->OnPointerEnter();
+            } else if (auto* pin = shape->gameObject().GetComponent<DotForSound>()) {
+                pin->OnContact();
+            }
+        }
+        touching_[i] = now;
+    }
+}
+
+Sequence FortuneWheel::RotateWheel(float duration, float targetAngle) {
+    spinning_ = true;
+    WheelSettings* settings = Settings();
+    double t = 0;
+    const float s = DiscAngle();
+    const float d = targetAngle - s;
+    while (t < duration) {
+        const float eased = settings ? settings->Ease(static_cast<float>(t / duration))
+                                     : static_cast<float>(t / duration);
+        SetDiscAngle(d * eased + s + kRestOffset);
+        TouchPointer();
+        t += Time().deltaTime;
+        co_await NextFrame();
+    }
+    SetDiscAngle(d + s + kRestOffset);
+    TouchPointer();
+
+    // The shapes decide; the last segment the pointer entered is only a cross-check.
+    int segment = SegmentUnderPointer();
+    if (segment < 0) {
+        LogError("FortuneWheel: no single segment under the pointer at " +
+                 std::to_string(DiscAngle()) + " degrees");
+        segment = std::max(lastEntered_, 0);
+    } else if (segment != lastEntered_) {
+        LogWarning("FortuneWheel: the pointer last entered segment " +
+                   std::to_string(lastEntered_) + " but rests on " + std::to_string(segment));
+    }
+    SetSelectedReward(segment);
+    const std::string& prize = Prize(selectReward_);
+    Engine::Get().Emit("wheel-stop",
+                       {{"segment", selectReward_}, {"prize", prize}, {"angle", DiscAngle()}});
+
+    if (prize == kTryAgain) {
+        spinning_ = false;
+        SetActive(nothanksbtn, true);
+        SetActive(SPINREWARDBTN, false);
+        SetActive(spinButton, true);
+        if (selectedText) selectedText->gameObject().SetActive(true);
+        SetActive(Spinbtnfalse, false);
+        SetActive(reward2x, false);
+        SetDoubleInteractable(false);
+        AnimateWheel(false);
+        co_return;
+    }
+    SetActive(SPINREWARDBTN, true);
+    SetActive(spinButton, false);
+    SetActive(reward2x, true);
+    SetActive(nothanksbtn, true);
+    if (timer4Spin) timer4Spin->gameObject().SetActive(true);
+    // Enabled only once the prize is credited, so there is always something to double.
+    SetDoubleInteractable(false);
+    int amount = PrizeValue(selectReward_);
+    pending_ = true;
+    pendingPrize_ = amount;
+    countHandle_ = StartSequence(CountUp(coinsText, amount + coins_, 0));
+    prizeHandle_ = StartSequence(ShowHideParticles());
+}
+
+Sequence FortuneWheel::ShowHideParticles() {
+    SetActive(winParticles, true);
+    if (winParticles)
+        if (auto* p = winParticles->GetComponent<ParticleSystem>()) p->Play();
+    co_await WaitSeconds(kParticleSeconds);
+    SetActive(winParticles, false);
+    GivePrize();
+}
+
+Sequence FortuneWheel::CountUp(Ref<Text> label, int target, int start) {
+    if (label) label->text = std::to_string(start);
+    double t = 0;
+    while (t < kCountUpSeconds) {
+        co_await NextFrame();
+        t += Time().deltaTime;
+        const double f = std::min(t / kCountUpSeconds, 1.0);
+        const auto shown = static_cast<int64_t>(start + (target - start) * f);
+        if (label) label->text = FormatThousands(shown);
+    }
+    if (label) label->text = FormatThousands(target);
+}
+
+void FortuneWheel::GivePrize() {
+    if (!pending_) return;
+    pending_ = false;
+    AnimateWheel(false);
+    spinning_ = false;
+    SetCoins(coins_ + pendingPrize_);
+    Engine::Get().Emit("wheel-credit", {{"coins", pendingPrize_}});
+    doubleable_ = pendingPrize_ > 0;
+    SetDoubleInteractable(doubleable_);
+    SetSelectedReward(0);
+}
+
+void FortuneWheel::SettlePrize() {
+    if (!pending_) return;
+    StopSequence(prizeHandle_);
+    StopSequence(countHandle_);
+    SetActive(winParticles, false);
+    GivePrize();
+}
+
+void FortuneWheel::AnimateWheel(bool spinningShow) {
+    if (!lights_) return;
+    if (spinningShow)
+        lights_->Spinning();
+    else
+        lights_->Idle();
+}
+
+void FortuneWheel::TwoXbutton() {
+    PlayClickSound();
+    if (AdsInappManager::instance)
+        AdsInappManager::instance->FetchAndCheckRewardedAd("SpinerDoubleRewarded", 0);
+}
+
+void FortuneWheel::REWARDBTN() {
+    PlayClickSound();
+    if (AdsInappManager::instance)
+        AdsInappManager::instance->FetchAndCheckRewardedAd("OneTymTrySpin", 0);
+}
+
+bool FortuneWheel::SpinerDoubleRewarded() {
+    if (!doubleable_) {
+        LogWarning("FortuneWheel: no credited prize waits to be doubled");
+        return false;
+    }
+    doubleable_ = false;
+    SetCoins(coins_);
+    if (coinsText) coinsText->text = FormatThousands(int64_t{2} * coins_);
+    if (PopUpManager::instance) PopUpManager::instance->ShowPopUpForCoins(2 * coins_);
+    isMultiplierActive = true;
+    SetDoubleInteractable(false);
+    return true;
+}
+
+bool FortuneWheel::SpinGetReward() {
+    // The prize of the last turn is paid before the next turn can start.
+    SettlePrize();
+    SetActive(nothanksbtn, false);
+    if (PopUpManager::instance) PopUpManager::instance->showPopUpForUnlockSpin();
+    SetActive(reward2x, false);
+    SetActive(SPINREWARDBTN, false);
+    SetActive(spinButton, true);
+    return true;
+}
+
+void FortuneWheel::noThanksBtn() {
+    PlayClickSound();
+    SettlePrize();
+    PlayOn(spinnerbtns, "SPIN", false);
+    SetActive(CompletePanel, true);
+    SetActive(Spinbtnfalse, false);
+    for (const Ref<GameObject>& b : NextBtn)
+        SetActive(b, true);
+    Invoke(
+        [self = Ref<FortuneWheel>(this)] {
+            if (self) SetActive(self->SpinerPanel, false);
+        },
+        kHideDelay);
+}
+
+void FortuneWheel::ShowSpinnerButtons() {
+    PlayOn(spinnerbtns, "SPIN", true);
+}
+
+void FortuneWheel::PlayHitClip() {
+    WheelSettings* settings = Settings();
+    if (!settings || Prefs().ReadFloat(keys::sound, keys::kSoundDefaultForTicks) != 1.0f) return;
+    for (const Ref<AudioSource>& s : audSource_) {
+        AudioSource* source = s.get();
+        if (!source || source->isPlaying()) continue;
+        source->clip = settings->hitSound;
+        source->Play();
+        return;
+    }
+}
+
+}  // namespace momsim

@@ -1,0 +1,77 @@
+#include "platform/physics2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace momsim {
+
+namespace {
+
+constexpr float kEpsilon = 1e-5f;
+
+// Whether the projections of both shapes on the normals of `edges` leave a gap on some axis.
+bool Separated(const std::vector<Vector2>& edges, const std::vector<Vector2>& a,
+               const std::vector<Vector2>& b) {
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const Vector2& p = edges[i];
+        const Vector2& q = edges[(i + 1) % edges.size()];
+        const Vector2 axis{-(q.y - p.y), q.x - p.x};
+        if (axis.x == 0 && axis.y == 0) continue;
+        auto project = [&](const std::vector<Vector2>& shape, float& lo, float& hi) {
+            lo = std::numeric_limits<float>::max();
+            hi = std::numeric_limits<float>::lowest();
+            for (const Vector2& v : shape) {
+                const float d = v.x * axis.x + v.y * axis.y;
+                lo = std::min(lo, d);
+                hi = std::max(hi, d);
+            }
+        };
+        float aLo, aHi, bLo, bHi;
+        project(a, aLo, aHi);
+        project(b, bLo, bHi);
+        const float scale = std::sqrt(axis.x * axis.x + axis.y * axis.y);
+        if (aHi <= bLo + kEpsilon * scale || bHi <= aLo + kEpsilon * scale) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ConvexOverlap(const std::vector<Vector2>& a, const std::vector<Vector2>& b) {
+    if (a.size() < 3 || b.size() < 3) return false;
+    return !Separated(a, a, b) && !Separated(b, a, b);
+}
+
+std::vector<Vector2> Wedge(float radius, float halfAngleDegrees, int steps) {
+    constexpr float kRad = 3.14159265358979f / 180.0f;
+    steps = std::max(steps, 1);
+    std::vector<Vector2> out{{0, 0}};
+    for (int i = 0; i <= steps; ++i) {
+        const float a = (-halfAngleDegrees +
+                         2 * halfAngleDegrees * static_cast<float>(i) / static_cast<float>(steps)) *
+                        kRad;
+        out.push_back({radius * std::cos(a), radius * std::sin(a)});
+    }
+    return out;
+}
+
+std::vector<Vector2> Collider2D::WorldPoints() const {
+    const Transform& t = transform();
+    const Vector3 origin = t.position();
+    const Quaternion rotation = t.rotation();
+    const Vector3 scale = t.lossyScale();
+    std::vector<Vector2> out;
+    out.reserve(points.size());
+    for (const Vector2& p : points) {
+        const Vector3 w = origin + rotation * Vector3{p.x * scale.x, p.y * scale.y, 0};
+        out.push_back({w.x, w.y});
+    }
+    return out;
+}
+
+bool Collider2D::Overlaps(const Collider2D& other) const {
+    return ConvexOverlap(WorldPoints(), other.WorldPoints());
+}
+
+}  // namespace momsim
