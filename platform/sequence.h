@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -94,8 +95,20 @@ inline WaitAwaiter NextFrame() {
     return {WaitKind::NextFrame, 0, {}};
 }
 // Checked once per frame, from the next frame on.
-inline WaitAwaiter WaitUntil(std::function<bool()> p) {
-    return {WaitKind::Until, 0, std::move(p)};
+//
+// g++ 12 mishandles a temporary of class type written inside a co_await expression when the
+// coroutine is destroyed at that wait (a sequence whose scene is unloaded): the temporary's
+// owned state is let go of twice. So a predicate passed as a temporary may own nothing (capture
+// `this`, Refs, numbers, raw pointers); one that holds a shared_ptr or a string is named first:
+//     auto loaded = [op] { return op->isDone(); };
+//     co_await WaitUntil(loaded);
+template <class F>
+WaitAwaiter WaitUntil(F&& p) {
+    static_assert(
+        std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+        "pass a WaitUntil predicate that owns what it captures as a named variable, not a "
+        "temporary or a std::move");
+    return {WaitKind::Until, 0, std::function<bool()>(std::forward<F>(p))};
 }
 
 // Runs every sequence and delayed call of the engine. Records are reused; a handle carries the

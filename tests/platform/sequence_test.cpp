@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -133,7 +134,7 @@ public:
 
     Sequence Until(std::function<bool()> ready) {
         Witness w;
-        co_await WaitUntil(std::move(ready));
+        co_await WaitUntil(ready);
         Mark("ready");
     }
 
@@ -848,6 +849,51 @@ TEST(SequenceTeardown, EngineEndFreesWaitingSequences) {
     EXPECT_EQ(gAlive, 0);
     gLog.clear();
 }
+
+}  // namespace
+}  // namespace momsim
+
+namespace momsim {
+namespace {
+
+// A sequence that waits on its own scene's background load is destroyed with that scene, while
+// the wait's predicate still holds the load. Each way of writing the wait must let go of it
+// exactly once.
+struct LoadWaiter : Component {
+    int form = 0;
+    void Start() override { StartSequence(Wait()); }
+    Sequence Wait() {
+        std::shared_ptr<AsyncOperation> op = Engine::Get().LoadSceneAsync("Next");
+        if (form == 0) {
+            auto loaded = [op] { return op->isDone(); };
+            co_await WaitUntil(loaded);
+        } else if (form == 1) {
+            std::function<bool()> loaded = [op] { return op->isDone(); };
+            co_await WaitUntil(loaded);
+        } else {
+            // Owning nothing, a temporary is safe.
+            AsyncOperation* raw = op.get();
+            co_await WaitUntil([raw] { return raw->isDone(); });
+        }
+        LogInfo("never: the scene goes first");
+    }
+};
+
+class SequenceSceneLoadTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SequenceSceneLoadTest, AWaitOnItsOwnScenesLoadLetsGoOfItOnce) {
+    Engine engine;
+    const int form = GetParam();
+    engine.RegisterScene("First", [form] {
+        Engine::Get().CreateObject("Waiter").AddComponent<LoadWaiter>().form = form;
+    });
+    engine.RegisterScene("Next", [] { Engine::Get().CreateObject("Empty"); });
+    ASSERT_TRUE(engine.LoadSceneNow("First"));
+    engine.RunFrames(10);
+    EXPECT_EQ(engine.activeSceneName(), "Next");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SequenceSceneLoadTest, ::testing::Values(0, 1, 2));
 
 }  // namespace
 }  // namespace momsim
