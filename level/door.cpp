@@ -61,6 +61,18 @@ void Door::Awake() {
     StartRotation_ = EulerAngles(transform().rotation());
     Forward_ = transform().right();
     StartPosition_ = transform().position();
+    leaf_ = gameObject().GetComponentInChildren<Collider>(true);
+    SetMoving(false);
+}
+
+void Door::SetMoving(bool moving) {
+    moving_ = moving;
+    Collider* leaf = leaf_.get();
+    if (!leaf) return;
+    if (moving)
+        leaf->Wake();
+    else
+        leaf->isStatic = true;
 }
 
 void Door::Restart(Sequence animation) {
@@ -107,11 +119,11 @@ Sequence Door::Animate(bool opening, bool rotation, Quaternion endRotation, Vect
     const Quaternion startRotation = t.rotation();
     const Vector3 startPosition = t.position();
     IsOpen_ = opening;
-    moving_ = true;
+    SetMoving(true);
     // Without a speed the door would never get there: it goes straight to its end pose.
     if (!(Speed > 0)) {
         rotation ? t.SetRotation(endRotation) : t.SetPosition(endPosition);
-        moving_ = false;
+        SetMoving(false);
         co_return;
     }
     float progress = 0;
@@ -124,7 +136,7 @@ Sequence Door::Animate(bool opening, bool rotation, Quaternion endRotation, Vect
         co_await NextFrame();
         progress += Time().deltaTime * Speed;
     }
-    moving_ = false;
+    SetMoving(false);
 }
 
 // ---- DoorTrigger

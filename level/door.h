@@ -42,11 +42,14 @@ private:
     // moving on, so the last pose written is the one just short of the end.
     Sequence Animate(bool opening, bool rotation, Quaternion endRotation, Vector3 endPosition);
     void Restart(Sequence animation);
+    // A leaf at rest costs the physics step nothing; it is woken before it moves.
+    void SetMoving(bool moving);
 
     bool IsOpen_ = false;
     bool moving_ = false;
     Vector3 StartRotation_, StartPosition_, Forward_;
     SequenceHandle AnimationCoroutine;
+    Ref<Collider> leaf_;
 };
 
 // A volume that opens its door when anything comes in and closes it when anything leaves. Door

@@ -133,6 +133,13 @@ void Collider::OnEnable() {
     world.MarkDirty(this);
 }
 
+void Collider::Wake() {
+    isStatic = false;
+    if (!static_ || liveIndex_ == kNowhere) return;  // off, or looked at every step already
+    static_ = false;
+    Enlist(Engine::Get().physics().polled_, this, pollIndex_);
+}
+
 void Collider::OnDisable() {
     if (index_ != kNowhere) Engine::Get().physics().Went(this);
 }

@@ -44,9 +44,12 @@ public:
     float radius = 0.5f;            // sphere
     // The scene's promise that, while on, it neither moves nor changes (walls, furniture): the
     // step then looks at it only when something moves near it. It may be set at any time;
-    // clearing it takes effect when the collider next comes on. Moving it while off is fine.
-    // Debug builds keep checking and fail loudly when the promise is broken.
+    // clearing it takes effect when the collider next comes on, or at once through Wake. Moving it
+    // while off is fine. Debug builds keep checking and fail loudly when the promise is broken.
     bool isStatic = false;
+    // Clears `isStatic` at once, for a static collider about to move (a door leaf that starts
+    // to swing): the step looks at it every time again until `isStatic` is set once more.
+    void Wake();
 
     // World bounds from the transform as it is now.
     Bounds bounds() const;

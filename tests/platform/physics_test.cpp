@@ -386,6 +386,25 @@ TEST_F(TriggerTest, AStaticColliderMovedWhileOffIsFoundWhereItNowIs) {
     EXPECT_EQ(Take().size(), 2u);
 }
 
+// A door leaf: static at rest, woken to swing into a volume, static again once there.
+TEST_F(TriggerTest, AWokenStaticColliderIsFollowedUntilItRestsAgain) {
+    Volume("Door", {0, 0, 0}, true);
+    Collider& leaf = Volume("Leaf", {5, 0, 0}, false);
+    leaf.isStatic = true;
+    engine.RunFrames(2);
+    leaf.Wake();
+    EXPECT_FALSE(leaf.isStatic);
+    leaf.transform().localPosition = {0, 0, 0};
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u);  // enter, on both sides
+    leaf.isStatic = true;
+    engine.Step();
+    leaf.Wake();
+    leaf.transform().localPosition = {5, 0, 0};
+    engine.Step();
+    EXPECT_EQ(Take().size(), 2u);  // and the exit once it swings away
+}
+
 #ifndef NDEBUG
 // Release builds trust the promise and never look; debug builds catch the scene that breaks it.
 TEST(PhysicsDeathTest, AStaticColliderMovedWhileOnFailsLoudly) {
