@@ -6,7 +6,7 @@
 # the `fuzz` preset needs.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-      libcli11-dev libsqlite3-dev
+      libcli11-dev libsqlite3-dev pkg-config
       libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth
       fonts-dejavu-core)
 [ "${1:-}" = "--fuzz" ] && pkgs+=(clang libclang-rt-14-dev)
