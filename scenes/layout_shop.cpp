@@ -33,7 +33,9 @@ constexpr float kPageW = 1280, kPageH = 680;
 constexpr float kListW = 390;
 // Six items a page, three across and two down.
 constexpr float kItemW = 390, kItemH = 310, kItemGapX = 26, kItemGapY = 28;
-constexpr float kRowH = 30;  // one line of the shopping list: the text's size
+// One line of the shopping list: the line height of its text, so icons and ticks stand beside
+// their lines.
+constexpr float kListFont = 24, kRowH = 28;
 
 // The page-local top-left corner of grid cell `slot`.
 float CellX(int slot) {
@@ -299,32 +301,33 @@ Table Build() {
            .radius = 32});
     t.Add({.path = "ObjectiveConatiner/ObjectiveText",
            .anchor = A::TopLeft,
-           .x = 76,
+           .x = 60,
            .y = -24,
-           .w = kListW - 150,
+           .w = kListW - 76,
            .h = kRowH * 6,
-           .font = 34,
+           .font = kListFont,
            .ink = kInk,
            .align = TextAlign::Left});
+    // A bought line's tick covers its icon, leaving the whole width to the text.
     for (size_t i = 0; i < kIconRow.size(); ++i)
         t.Add({.path = t.Keep("ObjectiveConatiner/" + Indexed("BuyingItemIcon", i)),
                .anchor = A::TopLeft,
-               .x = 20,
-               .y = -28 - static_cast<float>(kIconRow[i]) * kRowH,
-               .w = 44,
-               .h = 44,
+               .x = 24,
+               .y = -27 - static_cast<float>(kIconRow[i]) * kRowH,
+               .w = 22,
+               .h = 22,
                .fill = kOrange,
-               .radius = 22});
+               .radius = 11});
     for (size_t i = 0; i < 6; ++i)
         t.Add({.path = t.Keep("ObjectiveConatiner/" + Indexed("BuyingItemTick", i)),
-               .anchor = A::TopRight,
-               .x = -20,
-               .y = -28 - static_cast<float>(i) * kRowH,
-               .w = 48,
-               .h = 48,
+               .anchor = A::TopLeft,
+               .x = 22,
+               .y = -25 - static_cast<float>(i) * kRowH,
+               .w = 26,
+               .h = 26,
                .fill = kGreen,
-               .radius = 24,
-               .font = 34,
+               .radius = 13,
+               .font = kListFont,
                .ink = kWhite,
                .caption = "\u2713"});
 
