@@ -20,27 +20,6 @@ bool Within(const GameObject* g, const GameObject* root) {
     return false;
 }
 
-// Distance along a ray to a box, or infinity when it misses; a ray starting inside misses.
-float RayToBox(const Vector3& from, const Vector3& dir, const Bounds& b) {
-    float tMin = 0, tMax = std::numeric_limits<float>::infinity();
-    const float o[3] = {from.x, from.y, from.z}, d[3] = {dir.x, dir.y, dir.z};
-    const float lo[3] = {b.min.x, b.min.y, b.min.z}, hi[3] = {b.max.x, b.max.y, b.max.z};
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-        if (o[i] <= lo[i] || o[i] >= hi[i]) inside = false;
-        if (std::fabs(d[i]) < 1e-8f) {
-            if (o[i] < lo[i] || o[i] > hi[i]) return std::numeric_limits<float>::infinity();
-            continue;
-        }
-        float t0 = (lo[i] - o[i]) / d[i], t1 = (hi[i] - o[i]) / d[i];
-        if (t0 > t1) std::swap(t0, t1);
-        tMin = std::max(tMin, t0);
-        tMax = std::min(tMax, t1);
-        if (tMin > tMax) return std::numeric_limits<float>::infinity();
-    }
-    return inside ? std::numeric_limits<float>::infinity() : tMin;
-}
-
 }  // namespace
 
 bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
@@ -62,7 +41,10 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     Engine::Get().physics().SolidColliders(sweep, near_);
     for (const Collider* c : near_) {
         if (Within(&c->gameObject(), follow) || Within(&c->gameObject(), LookAt.get())) continue;
-        float hit = RayToBox(pivot, back, c->bounds());
+        // A box the aim point stands in (the player's own room volume) is no wall behind her.
+        const Bounds box = c->bounds();
+        float hit = 0;
+        if (box.Contains(pivot) || !RayBox(pivot, back, box, hit)) continue;
         if (hit < reach + kWallGap) reach = std::max(nearest, std::min(reach, hit - kWallGap));
     }
     position = pivot + back * reach;

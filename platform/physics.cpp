@@ -482,9 +482,6 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
 
 // --- rays
 
-namespace {
-
-// Where a ray enters a box, as a distance along the unit direction; false when it misses.
 bool RayBox(const Vector3& o, const Vector3& d, const Bounds& b, float& t) {
     float lo = 0, hi = std::numeric_limits<float>::infinity();
     const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
@@ -503,6 +500,8 @@ bool RayBox(const Vector3& o, const Vector3& d, const Bounds& b, float& t) {
     t = lo;
     return true;
 }
+
+namespace {
 
 bool RaySphere(const Vector3& o, const Vector3& d, const Bounds& b, float& t) {
     const Vector3 c = (b.min + b.max) * 0.5f;

@@ -24,6 +24,10 @@ struct Bounds {
 
 enum class ColliderShape { Box, Sphere };
 
+// Where a ray enters a box, as a distance along the direction (0 when it starts inside); false
+// when it misses.
+bool RayBox(const Vector3& origin, const Vector3& direction, const Bounds& box, float& t);
+
 // What a ray met first.
 struct RaycastHit {
     Collider* collider = nullptr;

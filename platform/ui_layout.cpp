@@ -55,14 +55,14 @@ struct Walk {
     std::vector<UiElement>& out;
 
     void Visit(const GameObject& g, const CanvasRect& parentRect, const Affine& parentXf,
-               float alpha, bool raycast, bool underUi, int order) {
+               float alpha, bool raycast, int order) {
         if (!g.activeSelf() || g.destroying()) return;
         bool ui = IsUi(g);
         CanvasRect rect = parentRect;
         Affine xf = parentXf;
         if (ui) {
-            if (const auto* rt = g.GetComponent<RectTransform>())
-                rect = ResolveRect(*rt, parentRect);
+            const auto* rt = g.GetComponent<RectTransform>();
+            if (rt) rect = ResolveRect(*rt, parentRect);
             if (const auto* canvas = g.GetComponent<Canvas>(); canvas && canvas->enabled())
                 order = canvas->sortingOrder;
             for (const auto& c : g.components()) {
@@ -73,8 +73,7 @@ struct Walk {
             }
             // The object's own scale (a popup popping in) works about its pivot.
             const Vector3& s = g.transform.localScale;
-            Vector3 pivot = {0.5f, 0.5f, 0};
-            if (const auto* rt = g.GetComponent<RectTransform>()) pivot = rt->pivot;
+            const Vector3 pivot = rt ? rt->pivot : Vector3{0.5f, 0.5f, 0};
             float px = rect.x + rect.w * pivot.x, py = rect.y + rect.h * pivot.y;
             xf = {parentXf.sx * s.x, parentXf.sy * s.y, parentXf.X(px - px * s.x),
                   parentXf.Y(py - py * s.y)};
@@ -89,12 +88,9 @@ struct Walk {
             e.scale = std::fabs(xf.sx);
             e.order = order;
             out.push_back(e);
-        } else if (!underUi) {
-            rect = parentRect;
         }
         for (const auto& child : g.children())
-            if (const GameObject* c = child.get())
-                Visit(*c, rect, xf, alpha, raycast, ui || underUi, order);
+            if (const GameObject* c = child.get()) Visit(*c, rect, xf, alpha, raycast, order);
     }
 };
 
@@ -112,7 +108,7 @@ void LayoutUiInto(const Engine& engine, float windowWidth, float windowHeight, U
         if (scene == Engine::kPersistentScene && engine.activeSceneId() == scene) continue;
         const auto first = static_cast<std::ptrdiff_t>(out.elements.size());
         for (const GameObject* root : engine.RootObjects(scene))
-            walk.Visit(*root, screen, toWindow, 1, true, false, 0);
+            walk.Visit(*root, screen, toWindow, 1, true, 0);
         std::stable_sort(out.elements.begin() + first, out.elements.end(),
                          [](const UiElement& a, const UiElement& b) { return a.order < b.order; });
     }

@@ -6,6 +6,7 @@
 
 #include "level/game_manager.h"
 #include "level/level_manager.h"
+#include "platform/camera_view.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -340,14 +341,8 @@ const GameObject* CurrentObjective() {
 }  // namespace
 
 Eye FindEye(const Engine& engine) {
-    const Camera* best = nullptr;
-    for (const GameObject* g : engine.AllObjects()) {
-        if (!g->activeInHierarchy()) continue;
-        for (const auto& c : g->components())
-            if (auto* cam = dynamic_cast<const Camera*>(c.get());
-                cam && cam->enabled() && (!best || cam->depth > best->depth))
-                best = cam;
-    }
+    // The same camera a tap on the world is picked through.
+    const Camera* best = ActiveCamera(engine);
     Eye eye;
     if (best) {
         const Transform& t = best->transform();
