@@ -98,17 +98,6 @@ constexpr LayoutRow kCoinsPopup[] = {
 };
 // clang-format on
 
-// clang-format off
-constexpr LayoutRow kDoctorPanel[] = {
-    {.path = "", .anchor = A::Center, .w = 1100, .h = 700, .fill = kCard, .radius = 48,
-     .layer = kPopupLayer},
-    {.path = "AllCoinsText[2]", .anchor = A::TopLeft, .x = 40, .y = -36, .w = 320, .h = 104,
-     .fill = kShade, .radius = 52, .font = 56, .ink = 0xffd24aff},
-    {.path = "CloseButton", .anchor = A::TopRight, .x = -24, .y = -24, .w = 96, .h = 96,
-     .fill = kPink, .radius = 48, .font = 60, .ink = 0xffffffff, .caption = "\u00d7"},
-};
-// clang-format on
-
 // The level's objective line: a banner across the top, between the coins and the pause button.
 // clang-format off
 constexpr LayoutRow kObjectiveLine[] = {
@@ -129,7 +118,6 @@ void LayOutMainGame(GameObject& gameManager) {
     ApplyLayout(gameManager, "Canvas/PasuePanel2", kPauseMenu);
     ApplyLayout(gameManager, "Canvas/PasuePanel", kPauseCoins);
     ApplyLayout(gameManager, "Canvas/CoinsPopup", kCoinsPopup);
-    ApplyLayout(gameManager, "Canvas/doctorPanel", kDoctorPanel);
 }
 
 std::span<const LayoutRow> MainGameHudLayout() {
@@ -143,9 +131,6 @@ std::span<const LayoutRow> PauseMenuLayout() {
 }
 std::span<const LayoutRow> CoinsPopupLayout() {
     return kCoinsPopup;
-}
-std::span<const LayoutRow> DoctorPanelLayout() {
-    return kDoctorPanel;
 }
 std::span<const LayoutRow> ObjectiveLineLayout() {
     return kObjectiveLine;

@@ -1,4 +1,5 @@
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ constexpr HandAt kHands[] = {
 // The rows are built once from the catalogue and the fixed parts; the strings they point at
 // live as long as the table.
 struct Table {
-    std::vector<std::string> text;
+    std::deque<std::string> text;  // a deque never moves what it holds, so c_str() stays good
     std::vector<LayoutRow> rows;
 
     const char* Keep(std::string s) {
@@ -116,7 +117,6 @@ void AddItem(Table& t, const std::string& path, int slot, uint32_t fill, const c
 
 Table Build() {
     Table t;
-    t.text.reserve(256);
     t.Add({.path = "",
            .anchor = A::Center,
            .w = kPanelW,

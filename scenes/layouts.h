@@ -55,12 +55,11 @@ void LayOutAdNotices(GameObject& adsManager);
 void LayOutSharedPopup(GameObject& popUpManager);
 
 // MainGame: the walking HUD, the briefing, the pause menus (each applied to its panel), the
-// coins popup, the doctor's panel and the fader; the objective line of a level.
+// coins popup and the fader (the doctor's panel has its own table); the objective line of a level.
 std::span<const LayoutRow> MainGameHudLayout();
 std::span<const LayoutRow> BriefingLayout();
 std::span<const LayoutRow> PauseMenuLayout();
 std::span<const LayoutRow> CoinsPopupLayout();
-std::span<const LayoutRow> DoctorPanelLayout();
 std::span<const LayoutRow> ObjectiveLineLayout();
 // The completion screen, below its "completeManager" root: the panel and the wheel.
 void LayOutLevelComplete(GameObject& completeManager);

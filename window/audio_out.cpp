@@ -73,14 +73,17 @@ void AudioOut::OnEvent(const Engine& engine, const TraceEvent& e) {
     GameObject* g = engine.FindByPath(e.fields.value("path", ""));
     AudioSource* source = g ? g->GetComponent<AudioSource>() : nullptr;
     if (!source) return;
+    const bool starts = action == "play" || action == "oneshot";
+    // Made before the lock: a first play synthesises its clip, which the mixer must not wait on.
+    auto samples = starts ? Clip(clip) : decltype(Clip(clip)){};
     std::lock_guard lock(mutex_);
     if (action == "play" || action == "stop") {
         std::erase_if(voices_, [&](const Voice& v) { return v.main && v.source.get() == source; });
     }
-    if (action == "play" || action == "oneshot") {
+    if (starts) {
         if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
         Voice v;
-        v.samples = Clip(clip);
+        v.samples = std::move(samples);
         v.main = action == "play";
         v.loop = v.main && source->loop;
         v.source = source;
