@@ -134,12 +134,12 @@ Engine& ScenarioRunner::engine() {
 }
 
 void ScenarioRunner::Fail(const std::string& expected, const std::string& got) {
-    throw Abort{
-        {1, file_ + ":" + std::to_string(line_) + ": expected " + expected + ", got " + got}};
+    throw Abort{{kExitFailed,
+                 file_ + ":" + std::to_string(line_) + ": expected " + expected + ", got " + got}};
 }
 
 void ScenarioRunner::Error(const std::string& what) {
-    throw Abort{{2, file_ + ":" + std::to_string(line_) + ": error: " + what}};
+    throw Abort{{kExitMalformed, file_ + ":" + std::to_string(line_) + ": error: " + what}};
 }
 
 double ScenarioRunner::Number(const std::string& word, double lo, double hi,
@@ -620,9 +620,7 @@ void ScenarioRunner::CmdTap(const Words& w) {
 void ScenarioRunner::CmdTapWorld(const Words& w) {
     Need(w, 2, "tap-world PATH");
     GameObject& g = Resolve(w[1]);
-    const Collider* target = nullptr;
-    for (const auto& c : g.components())
-        if (auto* col = dynamic_cast<const Collider*>(c.get()); col && !target) target = col;
+    const Collider* target = g.GetComponent<Collider>();
     if (!target) target = g.GetComponentInChildren<Collider>();
     if (!target) Fail("a collider at " + w[1], "an object without one");
     if (!target->live() || target->isTrigger)
