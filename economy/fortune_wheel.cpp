@@ -25,7 +25,6 @@ constexpr int kSoundSources = 5;
 constexpr double kCountUpSeconds = 1.5;
 constexpr double kParticleSeconds = 2.5;
 constexpr float kHideDelay = 0.5f;
-constexpr float kRestOffset = 30;  // the disc always rests this far past its target
 
 void PlayOn(const std::vector<Ref<GameObject>>& objects, const std::string& id, bool forward) {
     for (const Ref<GameObject>& o : objects)

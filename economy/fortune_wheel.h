@@ -45,6 +45,10 @@ public:
 // credits it, and offers a doubled prize or another spin for a rewarded advert.
 class FortuneWheel : public Component {
 public:
+    // The disc always rests this far (degrees) past a multiple of the angle per prize; the
+    // scene centres its segments by it.
+    static constexpr float kRestOffset = 30;
+
     // Found in the scene on first use and kept.
     static FortuneWheel* Instance();
 

@@ -26,7 +26,7 @@ constexpr float kRad = 3.14159265358979f / 180.0f;
 // The pointer stands at the top of the disc; the disc rests 30 degrees past a multiple of the
 // angle per prize, so segment i is centred where the pointer meets it after draw i.
 constexpr float kPointerAngle = 90;
-constexpr float kRestOffset = 30;
+constexpr float kRestOffset = FortuneWheel::kRestOffset;
 constexpr float kDiscRadius = 1;
 
 Tween& AddIdTween(GameObject& g, const std::string& id) {
