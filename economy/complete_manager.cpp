@@ -42,13 +42,6 @@ constexpr int kAdLocation = 10;
 constexpr float kAdLoadingTime = 4;
 constexpr float kAdWait = 0.1f;
 
-void PlayBackwardOn(const std::vector<Ref<GameObject>>& objects, const std::string& id) {
-    for (const Ref<GameObject>& o : objects)
-        if (GameObject* g = o.get())
-            for (const auto& c : g->components())
-                if (auto* t = dynamic_cast<Tween*>(c.get()); t && t->id == id) t->PlayBackward();
-}
-
 void PlayBackwardAny(const Ref<GameObject>& object) {
     if (GameObject* g = object.get())
         if (auto* t = g->GetComponent<Tween>()) t->PlayBackward();
@@ -206,7 +199,7 @@ void completeManager::SpinTrunOffAftarRwarded() {
 
 void completeManager::NoThanksBtn() {
     PlayClickSound();
-    PlayBackwardOn(TWOBTN, "TWO");
+    Tween::PlayOn(TWOBTN, "TWO", false);
     Event("NothanksButton");
     Invoke(
         [self = Ref<completeManager>(this)] {
@@ -245,7 +238,7 @@ void completeManager::GoToReplay() {
 Sequence completeManager::Leave(const char* logValue, const char* scene) {
     PlayClickSound();
     SettleWheel();
-    PlayBackwardOn(COMPLETEUI, "COMPLETE");
+    Tween::PlayOn(COMPLETEUI, "COMPLETE", false);
     co_await WaitSeconds(0.5);
     PlayBackwardAny(completecontainer);
     co_await WaitSeconds(0.5);
@@ -261,7 +254,7 @@ void completeManager::GoToNextLevel() {
     if (NEXT) NEXT->interactable = false;
     PlayClickSound();
     SettleWheel();
-    PlayBackwardOn(COMPLETEUI, "COMPLETE");
+    Tween::PlayOn(COMPLETEUI, "COMPLETE", false);
     StartSequence(NextLevel());
 }
 

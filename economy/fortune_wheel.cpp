@@ -26,14 +26,6 @@ constexpr double kCountUpSeconds = 1.5;
 constexpr double kParticleSeconds = 2.5;
 constexpr float kHideDelay = 0.5f;
 
-void PlayOn(const std::vector<Ref<GameObject>>& objects, const std::string& id, bool forward) {
-    for (const Ref<GameObject>& o : objects)
-        if (GameObject* g = o.get())
-            for (const auto& c : g->components())
-                if (auto* t = dynamic_cast<Tween*>(c.get()); t && t->id == id)
-                    forward ? t->PlayForward() : t->PlayBackward();
-}
-
 }  // namespace
 
 std::string FormatThousands(int64_t value) {
@@ -475,7 +467,7 @@ bool FortuneWheel::SpinGetReward() {
 void FortuneWheel::noThanksBtn() {
     PlayClickSound();
     SettlePrize();
-    PlayOn(spinnerbtns, "SPIN", false);
+    Tween::PlayOn(spinnerbtns, "SPIN", false);
     SetActive(CompletePanel, true);
     SetActive(Spinbtnfalse, false);
     for (const Ref<GameObject>& b : NextBtn)
@@ -488,7 +480,7 @@ void FortuneWheel::noThanksBtn() {
 }
 
 void FortuneWheel::ShowSpinnerButtons() {
-    PlayOn(spinnerbtns, "SPIN", true);
+    Tween::PlayOn(spinnerbtns, "SPIN", true);
 }
 
 void FortuneWheel::PlayHitClip() {

@@ -17,11 +17,7 @@ void Switch(const Ref<Collider>& collider, bool on) {
 }  // namespace
 
 void DoorMechanism::PlayDoorTween(const char* id, bool forward) const {
-    GameObject* door = doorObject.get();
-    if (!door) return;
-    for (const auto& c : door->components())
-        if (auto* tween = dynamic_cast<Tween*>(c.get()); tween && tween->id == id)
-            forward ? tween->PlayForward() : tween->PlayBackward();
+    Tween::PlayOn({&doorObject, 1}, id, forward);
 }
 
 void DoorMechanism::OnTriggerEnter(Collider& other) {

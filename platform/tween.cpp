@@ -210,6 +210,14 @@ void Tween::PauseAll(const std::string& id) {
     ForEachWithId(id, [](Tween& t) { t.Pause(); });
 }
 
+void Tween::PlayOn(std::span<const Ref<GameObject>> objects, const std::string& id, bool forward) {
+    for (const Ref<GameObject>& o : objects)
+        if (GameObject* g = o.get())
+            for (const auto& c : g->components())
+                if (auto* t = dynamic_cast<Tween*>(c.get()); t && t->id == id)
+                    forward ? t->PlayForward() : t->PlayBackward();
+}
+
 // --- UTF-8
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     static void PlayBackwardAll(const std::string& id);
     static void RestartAll(const std::string& id);
     static void PauseAll(const std::string& id);
+    // Forward or backward, the tweens carrying this id on these objects only.
+    static void PlayOn(std::span<const Ref<GameObject>> objects, const std::string& id,
+                       bool forward);
     static std::vector<Tween*> WithId(const std::string& id);
 
 protected:
