@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,33 @@ public:
     void SceneLoadNew();
     void SceneLoadPregancyIsTouch();
     void SceneLoadAngel();
+
+    // The store's way back, by the panel it was opened from (`PANELNAME`).
+    void StoreBackDelay();
+
+    // A move that asks for an interstitial holds the whole menu until its continuation has
+    // played out; moves and level taps made meanwhile are ignored.
+    bool busy() const { return lockedParts_ > 0; }
+
+    void Start() override;
+    void OnDestroy() override;
+
+    struct MoveRow;
+    struct Step;
+
+private:
+    void RunMove(const char* handler);
+    Sequence RunSteps(const MoveRow* row, std::span<const Step> steps, bool releasesLock);
+    void ApplyStep(const MoveRow& row, const Step& step);
+    void RequestAdvert(const MoveRow& row, const Step& step);
+    Sequence RequestWhenFacadeFree(const MoveRow* row, const Step* step);
+    void AfterAdvert(const MoveRow& row);
+    void ReleasePart();
+    void ShowCoins();
+    void OpenModeEntry(size_t entry);
+    void Event(const char* screen, const std::string& value) const;
+
+    int lockedParts_ = 0;  // parts of the locking move still to finish
 };
 
 }  // namespace momsim

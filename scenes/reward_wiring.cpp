@@ -5,6 +5,7 @@
 #include "economy/doctor_manager.h"
 #include "economy/fortune_wheel.h"
 #include "level/game_manager.h"
+#include "menu/main_menu.h"
 
 namespace momsim::scenes {
 
@@ -55,6 +56,24 @@ constexpr RewardWire kWires[] = {
      [](int) {
          if (!DoctorManager::instance) return false;
          DoctorManager::instance->AftarGiveCoinsFormWatchAd();
+         return true;
+     }},
+    {"MenuStore50Coins",
+     [](int) {
+         if (!MainMenu::instance) return false;
+         MainMenu::instance->Coins500Before();
+         return true;
+     }},
+    {"SecondMode",
+     [](int) {
+         if (!MainMenu::instance) return false;
+         MainMenu::instance->SecondMode();
+         return true;
+     }},
+    {"ThirdMode",
+     [](int) {
+         if (!MainMenu::instance) return false;
+         MainMenu::instance->ThirdMode();
          return true;
      }},
 };

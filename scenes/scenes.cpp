@@ -6,6 +6,7 @@
 
 namespace momsim::scenes {
 void RegisterAll(Engine& engine) {
+    engine.RegisterScene(scene_names::mainMenu, BuildMainMenu);
     engine.RegisterScene(scene_names::MainGame, BuildMainGame);
     engine.RegisterScene(scene_names::levelComplete, BuildLevelComplete);
     engine.RegisterScene(kStructure01, BuildStructure01);
