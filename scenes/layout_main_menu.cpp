@@ -110,7 +110,7 @@ constexpr LayoutRow kMainMenu[] = {
     {.path = "Canvas/rateuspanel/rateuscontainer", .anchor = A::Center, .w = 1100, .h = 720,
      .fill = kCard, .radius = 48},
 
-    {.path = "Canvas/loadingPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x2b2233f0,
+    {.path = "Canvas/loadingPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x6a4fc4ff,
      .layer = kCoverLayer},
     {.path = "Canvas/loadingPanel/Message", .anchor = A::Center, .w = 900, .h = 140, .font = 76,
      .ink = kWhite},
@@ -129,11 +129,11 @@ constexpr LayoutRow kModeEntry[] = {
     {.path = "SelectionMarker", .anchor = A::Bottom, .y = 40, .w = 300, .h = 90, .fill = kGold,
      .radius = 45, .font = 46, .ink = kShade},
     {.path = "LockCover", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x3b3048d0, .radius = 48},
-    {.path = "LockCover/Padlock", .anchor = A::Center, .y = 120, .w = 420, .h = 120, .font = 70,
+    {.path = "LockCover/Padlock", .anchor = A::Center, .y = -70, .w = 420, .h = 120, .font = 70,
      .ink = kWhite},
 };
 constexpr LayoutRow kUnlockButton[] = {
-    {.path = "LockCover/WatchToUnlock", .anchor = A::Center, .y = -100, .w = 450, .h = 140,
+    {.path = "LockCover/WatchToUnlock", .anchor = A::Center, .y = -200, .w = 450, .h = 140,
      .fill = kGreen, .radius = 70, .font = 42, .ink = kWhite},
 };
 // clang-format on
