@@ -216,6 +216,7 @@ struct TryCase {
     const char* mode;
     bool withMenu;
     std::vector<std::string> logs;  // after the click
+    bool starts;                    // the menu's level start begins
 };
 
 class PopUpManagerTrial : public PopUpManagerTest, public ::testing::WithParamInterface<TryCase> {};
@@ -225,6 +226,7 @@ TEST_P(PopUpManagerTrial, TrialButtonStartsTheModesLevelLoadThroughTheMenu) {
     LoadMenu();
     if (c.withMenu) MainMenu::instance = &engine.CreateObject("MainMenu").AddComponent<MainMenu>();
     engine.prefs().WriteString(keys::ModeName, c.mode);
+    engine.prefs().WriteInt(keys::CenterLevelPlayNew, 1);
     popUp().showPopUpForRewardedTrialPlay();
     size_t traceBefore = engine.trace().size();
 
@@ -232,39 +234,35 @@ TEST_P(PopUpManagerTrial, TrialButtonStartsTheModesLevelLoadThroughTheMenu) {
     EXPECT_TRUE(objects.hidden());
     std::vector<std::string> logs;
     bool clickFirst = false;
+    int clicks = 0;
     for (size_t i = traceBefore; i < engine.trace().size(); ++i) {
         const TraceEvent& e = engine.trace()[i];
         if (e.kind == "audio" && logs.empty()) clickFirst = e.fields["clip"] == "click";
+        if (e.kind == "audio" && e.fields["clip"] == "click") ++clicks;
         if (e.kind == "log") logs.push_back(e.fields["text"]);
     }
     EXPECT_TRUE(clickFirst);
     EXPECT_EQ(logs, c.logs);
     EXPECT_EQ(engine.prefs().ReadString(keys::ModeName), c.mode);
+    // The level start clicks too and holds the menu until the game scene loads.
+    EXPECT_EQ(clicks, c.starts ? 2 : 1);
+    if (c.withMenu) {
+        EXPECT_EQ(MainMenu::instance->busy(), c.starts);
+    }
+    // A trial stays a trial: the start clears no flag.
+    EXPECT_EQ(engine.prefs().ReadInt(keys::CenterLevelPlayNew), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PopUpManager, PopUpManagerTrial,
     ::testing::Values(
-        TryCase{"NewIsComming",
-                "NewIsComming",
-                true,
-                {"playbuttonClick", "MainMenu::SceneLoadNew: the level carousels are not built yet",
-                 "NewIsComming"}},
-        TryCase{"GoodNews",
-                "GoodNews",
-                true,
-                {"playbuttonClick",
-                 "MainMenu::SceneLoadPregancyIsTouch: the level carousels are not built yet",
-                 "GoodNews"}},
-        TryCase{"Angel",
-                "Angel",
-                true,
-                {"playbuttonClick",
-                 "MainMenu::SceneLoadAngel: the level carousels are not built yet", "Angel"}},
-        TryCase{"NoMenu", "Angel", false, {"playbuttonClick", "Angel"}},
-        TryCase{"EmptyMode", "", true, {"playbuttonClick"}},
-        TryCase{"UnknownMode", "Bonus", true, {"playbuttonClick"}},
-        TryCase{"WrongCase", "angel", true, {"playbuttonClick"}}),
+        TryCase{"NewIsComming", "NewIsComming", true, {"playbuttonClick", "NewIsComming"}, true},
+        TryCase{"GoodNews", "GoodNews", true, {"playbuttonClick", "GoodNews"}, true},
+        TryCase{"Angel", "Angel", true, {"playbuttonClick", "Angel"}, true},
+        TryCase{"NoMenu", "Angel", false, {"playbuttonClick", "Angel"}, false},
+        TryCase{"EmptyMode", "", true, {"playbuttonClick"}, false},
+        TryCase{"UnknownMode", "Bonus", true, {"playbuttonClick"}, false},
+        TryCase{"WrongCase", "angel", true, {"playbuttonClick"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PopUpManagerTest, DuplicateOfALaterSceneGoesAndTheFirstKeepsItsState) {

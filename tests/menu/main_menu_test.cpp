@@ -1,6 +1,7 @@
 #include "menu/main_menu.h"
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct MoveCase {
     const char* inId;
     const char* panelNameAfter;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 using M = MainMenu;
 
@@ -226,6 +230,9 @@ struct StoreBackCase {
     const char* screen;
     const char* inId;
 };
+void PrintTo(const StoreBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const StoreBackCase kStoreBackCases[] = {
     {"MainMenu", "MAINMENU", &M::menupanel, "MainMenu", "MENU"},
@@ -278,6 +285,9 @@ struct GuardCase {
     void (MainMenu::*handler)();
     bool guarded;
 };
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const GuardCase kGuardCases[] = {
     {"Play", &M::Play, false},
@@ -492,6 +502,9 @@ struct LevelStartCase {
     float coverAt, advertAt;
     bool hidesAtOnce;
 };
+void PrintTo(const LevelStartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LevelStartCase kLevelStarts[] = {
     {"NewIsComming", &M::SceneLoadNew, &M::levelpanelnew, "LEVELNEW", 1.0f, 2.0f, false},
