@@ -144,7 +144,7 @@ TEST_P(MenuMove, SwitchesItsPanelsAfterItsWaitWithItsAdvertBannerAndEvent) {
     menu->PANELNAME = c.panelNameBefore;
     const size_t since = Mark();
 
-    (menu->*c.move)();
+    Call(c.move);
     EXPECT_EQ(Clicks(since), 1u);
     RunSeconds(c.switchAt - 2.0 / 30);
     EXPECT_TRUE(Shown(c.from)) << "switched early";
@@ -319,7 +319,7 @@ TEST_P(TouchGuard, TwoFingersStopOnlyTheGuardedHandlers) {
     Open();
     engine.input().touchCount = 2;
     const size_t since = Mark();
-    (menu->*c.handler)();
+    Call(c.handler);
     EXPECT_EQ(Mark() == since, c.guarded)
         << "something happened: " << (Mark() - since) << " trace events";
     RunSeconds(2);
@@ -523,7 +523,7 @@ TEST_P(LevelStart, CoversAsksForTheAdvertAndLoadsTheGameWritingNothing) {
                             keys::CenterLevelPlayAngel, keys::levelselectionNew})
         Prefs().WriteInt(key, 1);
     const size_t since = Mark();
-    (menu->*c.start)();
+    Call(c.start);
     EXPECT_EQ(Clicks(since), 1u);
     for (Tween* t : Tween::WithId(c.id)) {
         EXPECT_FALSE(t->forward());

@@ -44,6 +44,12 @@ protected:
         ASSERT_NE(menu, nullptr);
     }
 
+    // Through a reference: g++'s alignment check misreads `menu->*handler` on a member pointer.
+    void Call(void (MainMenu::*handler)()) {
+        MainMenu& m = *menu;
+        (m.*handler)();
+    }
+
     static AdsInappManager& ads() { return *AdsInappManager::instance; }
 
     void RunSeconds(double s) { engine.RunFrames(static_cast<int>(std::lround(s * 30))); }
