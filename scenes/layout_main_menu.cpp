@@ -128,7 +128,9 @@ constexpr LayoutRow kModeEntry[] = {
      .ink = kSoftInk},
     {.path = "SelectionMarker", .anchor = A::Bottom, .y = 40, .w = 300, .h = 90, .fill = kGold,
      .radius = 45, .font = 46, .ink = kShade},
-    {.path = "LockCover", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x4a3d5cf5, .radius = 48},
+    {.path = "LockCover", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x4a3d5cff, .radius = 48},
+    {.path = "LockCover/Name", .anchor = A::Center, .y = 150, .w = 480, .h = 100, .font = 62,
+     .ink = 0xffc2d6ff},
     {.path = "LockCover/Padlock", .anchor = A::Center, .y = -70, .w = 420, .h = 120, .font = 70,
      .ink = kWhite},
 };

@@ -120,6 +120,7 @@ GameObject& BuildModeEntry(MainMenu& menu, GameObject& row, size_t i, const Ref<
     GameObject& marker = Child(entry, "SelectionMarker", false);
     AddText(marker, "Selected");
     GameObject& cover = Child(entry, "LockCover", i > 0);
+    AddText(Child(cover, "Name"), card.title);
     AddText(Child(cover, "Padlock"), "Locked");
     if (i > 0) {
         GameObject& watch = Child(cover, "WatchToUnlock");
