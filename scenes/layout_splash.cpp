@@ -14,10 +14,24 @@ constexpr uint32_t kGold = 0xffd24aff;
 constexpr uint32_t kPurple = 0x7b5cd6ff;
 constexpr uint32_t kMauve = 0x8a6f9aff;
 
-// The logo: a mother's silhouette, expecting, on a round pink badge, the name under it.
-constexpr const char* kLogoParts[] = {
-    "DotA",       "DotB",       "DotC",        "DotD",        "Ring",  "Badge",
-    "Badge/Head", "Badge/Body", "Badge/Belly", "Badge/Heart", "Title", "Tagline",
+// The logo: a mother's silhouette, expecting, on a round pink badge, the name under it; the
+// loading panel carries a small badge of its own.
+constexpr const char* kArtParts[] = {
+    "logoScreen/DotA",
+    "logoScreen/DotB",
+    "logoScreen/DotC",
+    "logoScreen/DotD",
+    "logoScreen/Ring",
+    "logoScreen/Badge/Head",
+    "logoScreen/Badge/Body",
+    "logoScreen/Badge/Belly",
+    "logoScreen/Badge/Heart",
+    "logoScreen/Title",
+    "logoScreen/Tagline",
+    "LoadingPanel/LoadingBadge/Head",
+    "LoadingPanel/LoadingBadge/Body",
+    "LoadingPanel/LoadingBadge/Belly",
+    "LoadingPanel/LoadingBadge/Heart",
 };
 
 // The logo fills the screen; the tap screen dims it a little and puts its invitation in a pill
@@ -51,13 +65,19 @@ constexpr LayoutRow kSplash[] = {
     {.path = "Canvas/logoScreen/Tagline", .anchor = A::Center, .y = -275, .w = 1200, .h = 70,
      .font = 48, .ink = kMauve, .caption = "Every day, one step closer"},
     {.path = "Canvas/TapToPlayScreen", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x2b223314},
-    {.path = "Canvas/TapToPlayScreen/TapToPlayText", .anchor = A::Bottom, .y = 80, .w = 1100,
+    {.path = "Canvas/TapToPlayScreen/TapToPlayText", .anchor = A::Bottom, .y = 64, .w = 1100,
      .h = 130, .fill = kPurple, .radius = 65, .font = 60, .ink = kWhite},
     {.path = "Canvas/LoadingPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kBlush},
     {.path = "Canvas/LoadingPanel/LoadingBadge", .anchor = A::Center, .y = 300, .w = 180,
      .h = 180, .fill = kPink, .radius = 90},
-    {.path = "Canvas/LoadingPanel/LoadingBadge/Heart", .anchor = A::Center, .w = 64, .h = 64,
-     .fill = kWhite, .radius = 32},
+    {.path = "Canvas/LoadingPanel/LoadingBadge/Head", .anchor = A::Center, .x = -11, .y = 47,
+     .w = 41, .h = 41, .fill = kWhite, .radius = 20.5f},
+    {.path = "Canvas/LoadingPanel/LoadingBadge/Body", .anchor = A::Center, .x = -11, .y = -21,
+     .w = 52, .h = 82, .fill = kWhite, .radius = 26},
+    {.path = "Canvas/LoadingPanel/LoadingBadge/Belly", .anchor = A::Center, .x = 9, .y = -22,
+     .w = 60, .h = 60, .fill = kWhite, .radius = 30},
+    {.path = "Canvas/LoadingPanel/LoadingBadge/Heart", .anchor = A::Center, .x = 9, .y = -22,
+     .w = 19, .h = 19, .fill = kGold, .radius = 9.5f},
     {.path = "Canvas/LoadingPanel/LoadingTitle", .anchor = A::Center, .y = 110, .w = 900,
      .h = 130, .font = 96, .ink = kPurple},
 };
@@ -88,8 +108,8 @@ std::span<const LayoutRow> SplashLayout() {
 std::span<const LayoutRow> LoadingBarLayout() {
     return kLoadingBar;
 }
-std::span<const char* const> LogoParts() {
-    return kLogoParts;
+std::span<const char* const> SplashArt() {
+    return kArtParts;
 }
 
 }  // namespace momsim::scenes

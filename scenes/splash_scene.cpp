@@ -49,21 +49,30 @@ void BuildSplash() {
     Ref<SplashManager> self = splash;
     GameObject& canvas = Child(root, "Canvas");
 
-    GameObject& logo = Child(canvas, "logoScreen");
-    for (const char* part : LogoParts())
-        Make(logo, part);
-    splash.logoScreen = &logo;
+    splash.logoScreen = &Child(canvas, "logoScreen");
 
     GameObject& tap = Child(canvas, "TapToPlayScreen", false);
     BindButton(tap, "AftarLoad_Loading", self, &SplashManager::AftarLoad_Loading);
     splash.TapToPlayScreen = &tap;
-    splash.TapToPlayText = &AddText(Child(tap, "TapToPlayText"));
+    GameObject& invitation = Child(tap, "TapToPlayText");
+    splash.TapToPlayText = &AddText(invitation);
+    // A slow breath on the invitation, so the screen asks for the tap.
+    auto& pulse = invitation.AddComponent<Tween>();
+    pulse.property = TweenProperty::Scale;
+    pulse.style = TweenStyle::PingPong;
+    pulse.ease = TweenEase::EaseInOut;
+    pulse.duration = 0.9f;
+    pulse.fromVector = Vector3::one();
+    pulse.toVector = {1.05f, 1.05f, 1};
+    pulse.PlayForward();
 
     GameObject& panel = Child(canvas, "LoadingPanel", false);
-    Child(Child(panel, "LoadingBadge"), "Heart");
     AddText(Child(panel, "LoadingTitle"), "Loading...");
     BuildLoadingBar(panel);
     splash.LoadingPanel = &panel;
+
+    for (const char* part : SplashArt())
+        Make(canvas, part);
 
     LayOutSplash(root);
 }

@@ -21,7 +21,7 @@ NumberCounter& BuildLoadingBar(GameObject& parent);
 void LayOutSplash(GameObject& splashManager);
 std::span<const LayoutRow> SplashLayout();
 std::span<const LayoutRow> LoadingBarLayout();
-// The pieces of the logo, below "Canvas/logoScreen", in drawing order.
-std::span<const char* const> LogoParts();
+// The pieces of the logo and of the loading panel's badge, below "Canvas", in drawing order.
+std::span<const char* const> SplashArt();
 
 }  // namespace momsim::scenes
