@@ -27,7 +27,8 @@ class Splash : public ::testing::Test {
 protected:
     void Launch(uint32_t seed = 1) {
         scenes::RegisterAll(engine);
-        engine.RegisterScene(scene_names::mainMenu, [] { menuBuilt = true; });
+        engine.RegisterScene(scene_names::mainMenu,
+                             [] { Engine::Get().CreateObject("MenuStandIn"); });
         engine.Seed(seed);
         ASSERT_TRUE(engine.LoadSceneNow(scene_names::splash));
         engine.Step();
@@ -59,8 +60,6 @@ protected:
     }
 
     Engine engine;
-    static inline bool menuBuilt = false;  // the stand-in's builder is a plain function
-    void SetUp() override { menuBuilt = false; }
 };
 
 TEST_F(Splash, TheLogoShowsAloneUntilItsTimeIsOver) {
@@ -116,7 +115,8 @@ TEST_P(TapTiming, TheMenuLoadWaitsTheFullFiveSeconds) {
     EXPECT_EQ(MenuLoads(), 1u);
     RunSeconds(0.5);
     EXPECT_EQ(engine.activeSceneName(), "mainMenu");
-    EXPECT_TRUE(menuBuilt);
+    EXPECT_NE(engine.FindByPath("MenuStandIn"), nullptr);
+    EXPECT_EQ(engine.FindByPath("SplashManager"), nullptr) << "the menu replaces the splash";
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, TapTiming,
