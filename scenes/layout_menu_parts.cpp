@@ -17,11 +17,13 @@ constexpr uint32_t kShade = 0x3b3048ff;
 constexpr uint32_t kBackdrop = 0xf6e4f0ff;
 constexpr uint32_t kCard = 0xfff3f7ff;
 constexpr uint32_t kTile = 0xffffffff;
+constexpr uint32_t kDisc = 0xffdbe7ff;
+constexpr uint32_t kCover = 0x6d5a85ff;
 constexpr int kPanelLayer = 10;
 
 // Thumb-sized tiles, four to a page, with room above for the selection marker and arrows at the
 // sides.
-constexpr float kTileW = 280, kTileH = 360, kTileGap = 40;
+constexpr float kTileW = 280, kTileH = 380, kTileGap = 40;
 constexpr float kFrameW = 4 * kTileW + 3 * kTileGap + 80, kFrameH = kTileH + 120;
 constexpr float kArrow = 120;
 
@@ -41,31 +43,37 @@ const LevelPanelLook kLevelPanel{
     .backward = {.path = "", .anchor = A::Left, .x = -kArrow - 10, .w = kArrow, .h = kArrow,
                  .fill = kPurple, .radius = kArrow / 2, .font = 72, .ink = kWhite,
                  .caption = "\u2190"},
+    .hint = {.path = "", .anchor = A::Bottom, .y = 40, .w = 1200, .h = 80, .font = 44,
+             .ink = kGrey},
     .back = {.path = "", .anchor = A::TopLeft, .x = 40, .y = -40, .w = 240, .h = 110,
              .fill = kGrey, .radius = 55, .font = 50, .ink = kWhite, .caption = "Back"},
     .store = {.path = "", .anchor = A::TopRight, .x = -40, .y = -40, .w = 240, .h = 110,
               .fill = kOrange, .radius = 55, .font = 50, .ink = kWhite, .caption = "Store"},
 };
 
-// The number on top, the padlock in the middle of the cover, a badge along the bottom; the marker
-// sits above the tile so the cover never hides it.
+// An open tile: the number in a pastel disc and a play tag. A locked one: an opaque cover with
+// the number, a padlock and the badge along the bottom. The marker sits above the tile so the
+// cover never hides it.
 constexpr LayoutRow kEntry[] = {
     {.path = "", .anchor = A::Center, .w = kTileW, .h = kTileH, .fill = kTile, .radius = 40},
-    {.path = "LevelNumber", .anchor = A::Top, .y = -16, .w = kTileW, .h = 140, .font = 120,
-     .ink = kPurple},
+    {.path = "LevelNumber", .anchor = A::Top, .y = -30, .w = 180, .h = 180, .fill = kDisc,
+     .radius = 90, .font = 110, .ink = kPurple},
+    {.path = "LevelNumber/PlayHint", .anchor = A::Bottom, .y = -110, .w = 200, .h = 70,
+     .fill = kGreen, .radius = 35, .font = 36, .ink = kWhite, .caption = "\u25b6 PLAY"},
     {.path = "Selected", .anchor = A::Top, .y = 50, .w = 220, .h = 48, .fill = kGold,
      .radius = 24, .font = 30, .ink = kInk, .caption = "\u2605 SELECTED"},
-    {.path = "LockCover", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x3b30489e,
-     .radius = 40},
-    {.path = "LockCover/ShackleLeft", .anchor = A::Center, .x = -34, .y = 2, .w = 18, .h = 60,
-     .fill = kGold, .radius = 9},
-    {.path = "LockCover/ShackleRight", .anchor = A::Center, .x = 34, .y = 2, .w = 18, .h = 60,
-     .fill = kGold, .radius = 9},
-    {.path = "LockCover/ShackleTop", .anchor = A::Center, .y = 30, .w = 86, .h = 18,
-     .fill = kGold, .radius = 9},
-    {.path = "LockCover/Body", .anchor = A::Center, .y = -44, .w = 124, .h = 96, .fill = kGold,
+    {.path = "LockCover", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kCover, .radius = 40},
+    {.path = "LockCover/Number", .anchor = A::Top, .y = -20, .w = kTileW, .h = 100, .font = 80,
+     .ink = 0xf3eafcff},
+    {.path = "LockCover/ShackleLeft", .anchor = A::Center, .x = -30, .y = 35, .w = 16, .h = 50,
+     .fill = kGold, .radius = 8},
+    {.path = "LockCover/ShackleRight", .anchor = A::Center, .x = 30, .y = 35, .w = 16, .h = 50,
+     .fill = kGold, .radius = 8},
+    {.path = "LockCover/ShackleTop", .anchor = A::Center, .y = 56, .w = 76, .h = 16, .fill = kGold,
+     .radius = 8},
+    {.path = "LockCover/Body", .anchor = A::Center, .y = -20, .w = 120, .h = 86, .fill = kGold,
      .radius = 18},
-    {.path = "UnlockBadge", .anchor = A::Bottom, .y = 16, .w = 250, .h = 74, .fill = kGreen,
+    {.path = "UnlockBadge", .anchor = A::Bottom, .y = 16, .w = 250, .h = 74, .fill = kPink,
      .radius = 37, .font = 36, .ink = kWhite, .caption = "Unlock (ad)"},
     {.path = "TrialBadge", .anchor = A::Bottom, .y = 16, .w = 250, .h = 74, .fill = kOrange,
      .radius = 37, .font = 36, .ink = kWhite, .caption = "Try (ad)"},
@@ -82,7 +90,7 @@ constexpr LayoutRow kSetting[] = {
      .ink = kPurple},
     {.path = "settingcontainer/VolumeLabel", .anchor = A::Center, .x = kRowLabelX, .y = 170,
      .w = 300, .h = 90, .font = 54, .ink = kInk, .align = TextAlign::Left},
-    {.path = "settingcontainer/slider", .anchor = A::Center, .x = 230, .y = 170, .w = 500,
+    {.path = "settingcontainer/slider", .anchor = A::Center, .x = 230, .y = 170, .w = 440,
      .h = 64},
     {.path = "settingcontainer/SoundLabel", .anchor = A::Center, .x = kRowLabelX, .y = 30,
      .w = 300, .h = 90, .font = 54, .ink = kInk, .align = TextAlign::Left},

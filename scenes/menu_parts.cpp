@@ -95,9 +95,13 @@ GameObject& BuildEntry(GameObject& page, const LevelPanelRow& row, LevelSelectio
                        size_t index, size_t slot, size_t onPage) {
     GameObject& entry = Plate(page, Indexed(row.entriesField, index));
     AddIdTween(entry, carousel.row().pageTweenId);
-    AddText(Child(entry, kEntryParts[0]), std::to_string(index + 1));
+    const std::string number = std::to_string(index + 1);
+    GameObject& art = Child(entry, kEntryParts[0]);
+    AddText(art, number);
+    Child(art, "PlayHint");
     Child(entry, kEntryParts[1], false);
     GameObject& cover = Child(entry, kEntryParts[2]);
+    AddText(Child(cover, "Number"), number);
     for (const char* piece : {"ShackleLeft", "ShackleRight", "ShackleTop", "Body"})
         Child(cover, piece);
     Child(entry, kEntryParts[3], false);
@@ -162,6 +166,10 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, const LevelPanelRow& ro
                &LevelSelection::OnBackwardButtonClick);
     Look(backward, look.backward);
     carousel.backwardbutton = &backward;
+
+    GameObject& hint = element(false);
+    AddText(hint, "Tap a level to play");
+    Look(hint, look.hint);
 
     GameObject& back = element(true);
     BindButton(back, row.backHandler, self, row.back);

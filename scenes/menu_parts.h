@@ -21,9 +21,9 @@ inline constexpr size_t kLevelsPerPage = 4;
 
 // The looks of a level panel, one row per part, each applied to that part's own object (the
 // parts' names differ between the modes): the panel, its card, the title, the pages' frame, a
-// page, the page arrows and the back and store buttons.
+// page, the page arrows, the hint line and the back and store buttons.
 struct LevelPanelLook {
-    LayoutRow panel, container, title, pagesFrame, page, forward, backward, back, store;
+    LayoutRow panel, container, title, pagesFrame, page, forward, backward, hint, back, store;
 };
 const LevelPanelLook& LevelPanelLayout();
 // One level entry and its children, applied to the entry; then its place on the page.
