@@ -36,6 +36,9 @@ protected:
         engine.RegisterScene(kScene, [this] {
             scenes::BuildPersistentManagers();
             GameObject& canvas = engine.CreateObject("Canvas");
+            static constexpr scenes::LayoutRow kFull[] = {
+                {.path = "", .anchor = scenes::Anchor::Stretch, .w = 0, .h = 0}};
+            scenes::ApplyLayout(canvas, kFull);
             GameObject& holder = engine.CreateObject("MainMenu");
             holder.SetActive(false);
             menu = &holder.AddComponent<MainMenu>();
