@@ -5,6 +5,7 @@
 #include "economy/doctor_manager.h"
 #include "economy/fortune_wheel.h"
 #include "level/game_manager.h"
+#include "menu/level_selection.h"
 
 namespace momsim::scenes {
 
@@ -14,6 +15,23 @@ struct RewardWire {
     const char* key;
     AdsInappManager::RewardHandler handler;
 };
+
+// The carousel of a mode opens its next level, or grants the trial of level `temp`.
+template <int mode>
+bool UnlockLevel(int) {
+    LevelSelection* carousel = LevelSelection::ForMode(mode);
+    if (!carousel) return false;
+    carousel->WatchAdToUnLockLevel();
+    return true;
+}
+
+template <int mode>
+bool TrialLevel(int temp) {
+    LevelSelection* carousel = LevelSelection::ForMode(mode);
+    if (!carousel) return false;
+    carousel->WatchAdToPlaylevel(temp);
+    return true;
+}
 
 // One row per reward whose screen is built; later screens add theirs here.
 constexpr RewardWire kWires[] = {
@@ -57,6 +75,12 @@ constexpr RewardWire kWires[] = {
          DoctorManager::instance->AftarGiveCoinsFormWatchAd();
          return true;
      }},
+    {"UnlockLevel_DoctorVisit", UnlockLevel<1>},
+    {"UnlockLevel_GoodNews", UnlockLevel<2>},
+    {"UnlockLevel_BabyArrival", UnlockLevel<3>},
+    {"UnlockToPlay_DoctorVisit", TrialLevel<1>},
+    {"UnlockToPlay_GoodNews", TrialLevel<2>},
+    {"UnlockToPlay_BabyArrival", TrialLevel<3>},
 };
 
 }  // namespace
