@@ -7,6 +7,7 @@
 
 #include "app/game_registry.h"
 #include "app/scenario_runner.h"
+#include "core/prefs_keys.h"
 #ifdef MOMSIM_HAVE_WINDOW
 #include "window/window_app.h"
 #endif
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
         "Paths: A/B/C from a root object, #Name (the active one, or the only one), #Name/B,\n"
         "  @Handler or @Handler(ARG) (the one clickable button bound to that handler).");
 
-    std::string playMode, playScene = "MainGame", playSize = "1280x720", playDataDir;
+    std::string playMode, playScene, playSize = "1280x720", playDataDir;
     int playLevel = -1;
     bool fullscreen = false;
     auto* play = app.add_subcommand(
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
                      "NewIsComming, GoodNews or Angel (default: the saved one)");
     play->add_option("--level", playLevel, "level index within the mode (default: the saved one)")
         ->check(CLI::Range(0, 99));
-    play->add_option("--scene", playScene, "the scene to start in")->capture_default_str();
+    play->add_option("--scene", playScene,
+                     "the scene to start in (default: splash, or MainGame with --mode or --level)");
     play->add_option("--data-dir", playDataDir,
                      "keep the saved game here (default: $XDG_DATA_HOME/momsim)");
     play->add_option("--size", playSize, "window size WxH")->capture_default_str();
@@ -118,6 +120,10 @@ int main(int argc, char** argv) {
 #ifdef MOMSIM_HAVE_WINDOW
         momsim::window::PlayOptions po;
         po.dataDir = playDataDir.empty() ? DefaultDataDir() : std::filesystem::path(playDataDir);
+        // A chosen mode or level is a shortcut into the game; a plain launch starts at the logo.
+        if (playScene.empty())
+            playScene = !playMode.empty() || playLevel >= 0 ? momsim::scene_names::MainGame
+                                                            : momsim::scene_names::splash;
         po.scene = playScene;
         po.mode = playMode;
         po.level = playLevel;

@@ -75,4 +75,5 @@ namespace momsim::scene_names {
 inline constexpr const char* mainMenu = "mainMenu";
 inline constexpr const char* MainGame = "MainGame";
 inline constexpr const char* levelComplete = "levelComplete";
+inline constexpr const char* splash = "splash";
 }  // namespace momsim::scene_names

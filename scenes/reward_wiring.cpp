@@ -5,6 +5,7 @@
 #include "economy/doctor_manager.h"
 #include "economy/fortune_wheel.h"
 #include "level/game_manager.h"
+#include "menu/level_selection.h"
 #include "menu/main_menu.h"
 
 namespace momsim::scenes {
@@ -15,6 +16,23 @@ struct RewardWire {
     const char* key;
     AdsInappManager::RewardHandler handler;
 };
+
+// The carousel of a mode opens its next level, or grants the trial of level `temp`.
+template <int mode>
+bool UnlockLevel(int) {
+    LevelSelection* carousel = LevelSelection::ForMode(mode);
+    if (!carousel) return false;
+    carousel->WatchAdToUnLockLevel();
+    return true;
+}
+
+template <int mode>
+bool TrialLevel(int temp) {
+    LevelSelection* carousel = LevelSelection::ForMode(mode);
+    if (!carousel) return false;
+    carousel->WatchAdToPlaylevel(temp);
+    return true;
+}
 
 // One row per reward whose screen is built; later screens add theirs here.
 constexpr RewardWire kWires[] = {
@@ -76,6 +94,12 @@ constexpr RewardWire kWires[] = {
          MainMenu::instance->ThirdMode();
          return true;
      }},
+    {"UnlockLevel_DoctorVisit", UnlockLevel<1>},
+    {"UnlockLevel_GoodNews", UnlockLevel<2>},
+    {"UnlockLevel_BabyArrival", UnlockLevel<3>},
+    {"UnlockToPlay_DoctorVisit", TrialLevel<1>},
+    {"UnlockToPlay_GoodNews", TrialLevel<2>},
+    {"UnlockToPlay_BabyArrival", TrialLevel<3>},
 };
 
 }  // namespace

@@ -12,5 +12,7 @@ void BuildMainGame();
 void BuildMainMenu();
 // The completion screen: payment, the completion panel and the fortune wheel.
 void BuildLevelComplete();
+// The first scene of a launch: the logo, the tap-to-play screen and the loading panel.
+void BuildSplash();
 }  // namespace scenes
 }  // namespace momsim
