@@ -30,9 +30,9 @@ constexpr std::array<CarouselMode, 3> kModes{{
 // clang-format on
 
 // Whether the menu is in the middle of a move that waits for an interstitial: a level tapped then
-// would overwrite the level that move is about to start. Until the menu answers this itself, an
-// interstitial attempt in progress stands for it.
+// would overwrite the level that move is about to start. An attempt of another screen counts too.
 bool MenuWaitsForInterstitial() {
+    if (MainMenu::instance && MainMenu::instance->busy()) return true;
     return AdsInappManager::instance && AdsInappManager::instance->interstitialBusy();
 }
 

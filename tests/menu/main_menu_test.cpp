@@ -32,7 +32,7 @@ TEST_F(MenuScene, StartShowsTheMenuWithItsBalanceAndBannerAndClearsThePopupAdver
     ASSERT_FALSE(menu->coins.empty());
     for (const Ref<Text>& t : menu->coins)
         EXPECT_EQ(t->text, "1234$");
-    for (Tween* t : Tween::WithId("MENU")) {
+    for (Tween* t : ElementTweens("MENU")) {
         EXPECT_TRUE(t->forward() && t->playing());
     }
     EXPECT_TRUE(ads().bannerShowing());
@@ -171,11 +171,11 @@ TEST_P(MenuMove, SwitchesItsPanelsAfterItsWaitWithItsAdvertBannerAndEvent) {
         EXPECT_EQ(events, 0u);
     }
     if (c.outId) {
-        for (Tween* t : Tween::WithId(c.outId))
+        for (Tween* t : ElementTweens(c.outId))
             EXPECT_FALSE(t->forward()) << c.outId << " did not play out";
     }
     if (c.inId) {
-        for (Tween* t : Tween::WithId(c.inId))
+        for (Tween* t : ElementTweens(c.inId))
             EXPECT_TRUE(t->forward()) << c.inId << " did not play in";
     }
     EXPECT_EQ(menu->PANELNAME, c.panelNameAfter);
@@ -260,7 +260,7 @@ TEST_P(StoreBack, GoesBackToThePanelItWasOpenedFrom) {
     if (c.to) {
         EXPECT_TRUE(Shown(c.to));
         EXPECT_TRUE(Hidden(&MainMenu::storepanel));
-        for (Tween* t : Tween::WithId(c.inId)) {
+        for (Tween* t : ElementTweens(c.inId)) {
             EXPECT_TRUE(t->forward());
         }
     } else {
@@ -442,6 +442,27 @@ TEST_F(MenuScene, AnotherTapDuringAnAdvertMoveIsIgnoredUntilItHasPlayedOut) {
     EXPECT_FALSE(menu->busy());
 }
 
+TEST_F(MenuScene, ALevelTappedDuringALevelStartKeepsTheChosenLevel) {
+    Open([] { Prefs().WriteInt(keys::levellockedNew, 6); });
+    menu->EnablingObjects(menu->levelpanelnew, menu->menupanel);
+    auto tap = [this](const char* entry) {
+        for (GameObject* g : engine.AllObjects())
+            if (g->name == entry && g->GetComponent<Button>())
+                return g->GetComponent<Button>()->Click();
+        ADD_FAILURE() << "no level entry " << entry;
+        return false;
+    };
+    ASSERT_TRUE(tap("levelsNew[1]"));
+    EXPECT_TRUE(menu->busy());
+    RunSeconds(1);  // before the level start asks for its advert
+    tap("levelsNew[3]");
+    EXPECT_EQ(Prefs().ReadInt(keys::levelselectionNew), 1);
+    for (int i = 0; i < 200 && engine.activeSceneName() != scene_names::MainGame; ++i)
+        engine.Step();
+    EXPECT_EQ(engine.activeSceneName(), scene_names::MainGame);
+    EXPECT_EQ(Prefs().ReadInt(keys::levelselectionNew), 1);
+}
+
 TEST_F(MenuScene, MovesWithoutAnAdvertDoNotLockTheMenu) {
     Open();
     menu->openStoreFromMainMenu();
@@ -525,7 +546,7 @@ TEST_P(LevelStart, CoversAsksForTheAdvertAndLoadsTheGameWritingNothing) {
     const size_t since = Mark();
     Call(c.start);
     EXPECT_EQ(Clicks(since), 1u);
-    for (Tween* t : Tween::WithId(c.id)) {
+    for (Tween* t : ElementTweens(c.id)) {
         EXPECT_FALSE(t->forward());
     }
     auto requested = [&] {

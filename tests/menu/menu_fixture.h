@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,28 @@ protected:
         return Count(since, "audio", [](const nlohmann::json& f) {
             return f.value("clip", "") == "ButtonClick" && f.value("action", "") == "play";
         });
+    }
+
+    // The tweens of id `id` on the elements of the panel that id belongs to (a level panel's
+    // carousel pages carry the same id, and the moves leave those to the carousel).
+    std::vector<Tween*> ElementTweens(const std::string& id) const {
+        using List = std::vector<Ref<GameObject>> MainMenu::*;
+        const std::pair<const char*, List> lists[] = {{"MENU", &MainMenu::menuPanelUIElements},
+                                                      {"MODE", &MainMenu::modePanelUI},
+                                                      {"STORE", &MainMenu::StoreUI},
+                                                      {"LEVELNEW", &MainMenu::levelUInew},
+                                                      {"LEVELTOUCH", &MainMenu::levelUIgoodnews},
+                                                      {"LEVELANGEL", &MainMenu::levelUIangel}};
+        std::vector<Tween*> out;
+        for (const auto& [listId, list] : lists) {
+            if (id != listId) continue;
+            const MainMenu& m = *menu;
+            for (const Ref<GameObject>& g : m.*list)
+                for (const auto& c : g->components())
+                    if (auto* t = dynamic_cast<Tween*>(c.get()); t && t->id == id) out.push_back(t);
+        }
+        EXPECT_FALSE(out.empty()) << "no element carries " << id;
+        return out;
     }
 
     bool PopupShown() const {
