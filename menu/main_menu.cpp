@@ -1,7 +1,7 @@
 #include "menu/main_menu.h"
 
-#include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "ads/ads_inapp_manager.h"
