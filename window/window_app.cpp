@@ -324,8 +324,9 @@ int Play(const PlayOptions& o) {
         const char* key = LevelManager::LevelIndexKey(o.mode);
         engine.prefs().WriteString(keys::ModeName, o.mode);
         if (o.level >= 0) engine.prefs().WriteInt(key, o.level);
-    } else if (!engine.prefs().Contains(keys::ModeName)) {
-        // A first launch, before the mode screens exist: the first mode, from its first level.
+    } else if (o.scene == scene_names::MainGame && !engine.prefs().Contains(keys::ModeName)) {
+        // Straight into the game on a first launch: the first mode, from its first level. The
+        // menu route lets the player choose.
         engine.prefs().WriteString(keys::ModeName, modes::NewIsComming);
         if (o.level >= 0) engine.prefs().WriteInt(keys::levelselectionNew, o.level);
     } else if (o.level >= 0) {
