@@ -70,7 +70,7 @@ void BuildMenuPanel(MainMenu& menu, GameObject& canvas, const Ref<MainMenu>& sel
     GameObject& panel = Child(canvas, "menupanel");
     menu.menupanel = &AddPanel(panel, true);
     GameObject& title = Child(panel, Indexed("menuPanelUIElements", 0));
-    AddText(title, "Mom Life");
+    AddText(title, "Mom Sim");
     AddIdTween(title, "MENU");
     menu.menuPanelUIElements.push_back(&title);
     for (const MenuEntry& e : kMenuButtons) {
