@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ads/ads_inapp_manager.h"
+#include "app/invariant_watch.h"
 #include "app/scenario_runner.h"
 #include "level/door.h"
 #include "level/door_mechanism.h"
@@ -94,6 +95,11 @@ void ConfigureRunner(RunnerOptions& options) {
     options.commands["expect objective"] = ExpectObjective;
     options.commands["grant"] = Grant;
     options.commands["expect open"] = ExpectOpen;
+    options.commands["check invariants"] = [](ScenarioRunner& runner,
+                                              const std::vector<std::string>& args) {
+        if (!args.empty()) runner.Error("usage: check invariants");
+        runner.Watch(std::make_unique<InvariantWatch>(runner));
+    };
 }
 
 }  // namespace momsim

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/game_registry.h"
+#include "app/monkey.h"
 #include "app/scenario_runner.h"
 #include "core/prefs_keys.h"
 #ifdef MOMSIM_HAVE_WINDOW
@@ -104,6 +105,25 @@ int main(int argc, char** argv) {
     play->add_option("--size", playSize, "window size WxH")->capture_default_str();
     play->add_flag("--fullscreen", fullscreen, "fill the screen");
 
+    momsim::MonkeyOptions monkeyOptions;
+    std::string monkeyDataDir, monkeyOut = ".";
+    auto* monkey = app.add_subcommand(
+        "monkey",
+        "Play headless from the splash with random inputs (taps, the joystick, drags, fingers, the "
+        "back key, pause, kills and restarts, network and clock changes) while checking what must "
+        "always hold: no crash, no unexpected error in the log, coins that move only through the "
+        "game, a store that keeps what it saved, no screen without a way on, scene loads that "
+        "finish. A seed always gives the same run. On a failure it writes the run and the "
+        "shortest script it finds that still fails (for `momsim run`), prints their paths and "
+        "exits 1.");
+    monkey->add_option("--seed", monkeyOptions.seed, "the run's seed")->capture_default_str();
+    monkey->add_option("--events", monkeyOptions.events, "script lines to make up and run")
+        ->capture_default_str()
+        ->check(CLI::Range(0LL, 1000000000LL));
+    monkey->add_option("--data-dir", monkeyDataDir,
+                       "keep the run's saved state here (default: a fresh directory)");
+    monkey->add_option("--out", monkeyOut, "where the failing scripts go")->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -136,6 +156,14 @@ int main(int argc, char** argv) {
                      "run scripts/setup.sh and build again\n";
         return 1;
 #endif
+    }
+
+    if (monkey->parsed()) {
+        momsim::RunnerOptions options;
+        momsim::ConfigureRunner(options);
+        monkeyOptions.dataDir = monkeyDataDir;
+        monkeyOptions.outDir = monkeyOut;
+        return momsim::RunMonkey(monkeyOptions, options, std::cout, std::cerr);
     }
 
     momsim::RunnerOptions options;

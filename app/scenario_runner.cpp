@@ -81,7 +81,12 @@ ScenarioRunner::ScenarioRunner(RunnerOptions options, std::ostream& out, std::os
     : options_(std::move(options)), out_(out), err_(err) {}
 
 ScenarioRunner::~ScenarioRunner() {
+    watch_.reset();
     Shutdown(true);
+}
+
+void ScenarioRunner::Watch(std::unique_ptr<RunWatch> watch) {
+    watch_ = std::move(watch);
 }
 
 std::vector<std::string> ScenarioRunner::Tokenize(const std::string& line, std::string& error) {
@@ -188,11 +193,13 @@ void ScenarioRunner::Boot() {
     engine_->SetWallClock(t);
     if (options_.registerScenes) options_.registerScenes(*engine_);
     mark_ = 0;
+    if (watch_) watch_->Booted(*this);
 }
 
 void ScenarioRunner::Shutdown(bool orderly) {
     if (!engine_) return;
     if (orderly) engine_->prefs().Flush();
+    if (watch_) watch_->Stopping(*this, orderly);
     engine_.reset();
 }
 
@@ -217,11 +224,44 @@ int ScenarioRunner::RunFile(const std::filesystem::path& file) {
 }
 
 int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
+    if (!Begin(name)) return kExitMalformed;
+    // Editors on some systems start a file with a byte-order mark.
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream lines(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (Line(line) != 0) break;
+    return End();
+}
+
+void ScenarioRunner::Guarded(const std::function<void()>& body) {
+    try {
+        body();
+        return;
+    } catch (const Abort& a) {
+        failure_ = a.failure.message;
+        code_ = a.failure.exitCode;
+    } catch (const PrefsStore::DirectoryInUse& e) {
+        failure_ = file_ + (line_ ? ":" + std::to_string(line_) : "") + ": error: " + e.what();
+        code_ = kExitStore;
+    } catch (const std::exception& e) {
+        // Whatever the game throws is a failure of the run, never an exit without a word.
+        failure_ = file_ + ":" + std::to_string(line_) +
+                   ": expected no exception from the game, got " + Quote(e.what());
+        code_ = kExitFailed;
+    }
+    err_ << failure_ << "\n";
+}
+
+bool ScenarioRunner::Begin(const std::string& name) {
     file_ = name;
     line_ = 0;
     framesRun_ = 0;
     failedSaves_.clear();
     expectedSaves_.clear();
+    watch_.reset();
+    failure_.clear();
+    code_ = 0;
     if (!options_.dataDir.empty()) {
         dataDir_ = options_.dataDir;
         ownDataDir_ = false;
@@ -229,49 +269,47 @@ int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "momsim-run-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) {
             err_ << name << ": error: cannot make a data directory\n";
-            return kExitMalformed;
+            return false;
         }
         dataDir_ = tmpl;
         ownDataDir_ = true;
     }
-    int code = 0;
-    try {
-        Boot();
-        // Editors on some systems start a file with a byte-order mark.
-        static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-        std::istringstream lines(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            ++line_;
-            size_t first = line.find_first_not_of(" \t\r");
-            if (first == std::string::npos || line[first] == '#') continue;
-            std::string error;
-            auto words = Tokenize(line, error);
-            if (!error.empty()) Error(error);
-            if (engine_) engine_->Emit("command", {{"line", line_}, {"text", line.substr(first)}});
-            Execute(words);
-        }
-    } catch (const Abort& a) {
-        err_ << a.failure.message << "\n";
-        code = a.failure.exitCode;
-    } catch (const PrefsStore::DirectoryInUse& e) {
-        err_ << file_ << (line_ ? ":" + std::to_string(line_) : "") << ": error: " << e.what()
-             << "\n";
-        code = kExitStore;
-    }
-    Shutdown(true);
+    Guarded([&] { Boot(); });
+    return true;
+}
+
+int ScenarioRunner::Line(const std::string& line) {
+    if (code_) return code_;
+    ++line_;
+    Guarded([&] {
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') return;
+        std::string error;
+        auto words = Tokenize(line, error);
+        if (!error.empty()) Error(error);
+        if (engine_) engine_->Emit("command", {{"line", line_}, {"text", line.substr(first)}});
+        Execute(words);
+        if (watch_) watch_->AfterLine(*this);
+    });
+    return code_;
+}
+
+int ScenarioRunner::End() {
+    Guarded([&] { Shutdown(true); });
+    watch_.reset();
     // The last flush above may fail too, so this is judged after it.
     for (const auto& failed : failedSaves_)
         if (!expectedSaves_.count(failed)) {
-            err_ << name << ": error: a save failed and the script did not expect it\n";
-            code = std::max(code, kExitStore);
+            err_ << file_ << ": error: a save failed and the script did not expect it\n";
+            code_ = std::max(code_, kExitStore);
             break;
         }
     if (ownDataDir_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
+        ownDataDir_ = false;
     }
-    return code;
+    return code_;
 }
 
 void ScenarioRunner::Frame() {
@@ -279,6 +317,7 @@ void ScenarioRunner::Frame() {
     if (options_.frameLimit && ++framesRun_ > options_.frameLimit)
         Error("the run is past its limit of " + std::to_string(options_.frameLimit) + " frames");
     e.Step();
+    if (watch_) watch_->AfterFrame(*this);
     // `key` presses last one frame.
     for (auto& k : releaseAfterFrame_) {
         e.input().keysHeld.erase(k);
@@ -537,10 +576,25 @@ void ScenarioRunner::Dispatch(const Words& w) {
         {"dump", &ScenarioRunner::CmdDump},
         {"shot", &ScenarioRunner::CmdShot},
         {"expect", &ScenarioRunner::CmdExpect},
+        {"try", &ScenarioRunner::CmdTry},
     };
     auto it = kCommands.find(w[0]);
     if (it == kCommands.end()) Error("unknown command `" + w[0] + "`");
     (this->*(it->second))(w);
+}
+
+// A player's attempt that may come to nothing: a finger on a button that cannot be clicked now,
+// on an object off the screen. The check that fails is traced and the script goes on.
+void ScenarioRunner::CmdTry(const Words& w) {
+    static const std::set<std::string> kAttempts = {"tap", "tap-world", "walk-to", "slider"};
+    if (w.size() < 2 || !kAttempts.count(w[1]))
+        Error("usage: try tap|tap-world|walk-to|slider ...");
+    try {
+        Dispatch(Words(w.begin() + 1, w.end()));
+    } catch (const Abort& a) {
+        if (a.failure.exitCode != kExitFailed) throw;
+        engine().Emit("try-failed", {{"why", a.failure.message}});
+    }
 }
 
 void ScenarioRunner::CmdStart(const Words& w) {

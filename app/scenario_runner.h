@@ -25,6 +25,18 @@ struct ScriptFailure {
 };
 
 class ScenarioRunner;
+
+// Watches a run from outside the game: checks that hold for any script. Its hooks may call the
+// runner's Fail, which ends the run at the line being run.
+class RunWatch {
+public:
+    virtual ~RunWatch() = default;
+    virtual void Booted(ScenarioRunner&) {}  // a new engine, its store loaded, no scene yet
+    virtual void Stopping(ScenarioRunner&, bool /*orderly*/) {}  // flushed if orderly
+    virtual void AfterFrame(ScenarioRunner&) {}
+    virtual void AfterLine(ScenarioRunner&) {}
+};
+
 // Game commands that know more than the engine (the current objective, say).
 using GameCommand = std::function<void(ScenarioRunner&, const std::vector<std::string>& args)>;
 
@@ -51,6 +63,16 @@ public:
     // 0 when every expectation held, else one of the exit codes above.
     int RunFile(const std::filesystem::path& file);
     int RunText(const std::string& name, const std::string& text);
+    // The same run fed one line at a time: Begin, Line for each line while it returns 0, End.
+    // Line returns the exit code of a failure, after which the run is over.
+    bool Begin(const std::string& name);
+    int Line(const std::string& line);
+    int End();
+    // The message of the failure that ended the run, if one did.
+    const std::string& failure() const { return failure_; }
+    bool running() const { return engine_ != nullptr; }
+    // Installs (or with null removes) the watch of the rest of this run.
+    void Watch(std::unique_ptr<RunWatch> watch);
 
     // For game commands.
     Engine& engine();
@@ -71,6 +93,8 @@ private:
     void Shutdown(bool orderly);
     using Words = std::vector<std::string>;
     void Execute(const Words& words);
+    // Runs body, turning a failure or an exception into the run's exit code and message.
+    void Guarded(const std::function<void()>& body);
     void Dispatch(const Words& words);
     void Need(const Words& w, size_t count, const char* usage);  // a usage error otherwise
     // One member per command, dispatched by name.
@@ -100,6 +124,7 @@ private:
     void CmdDump(const Words& w);
     void CmdShot(const Words& w);
     void CmdExpect(const Words& w);
+    void CmdTry(const Words& w);
     void RunFramesFor(double seconds);
     long long MaxFrames();
     void CheckPath(const std::string& path);
@@ -122,6 +147,9 @@ private:
     long long framesRun_ = 0;
     // Failed saves seen in the trace, and those a script's `expect log` asked for.
     std::set<std::string> failedSaves_, expectedSaves_;
+    std::unique_ptr<RunWatch> watch_;
+    std::string failure_;
+    int code_ = 0;
 };
 
 }  // namespace momsim

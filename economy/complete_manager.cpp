@@ -137,7 +137,7 @@ void completeManager::HandleMode() {
         const int level = Prefs().ReadInt(row->levelKey);
         spin = IsSpinLevel(*row, level);
         const int32_t amount = row->firstLevelPaysMore && level == 0 ? total100 : total;
-        AddCoins(amount);
+        AddCoins(amount, CoinCause::Payout);
         if (totalincome) totalincome->text = std::to_string(amount);
         Breadcrumb(level == 0 ? row->payLogFirst : row->payLogOther);
         Breadcrumb(row->payLogEnd);

@@ -423,7 +423,7 @@ void DoctorManager::SelectDoctor(int doctor) {
     } else {
         for (const Ref<Button>& b : Doctorbttons)
             SetInteractable(b, false);
-        AddCoins(-fee);
+        AddCoins(-fee, CoinCause::Purchase);
         ShowElement(DoctorFees, static_cast<size_t>(doctor), "DoctorFees", true);
         Utility::Invoke(
             *this,
@@ -477,7 +477,7 @@ void DoctorManager::BuyingButton(const std::string& key) {
         ShowMessage(kWrongItem, kOops, true, false, false, false, false);
         return;
     }
-    AddCoins(-price->second);
+    AddCoins(-price->second, CoinCause::Purchase);
     RefreshCoins();
     TrackPurchasedItems(key, level);
     ShowItemTick(key);
@@ -626,7 +626,7 @@ void DoctorManager::AftarShowRewarded(const std::string& tag) {
     for (const OfferRow& offer : kOffers) {
         // Reaching or passing the threshold pays, so a counter left above it still pays once.
         if (tag != offer.tag || Prefs().ReadInt(offer.counter) < offer.threshold) continue;
-        AddCoins(offer.coins);
+        AddCoins(offer.coins, CoinCause::Reward);
         RefreshCoins();
         HideSellingImages();
         ShowMessage(" You've received " + std::to_string(offer.coins) + " coins.",
@@ -647,7 +647,7 @@ void DoctorManager::GiveCoinsFormWatchAd() {
 
 void DoctorManager::AftarGiveCoinsFormWatchAd() {
     PlayClickSound();
-    AddCoins(GivenCoinsCheck);
+    AddCoins(GivenCoinsCheck, CoinCause::Reward);
     CloseMessagePanel();
     RefreshCoins();
     if (PopUpManager::instance) PopUpManager::instance->ShowPopUpForCoins(GivenCoinsCheck);
@@ -673,7 +673,7 @@ void DoctorManager::Sellingitems() {
         const Asset& asset = kAssets[i];
         // Only a known asset not sold before pays, and only once.
         if (NameCheck != asset.name || Prefs().ReadInt(asset.soldKey) != 0) continue;
-        AddCoins(coinsEarned);
+        AddCoins(coinsEarned, CoinCause::Sale);
         RefreshCoins();
         if (i < ButtonSelling.size()) SetInteractable(ButtonSelling[i], false);
         ShowElement(SellingCoinsAnimation, i, "SellingCoinsAnimation", true);

@@ -185,9 +185,9 @@ int FortuneWheel::PrizeValue(int index) const {
     return value;
 }
 
-void FortuneWheel::SetCoins(int value) {
+void FortuneWheel::SetCoins(int value, CoinCause cause) {
     coins_ = value;
-    AddCoins(coins_);
+    AddCoins(coins_, cause);
     Prefs().Flush();
     if (coinsText) coinsText->text = FormatThousands(coins_);
 }
@@ -219,9 +219,9 @@ void FortuneWheel::onClickSpinNow() {
     }
     cost_ = 0;
     if (spinning_) return;  // the turn under way keeps its coins and its offers
-    SetCoins(0);
+    SetCoins(0, CoinCause::Purchase);
     if (coins_ >= cost_) {
-        SetCoins(coins_ - cost_);
+        SetCoins(coins_ - cost_, CoinCause::Purchase);
         SetActive(spinButton, true);
         StartSpin();
     }
@@ -404,7 +404,7 @@ void FortuneWheel::GivePrize() {
     pending_ = false;
     AnimateWheel(false);
     spinning_ = false;
-    SetCoins(coins_ + pendingPrize_);
+    SetCoins(coins_ + pendingPrize_, CoinCause::Payout);
     Engine::Get().Emit("wheel-credit", {{"coins", pendingPrize_}});
     doubleable_ = pendingPrize_ > 0;
     SetDoubleInteractable(doubleable_);
@@ -445,7 +445,7 @@ bool FortuneWheel::SpinerDoubleRewarded() {
         return false;
     }
     doubleable_ = false;
-    SetCoins(coins_);
+    SetCoins(coins_, CoinCause::Reward);
     if (coinsText) coinsText->text = FormatThousands(int64_t{2} * coins_);
     if (PopUpManager::instance) PopUpManager::instance->ShowPopUpForCoins(2 * coins_);
     isMultiplierActive = true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/coins.h"
 #include "platform/audio.h"
 #include "platform/object.h"
 #include "platform/physics2d.h"
@@ -73,7 +74,7 @@ public:
     bool SpinerDoubleRewarded();
 
     int Coins() const { return coins_; }
-    void SetCoins(int value);  // credits the whole value
+    void SetCoins(int value, CoinCause cause);  // credits the whole value
     int SelectedReward() const { return selectReward_; }
     void SetSelectedReward(int value);
     int rewardCount() const;

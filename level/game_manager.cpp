@@ -185,6 +185,7 @@ void GameManager::PauseMenuButton(const PauseMenu& menu, const std::string& name
         Prefs().WriteInt(keys::MainMenuLoadScene,
                          name == "ReplayButton" ? keys::kLoadSceneReplay : keys::kLoadSceneHome);
         Engine::Get().SetTimeScale(1);
+        leaving_ = true;
         StartSequence(MainMenuLoadScene());
     } else if (name == "PrivacyPolicy") {
         Engine::Get().SetTimeScale(1);
@@ -196,6 +197,9 @@ void GameManager::PauseMenuButton(const PauseMenu& menu, const std::string& name
 }
 
 void GameManager::OpenPauseMenu(const PauseMenu& menu) {
+    // Time stays stopped across a load, so a pause whose advert step ends once the next scene is
+    // on its way would freeze that scene with no pause menu to lift it.
+    if (leaving_ || levelCompleteLoading_) return;
     CanvasGroup_On_Off(this->*menu.pausingPanel, false);
     CanvasGroup_On_Off(this->*menu.pausePanel, true);
     Engine::Get().SetTimeScale(0);
@@ -261,7 +265,7 @@ void GameManager::WatchAdForRequiredCoins() {
 }
 
 void GameManager::AftarWatchAdForRequiredCoins() {
-    AddCoins(requiredWatchAdCoins);
+    AddCoins(requiredWatchAdCoins, CoinCause::Reward);
     GetAllCoins();
     Prefs().WriteInt(keys::requiredCoinsSucces, 0);
     if (PopUpManager::instance) PopUpManager::instance->ShowPopUpForCoins(requiredWatchAdCoins);

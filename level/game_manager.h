@@ -96,6 +96,7 @@ private:
 
     Ref<LevelManager> currentLevel_;
     bool levelCompleteLoading_ = false;
+    bool leaving_ = false;  // Replay or Home has started the next scene's load
 };
 
 }  // namespace momsim

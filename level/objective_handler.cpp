@@ -417,7 +417,7 @@ Sequence ObjectiveHandler::PickItem() {
             Prefs().WriteInt(keys::requiredCoinsSucces, 1);
             if (Gm()) Gm()->HidePlayer();
         } else {
-            AddCoins(-price);
+            AddCoins(-price, CoinCause::Purchase);
             SetActive(CoinsAnimation, true);
             if (Gm()) Gm()->GetAllCoins();
             HasPharmacyMedicines = false;
@@ -597,7 +597,7 @@ void ObjectiveHandler::AdvanceOnce() {
 void ObjectiveHandler::ChargeCutsceneOnce() {
     if (!AngleLevel || charged_) return;
     charged_ = true;
-    AddCoins(-kCutsceneCharge);
+    AddCoins(-kCutsceneCharge, CoinCause::Charge);
     SetActive(CoinsAnimation, true);
     if (Gm()) Gm()->GetAllCoins();
 }

@@ -593,13 +593,13 @@ void MainMenu::ShowCoins() {
 }
 
 void MainMenu::COINS(int addcoins) {
-    AddCoins(addcoins);
+    AddCoins(addcoins, CoinCause::Reward);
     ShowCoins();
 }
 
 void MainMenu::DeductAmount(int amount) {
     if (Prefs().ReadInt(keys::Coins) < amount) return;
-    AddCoins(-static_cast<int64_t>(amount));
+    AddCoins(-static_cast<int64_t>(amount), CoinCause::Purchase);
     ShowCoins();
 }
 

@@ -580,6 +580,7 @@ bool PrefsStore::Flush() {
         return false;
     }
     dirty_ = false;
+    if (saved_) saved_(values_);
     return true;
 }
 

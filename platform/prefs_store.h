@@ -51,6 +51,9 @@ public:
     // Makes every write durable before returning. Returns false (and logs) if the disk refused.
     bool Flush();
     bool dirty() const { return dirty_; }
+    // Told what each save to disk wrote, once it is durable (a watch of the saved state).
+    using SavedFn = std::function<void(const Values& saved)>;
+    void SetSavedHook(SavedFn hook) { saved_ = std::move(hook); }
 
     const Values& values() const { return values_; }
     std::filesystem::path file() const;
@@ -78,6 +81,7 @@ private:
 
     std::filesystem::path dir_;
     LogFn log_;
+    SavedFn saved_;
     Values values_;
     bool dirty_ = false;
     // Only a main file known to be good may become the backup.

@@ -24,7 +24,7 @@ TEST_P(CoinsTest, OneReadModifyWriteThatNeverWraps) {
     const CoinCase& c = GetParam();
     Engine engine;
     if (c.stored) Prefs().WriteInt(keys::Coins, c.start);
-    EXPECT_EQ(AddCoins(c.amount), c.expected);
+    EXPECT_EQ(AddCoins(c.amount, CoinCause::Payout), c.expected);
     EXPECT_EQ(Prefs().ReadInt(keys::Coins), c.expected);
 }
 
