@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
     monkey->add_option("--data-dir", monkeyDataDir,
                        "keep the run's saved state here (default: a fresh directory)");
     monkey->add_option("--out", monkeyOut, "where the failing scripts go")->capture_default_str();
+    std::string monkeyRecord;
+    monkey->add_option("--record", monkeyRecord, "write the whole run to this script file");
 
     try {
         app.parse(argc, argv);
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
         momsim::ConfigureRunner(options);
         monkeyOptions.dataDir = monkeyDataDir;
         monkeyOptions.outDir = monkeyOut;
+        monkeyOptions.record = monkeyRecord;
         return momsim::RunMonkey(monkeyOptions, options, std::cout, std::cerr);
     }
 

@@ -48,6 +48,7 @@ struct MonkeyOptions {
     std::filesystem::path dataDir;  // empty: a fresh directory
     std::filesystem::path outDir = ".";
     int shrinkRuns = 400;  // replays the shrinking may spend
+    std::filesystem::path record;  // non-empty: the whole run is written there as a script
 };
 
 // The outcome of replaying a script in a child process: its exit code, or the signal that
