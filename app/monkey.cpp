@@ -119,7 +119,6 @@ struct Scan {
 
 const char* const kNetworks[] = {"none", "wifi", "carrier"};
 
-
 }  // namespace
 
 const std::vector<std::string>& Monkey::Preamble() {
@@ -179,8 +178,23 @@ std::string Monkey::Next() {
          [&]() -> std::string {
              Scan& s = look();
              if (s.clickable.empty()) return "";
-             const std::string name = s.Name(*s.clickable[below(s.clickable.size())]);
-             return name.empty() ? "" : "tap " + name;
+             // Buttons pressed less often so far are likelier, so the way on is found among
+             // buttons pressed again and again (the pause button in every level).
+             std::vector<uint32_t> weights;
+             uint32_t sum = 0;
+             for (Button* b : s.clickable) {
+                 const uint32_t w = 1 + 64 / (1 + pressed_[b->label()]);
+                 weights.push_back(w);
+                 sum += w;
+             }
+             uint32_t pick = below(sum);
+             size_t i = 0;
+             while (pick >= weights[i])
+                 pick -= weights[i++];
+             const std::string name = s.Name(*s.clickable[i]);
+             if (name.empty()) return "";
+             ++pressed_[s.clickable[i]->label()];
+             return "tap " + name;
          }},
         {40,
          [&]() -> std::string {
@@ -220,12 +234,14 @@ std::string Monkey::Next() {
         {20, [&] { return std::string("touches 2"); }},
         {50, [&] { return std::string("touches 0"); }},
         {30, [&] { return std::string("key Escape"); }},
-        {40, [&] { return std::string("try walk-to objective"); }},
+        // In a level she mostly heads for her objective, so runs get past the first ones.
+        {e.activeSceneName() == scene_names::MainGame ? 150u : 5u,
+         [&] { return std::string("try walk-to objective"); }},
         {10, [&] { return "scroll " + std::to_string(static_cast<int>(below(11)) - 5); }},
         {280, [&] { return "frames " + std::to_string(1 + below(45)); }},
         {40, [&] { return "wait " + std::to_string(1 + below(12)); }},
         {10, [&] { return std::string("app pause"); }},
-        {3,
+        {1,
          [&] {
              // Most kills come right after a move, where a save is most likely to be cut short.
              return std::string(chance(70) ? "app kill" : "app restart");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -39,6 +40,7 @@ private:
     std::ostream discard_{nullptr};  // the runner is quiet; what it would print goes nowhere
     std::unique_ptr<ScenarioRunner> runner_;
     std::mt19937 random_;
+    std::map<std::string, uint32_t> pressed_;  // taps so far by button label
     std::string line_;
 };
 
@@ -47,7 +49,7 @@ struct MonkeyOptions {
     long long events = 10000;
     std::filesystem::path dataDir;  // empty: a fresh directory
     std::filesystem::path outDir = ".";
-    int shrinkRuns = 400;  // replays the shrinking may spend
+    int shrinkRuns = 400;          // replays the shrinking may spend
     std::filesystem::path record;  // non-empty: the whole run is written there as a script
 };
 
