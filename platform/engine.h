@@ -142,7 +142,7 @@ public:
     // seconds left over when something, such as a full-screen advert ending, resumed the game
     // before the time was up; those are for frames to run.
     double AdvanceRealTime(double seconds);
-    void Quit();                           // orderly: flushes the store
+    void Quit();  // orderly: flushes the store
     void OpenURL(const std::string& url);
 
     // --- services
