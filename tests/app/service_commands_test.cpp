@@ -253,6 +253,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "start\nremote set k kept\ngame fetch\nwait 2\ngame activate\nframes 1\n"
                    "app restart\nremote clear\ngame expect-value k kept\n",
                    0, ""},
+        // The world outside the game stays as the script set it when the game restarts.
+        ScriptCase{"network_outlives_restart",
+                   "start\nads fill rewarded off\nads latency rewarded 3\napp restart\n"
+                   "game load rewarded r\nwait 2\nmark\nwait 1.1\n"
+                   "expect ad rewarded load-failed\n",
+                   0, ""},
+        ScriptCase{"server_outlives_kill",
+                   "start\nremote clear\nremote set k v\nanalytics deps fail\napp kill\n"
+                   "app restart\ngame fetch\nwait 2\ngame activate\nframes 1\n"
+                   "game expect-value k v\ngame deps\nframes 1\ngame expect-deps "
+                   "UnavailableOther\n",
+                   0, ""},
         ScriptCase{"deps_fail",
                    "start\nanalytics deps fail\ngame deps\nframes 1\n"
                    "game expect-deps UnavailableOther\n",
