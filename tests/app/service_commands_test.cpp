@@ -11,9 +11,22 @@
 #include "platform/ad_sdk.h"
 #include "platform/analytics.h"
 #include "platform/remote_settings.h"
+#include "platform/sequence.h"
 
 namespace momsim {
 namespace {
+
+// Shows the loaded rewarded advert a second of game time after it wakes.
+class ShowLater : public Component {
+public:
+    void Start() override { StartSequence(Run()); }
+
+private:
+    Sequence Run() {
+        co_await WaitSeconds(1);
+        Engine::Get().ads().ShowRewardedAd("r");
+    }
+};
 
 // What the game would do with the services, as script lines, so scripts can drive them:
 //   game load|show|create FORMAT ID, game log NAME [PARAM VALUE]..., game crash TEXT,
@@ -45,6 +58,8 @@ void Game(ScenarioRunner& r, const std::vector<std::string>& a) {
         if (f == AdFormat::AppOpen) ads.ShowAppOpenAd(id);
     } else if (what == "start") {
         ads.InitializeSdk();
+    } else if (what == "show-later") {
+        e.CreateObject("ShowLater").AddComponent<ShowLater>();
     } else if (what == "log") {
         std::vector<AnalyticsParameter> params;
         for (size_t i = 2; i + 1 < a.size(); i += 2) {
@@ -181,6 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "loaded\nmark\ngame show rewarded r\nexpect ad rewarded show\nwait 6\n"
                    "expect ad app paused\nexpect ad app resumed\nexpect ad rewarded reward\n"
                    "expect ad rewarded hidden\n",
+                   0, ""},
+        // An advert that comes up in the middle of a wait: the wait counts real time through it.
+        ScriptCase{"advert_during_wait",
+                   "start\nads duration 4\ngame load rewarded r\nwait 2\nmark\n"
+                   "game show-later\nwait 6\nexpect ad rewarded show\nexpect ad rewarded hidden\n",
                    0, ""},
         ScriptCase{"nothing_heard_while_paused",
                    "start\ngame load rewarded r\nwait 2\nmark\ngame show rewarded r\nwait 3\n"
