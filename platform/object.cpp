@@ -74,11 +74,19 @@ Object::~Object() {
 
 // --- Transform
 
+Transform::World Transform::world() const {
+    GameObject* p = owner_.parent();
+    if (!p) return {localPosition, localRotation, localScale};
+    const World pw = p->transform.world();
+    return {pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition),
+            pw.rotation * localRotation, Vector3::Scale(pw.scale, localScale)};
+}
+
 Vector3 Transform::position() const {
     GameObject* p = owner_.parent();
     if (!p) return localPosition;
-    const Transform& pt = p->transform;
-    return pt.position() + pt.rotation() * Vector3::Scale(pt.lossyScale(), localPosition);
+    const World pw = p->transform.world();
+    return pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition);
 }
 
 void Transform::SetPosition(const Vector3& world) {
@@ -87,9 +95,9 @@ void Transform::SetPosition(const Vector3& world) {
         localPosition = world;
         return;
     }
-    const Transform& pt = p->transform;
-    Vector3 local = pt.rotation().inverse() * (world - pt.position());
-    Vector3 s = pt.lossyScale();
+    const World pw = p->transform.world();
+    Vector3 local = pw.rotation.inverse() * (world - pw.position);
+    Vector3 s = pw.scale;
     localPosition = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
                      s.z != 0 ? local.z / s.z : 0};
 }

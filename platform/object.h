@@ -121,6 +121,14 @@ public:
     Quaternion rotation() const;
     void SetRotation(const Quaternion& world);
     Vector3 lossyScale() const;
+    // The world position, rotation and scale together, in one walk up the parents:
+    // what reads more than one of them should ask for this.
+    struct World {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    World world() const;
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
     Vector3 up() const { return rotation() * Vector3::up(); }
