@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/physics.h"
 
 namespace momsim {
 
 Engine* Engine::current_ = nullptr;
+
+namespace {
+
+// Collider is final, so its exact type says it all: cheaper than a dynamic_cast, which every
+// component added and destroyed would pay.
+Collider* AsCollider(Component& c) {
+    static_assert(std::is_final_v<Collider>);
+    return typeid(c) == typeid(Collider) ? static_cast<Collider*>(&c) : nullptr;
+}
+
+}  // namespace
 
 const char* PlatformName(RuntimePlatform p) {
     switch (p) {
@@ -72,7 +85,7 @@ void Engine::OnComponentAdded(Component& c) {
     c.order_ = ++nextOrder_;
     components_.push_back(&c);
     pending_.push_back(&c);
-    if (auto* col = dynamic_cast<Collider*>(&c)) physics_->Add(col);
+    if (Collider* col = AsCollider(c)) physics_->Add(col);
     // Outside a scene build, a component added at run time wakes at once.
     if (!buildingScene_) ActivatePending();
 }
@@ -403,7 +416,7 @@ void Engine::DestroyNow(GameObject& g, GameObject* takenFrom) {
     // read empty from here on.
     for (auto& c : g.components_) {
         Unlist(*c);
-        if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->Remove(col);
+        if (Collider* col = AsCollider(*c)) physics_->Remove(col);
     }
     deadComponents_ += g.components_.size();
     g.components_.clear();
