@@ -38,6 +38,7 @@ private:
         std::string from, trigger, to;
     };
     void Record(std::string what);
+    void Settle();
 
     std::set<std::string> triggers_;
     std::map<std::string, bool> bools_;

@@ -59,6 +59,7 @@ private:
         double time = 0;
     };
     bool CanPlay() const;
+    void Settle();
     void Announce(const char* action, const AudioClip& c, const float* level);
 
     bool playing_ = false;

@@ -202,6 +202,15 @@ void Engine::ListLive(Component& c) {
         if (!(c.listed_ & Bit(h)) && Wanted(h, c)) Insert(h, c);
 }
 
+void Engine::Retick(Component& c) {
+    // Woken: back in the list at once if live, or when it next becomes live. Put to sleep: it
+    // leaves the list when the list is next walked.
+    if (!c.ticks_)
+        stale_ |= Bit(kTickHook);
+    else if (c.registered_ && !(c.listed_ & Bit(kTickHook)) && c.isActiveAndEnabled())
+        Insert(kTickHook, c);
+}
+
 void Engine::Insert(int hook, Component& c) {
     HookList& list = hooks_[hook];
     c.listed_ |= Bit(hook);

@@ -247,6 +247,12 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && awoken_ && !owner_->destroying() && owner_->activeInHierarchy();
 }
 
+void Component::SetTicking(bool on) {
+    if (ticks_ == on) return;
+    ticks_ = on;
+    if (owner_ && Engine::Exists()) Engine::Get().Retick(*this);
+}
+
 SequenceHandle Component::StartSequence(Sequence sequence) {
     return Engine::Get().scheduler().Start(*this, std::move(sequence));
 }

@@ -265,8 +265,10 @@ public:
 
 protected:
     // Engine-side components (tweens, audio, animators, particles) advance in the frame's
-    // animation step; they set this in their constructor.
+    // animation step while this is set; they set it in their constructor, or through SetTicking
+    // while they have something to advance, so an idle one costs the step nothing.
     bool ticks_ = false;
+    void SetTicking(bool on);
     virtual void Tick(float /*deltaTime*/, float /*unscaledDeltaTime*/) {}
 
 private:
