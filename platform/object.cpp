@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -74,6 +76,18 @@ Object::~Object() {
 
 // --- Transform
 
+namespace {
+
+// Bit for bit, which is cheaper than comparing floats one by one. A value written over an equal
+// one of other bits (-0 over 0) moves the stamp once more, which costs a refresh and nothing else.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
 Transform::World Transform::world() const {
     GameObject* p = owner_.parent();
     if (!p) return {localPosition, localRotation, localScale};
@@ -127,8 +141,8 @@ uint32_t Transform::changeStamp(uint64_t pass) const {
     GameObject* p = owner_.parent();
     uint32_t parentStamp = p ? p->transform.changeStamp(pass) : 0;
     Ref<GameObject> parent(p);
-    if (localPosition != seen_.position || localRotation != seen_.rotation ||
-        localScale != seen_.scale || !(parent == seen_.parent) ||
+    if (!SameBits(localPosition, seen_.position) || !SameBits(localRotation, seen_.rotation) ||
+        !SameBits(localScale, seen_.scale) || !(parent == seen_.parent) ||
         parentStamp != seen_.parentStamp) {
         seen_ = {localPosition, localScale, localRotation, parent, parentStamp};
         ++stamp_;
