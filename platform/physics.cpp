@@ -313,6 +313,8 @@ void PhysicsWorld::Step() {
             CheckFailed(__FILE__, __LINE__, what.c_str());
         }
 #endif
+    // Nothing moved, changed or came on: every pair stands as it was, and no callback is due.
+    if (dirty_.empty()) return;
     for (Collider* c : dirty_) {
         Refresh(*c, pass);  // a static one that came on is looked at here only
         Place(*c);
