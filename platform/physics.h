@@ -57,6 +57,9 @@ public:
 
     // World bounds from the transform as it is now.
     Bounds bounds() const;
+    // The bounds as the physics world last filed them: up to date for every collider that
+    // SolidBoxes or SolidColliders has just returned, and cheaper than bounds().
+    const Bounds& filedBounds() const { return bounds_; }
     bool Overlaps(const Collider& other) const;
     // Whether this collider takes part in the physics step now.
     bool live() const { return isActiveAndEnabled(); }
