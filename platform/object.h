@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -190,11 +191,7 @@ public:
         return ref;
     }
     template <class T>
-    T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
-    }
+    T* GetComponent() const;
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -297,6 +294,21 @@ private:
 // Shows or hides an optional scene object; an empty handle does nothing.
 inline void SetActive(const Ref<GameObject>& object, bool active) {
     if (GameObject* g = object.get()) g->SetActive(active);
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (auto& c : components_) {
+        // Nothing derives from a final type, so its exact type says it all: cheaper than a
+        // dynamic_cast, which screens and frames asking for their widgets would pay.
+        if constexpr (std::is_final_v<T>) {
+            const Component& component = *c;
+            if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+        } else if (auto* t = dynamic_cast<T*>(c.get())) {
+            return t;
+        }
+    }
+    return nullptr;
 }
 
 template <class T>

@@ -105,7 +105,7 @@ enum CollisionFlags : uint8_t {
 // of other objects (walls, furniture, floors; spheres and triggers never block). The body is an
 // upright box whose bottom centre is the object's position, the feet: radius to each side and
 // height upwards. The object's own colliders never stop it.
-class CharacterController : public Component {
+class CharacterController final : public Component {
 public:
     float radius = 0.4f;
     float height = 1.8f;
