@@ -102,11 +102,11 @@ BENCHMARK(BM_PlayAllLevels)->Unit(benchmark::kMillisecond);
 void BM_PlayAllLevelsPeakMemory(benchmark::State& state) {
     long peak = 0;
     for (auto _ : state) {
-        long base = ResetPeakBytes();
+        StartCountingBytes();
         for (const Mode& mode : kModes)
             for (int i = 0; i < mode.levels; ++i)
                 PlayLevel(mode.name, i);
-        peak = std::max(peak, g_peakBytes.load() - base);
+        peak = std::max(peak, StopCountingBytes());
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
