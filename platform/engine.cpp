@@ -131,23 +131,29 @@ void Engine::Refresh(Component& c) {
     if (!c.registered_) return;
     CallbackScope scope(*this);
     GameObject& g = *c.owner_;
-    bool active = g.activeInHierarchy() && !g.destroying();
+    // Walking up to the root is what this costs; it is walked again only after a hook, which
+    // may have changed what it finds.
+    auto activeNow = [&g] { return g.activeInHierarchy() && !g.destroying(); };
+    bool active = activeNow();
     if (active && !c.awoken_) {
         c.awoken_ = true;
         c.Awake();
+        active = activeNow();
     }
-    bool live = c.enabled_ && g.activeInHierarchy() && !g.destroying() && c.awoken_;
+    bool live = c.enabled_ && active && c.awoken_;
     if (live) ListLive(c);
     if (live && !c.enableSent_) {
         c.enableSent_ = true;
         c.OnEnable();
+        active = activeNow();
     } else if (!live && c.enableSent_) {
         c.enableSent_ = false;
         stale_ |= c.listed_;
         c.OnDisable();
+        active = activeNow();
     }
     // Sequences and delayed calls end with their owner's activity, for good.
-    if (!g.activeInHierarchy() || g.destroying()) scheduler_.StopAllOf(c, true);
+    if (!active) scheduler_.StopAllOf(c, true);
 }
 
 void Engine::RefreshTree(GameObject& g) {
