@@ -212,7 +212,7 @@ std::string GameObject::path() const {
     size_t end = size;
     for (const GameObject* g = this; g; g = g->parent()) {
         end -= g->name.size();
-        p.replace(end, g->name.size(), g->name);
+        std::memcpy(p.data() + end, g->name.data(), g->name.size());
         if (end > 0) --end;
     }
     return p;
