@@ -62,9 +62,11 @@ uint64_t PlayLevel(const char* mode, int index) {
     GameManager* gm = GameManager::instance.get();
     RunSeconds(engine, 4);
     LevelManager* level = gm->currentLevel().get();
+    // Read now: the level goes with the game scene when the completion screen comes.
+    const int required = level->requiredObjectives;
     if (Button* close = CloseButton(engine)) close->Click();
     RunSeconds(engine, 1.5);
-    for (int expected = 0; expected <= level->requiredObjectives; ++expected) {
+    for (int expected = 0; expected <= required; ++expected) {
         if (engine.activeSceneName() != scene_names::MainGame) break;
         const auto& e = level->levelObjectives[static_cast<size_t>(expected)];
         gm->currentPlayer->transform.SetPosition(e.Objective->transform.position());
