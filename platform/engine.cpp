@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/ad_sdk.h"
 #include "platform/analytics.h"
@@ -13,6 +15,17 @@
 namespace momsim {
 
 Engine* Engine::current_ = nullptr;
+
+namespace {
+
+// Collider is final, so its exact type says it all: cheaper than a dynamic_cast, which every
+// component added and destroyed would pay.
+Collider* AsCollider(Component& c) {
+    static_assert(std::is_final_v<Collider>);
+    return typeid(c) == typeid(Collider) ? static_cast<Collider*>(&c) : nullptr;
+}
+
+}  // namespace
 
 const char* PlatformName(RuntimePlatform p) {
     switch (p) {
@@ -83,7 +96,7 @@ void Engine::OnComponentAdded(Component& c) {
     c.order_ = ++nextOrder_;
     components_.push_back(&c);
     pending_.push_back(&c);
-    if (auto* col = dynamic_cast<Collider*>(&c)) physics_->Add(col);
+    if (Collider* col = AsCollider(c)) physics_->Add(col);
     // Outside a scene build, a component added at run time wakes at once.
     if (!buildingScene_) ActivatePending();
 }
@@ -129,23 +142,29 @@ void Engine::Refresh(Component& c) {
     if (!c.registered_) return;
     CallbackScope scope(*this);
     GameObject& g = *c.owner_;
-    bool active = g.activeInHierarchy() && !g.destroying();
+    // Walking up to the root is what this costs; it is walked again only after a hook, which
+    // may have changed what it finds.
+    auto activeNow = [&g] { return g.activeInHierarchy() && !g.destroying(); };
+    bool active = activeNow();
     if (active && !c.awoken_) {
         c.awoken_ = true;
         c.Awake();
+        active = activeNow();
     }
-    bool live = c.enabled_ && g.activeInHierarchy() && !g.destroying() && c.awoken_;
+    bool live = c.enabled_ && active && c.awoken_;
     if (live) ListLive(c);
     if (live && !c.enableSent_) {
         c.enableSent_ = true;
         c.OnEnable();
+        active = activeNow();
     } else if (!live && c.enableSent_) {
         c.enableSent_ = false;
         stale_ |= c.listed_;
         c.OnDisable();
+        active = activeNow();
     }
     // Sequences and delayed calls end with their owner's activity, for good.
-    if (!g.activeInHierarchy() || g.destroying()) scheduler_.StopAllOf(c, true);
+    if (!active) scheduler_.StopAllOf(c, true);
 }
 
 void Engine::RefreshTree(GameObject& g) {
@@ -198,6 +217,15 @@ bool Engine::Wanted(int hook, const Component& c) {
 void Engine::ListLive(Component& c) {
     for (int h = 0; h < kHooks; ++h)
         if (!(c.listed_ & Bit(h)) && Wanted(h, c)) Insert(h, c);
+}
+
+void Engine::Retick(Component& c) {
+    // Woken: back in the list at once if live, or when it next becomes live. Put to sleep: it
+    // leaves the list when the list is next walked.
+    if (!c.ticks_)
+        stale_ |= Bit(kTickHook);
+    else if (c.registered_ && !(c.listed_ & Bit(kTickHook)) && c.isActiveAndEnabled())
+        Insert(kTickHook, c);
 }
 
 void Engine::Insert(int hook, Component& c) {
@@ -414,7 +442,7 @@ void Engine::DestroyNow(GameObject& g, GameObject* takenFrom) {
     // read empty from here on.
     for (auto& c : g.components_) {
         Unlist(*c);
-        if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->Remove(col);
+        if (Collider* col = AsCollider(*c)) physics_->Remove(col);
     }
     deadComponents_ += g.components_.size();
     g.components_.clear();

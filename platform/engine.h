@@ -211,6 +211,7 @@ private:
     static bool Live(const Component& c);
     static bool Wanted(int hook, const Component& c);
     void ListLive(Component& c);
+    void Retick(Component& c);
     void Insert(int hook, Component& c);
     void Unlist(Component& c);
     void Rescene(Component& c);
