@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/prefs_keys.h"
+#include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -118,6 +119,32 @@ struct Scan {
 };
 
 const char* const kNetworks[] = {"none", "wifi", "carrier"};
+const char* const kFormats[] = {"banner", "mrec", "interstitial", "rewarded", "appopen", "all"};
+const char* const kPlayers[] = {"reward", "close", "fail", "manual"};
+
+// Remote settings the server may change, each with values worth trying, odd ones included.
+struct RemoteRow {
+    const char* key;
+    std::vector<const char*> values;
+};
+const RemoteRow kRemote[] = {
+    {"show_banner_ad", {"true", "false", "FALSE"}},
+    {"show_mrec_ad", {"true", "false"}},
+    {"show_interstitial_ad", {"true", "false"}},
+    {"show_rewarded_ad", {"true", "false"}},
+    {"show_appopen_ad", {"true", "false"}},
+    {"adLocations", {"1_1_1_1_1_1_1_1_1_1_1", "0_0_0_0_0_0_0_0_0_0_0", "1_0_1", "", "x_1"}},
+    {"interstitialRetryDelay", {"0", "5", "-3", "soon"}},
+    {"rewardedRetryDelay", {"0", "5", "100000"}},
+    {"banner_ad_retry_delay", {"0", "10", "-1"}},
+    {"banner_retry_delay_attempt_times", {"0", "3", "-5"}},
+    {"banner_position", {"top_center", "bottom_center", "middle"}},
+    {"usingAdaptiveBanner", {"true", "false"}},
+    {"stopRequestingInterstitialAfterNofill", {"true", "false"}},
+    {"stopRequestingRewardedAfterNofill", {"true", "false"}},
+    {"sendInterstitialRequestAfterShowingAd", {"true", "false"}},
+    {"sendRewardedRequestAfterShowingAd", {"true", "false"}},
+};
 
 }  // namespace
 
@@ -164,6 +191,15 @@ std::string Monkey::Next() {
     if (!r.running()) return "app restart";
     Engine& e = r.engine();
     if (e.app().quitRequested) return "app restart";
+    if (e.app().paused && e.ads().showing()) {
+        // A full-screen advert is up: the player watches it, closes it, taps it or waits.
+        const uint32_t pick = below(100);
+        if (pick < 25) return "ad close";
+        if (pick < 50) return "ad finish";
+        if (pick < 60) return "ad click";
+        if (pick < 62) return "app kill";
+        return "wait " + std::to_string(1 + below(8));
+    }
     if (e.app().paused) return chance(80) ? "app resume" : "wait " + std::to_string(1 + below(5));
 
     std::unique_ptr<Scan> scan;
@@ -247,6 +283,29 @@ std::string Monkey::Next() {
              return std::string(chance(70) ? "app kill" : "app restart");
          }},
         {10, [&] { return std::string("network ") + kNetworks[below(3)]; }},
+        // What the advert network does: fill or not, answers early or late, the player's way
+        // with a full-screen advert, a tap on a banner.
+        {15,
+         [&] {
+             return std::string("ads fill ") + kFormats[below(6)] + (chance(60) ? " on" : " off");
+         }},
+        {8,
+         [&] {
+             return std::string("ads latency ") + kFormats[below(6)] + " " +
+                    (chance(5) ? std::string("never") : Fixed(below(81) / 10.0, 1));
+         }},
+        {10, [&] { return std::string("ads player ") + kPlayers[below(4)]; }},
+        {5, [&] { return std::string("try ad click ") + (chance(50) ? "banner" : "mrec"); }},
+        // The remote settings: a fetch that fails or lags, a live update, a changed value.
+        {5, [&] { return std::string("remote fetch ") + (chance(70) ? "ok" : "fail"); }},
+        {3, [&] { return "remote latency " + Fixed(below(101) / 10.0, 1); }},
+        {3, [&] { return std::string("remote push"); }},
+        {6,
+         [&] {
+             const RemoteRow& row = kRemote[below(std::size(kRemote))];
+             return std::string("remote set ") + row.key + " " +
+                    Word(row.values[below(static_cast<uint32_t>(row.values.size()))]);
+         }},
         {10,
          [&] {
              // Jumps of up to a few days, now and then of a year, either way.
