@@ -4,7 +4,11 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/ad_sdk.h"
+#include "platform/analytics.h"
 #include "platform/physics.h"
+#include "platform/remote_settings.h"
+#include "platform/service_event.h"
 
 namespace momsim {
 
@@ -31,12 +35,19 @@ Engine::Engine(EngineOptions options)
         options_.dataDir, [this](const std::string& line) { Log(LogLevel::Error, line); });
     current_ = this;
     wallBase_ = std::time(nullptr);
+    serviceQueue_ = std::make_unique<ServiceQueue>();
+    ads_ = std::make_unique<AdSdk>(*this);
+    remote_ = std::make_unique<RemoteSettings>(*this);
+    analytics_ = std::make_unique<Analytics>(*this);
+    crashLog_ = std::make_unique<CrashLog>(*this);
+    if (!options_.remoteServerFile.empty()) remote_->LoadServerFile(options_.remoteServerFile);
     activeScene_ = {0, ""};
     components_.reserve(1024);
 }
 
 Engine::~Engine() {
     scheduler_.StopAll();
+    serviceQueue_->Clear();
     // Tear down without callbacks: the run is over.
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
         if (*it) (*it)->components_.clear();
@@ -631,6 +642,9 @@ void Engine::Step() {
                       asyncLoads_.end());
     ActivatePending();
     StartPending();
+    // 2b. what the services have to say: advert, remote-settings and analytics answers
+    serviceQueue_->Advance(time_.realtimeSinceStartup);
+    serviceQueue_->RunDeliveries([this](const std::string& e) { Log(LogLevel::Error, e); });
     // 3. triggers
     physics_->Step();
     // 4. Update
@@ -671,6 +685,7 @@ void Engine::Pause() {
     Emit("app", {{"state", "pause"}});
     SendPause(true);
     prefs_->Flush();
+    ads_->OnApplicationPause(true);
 }
 
 void Engine::Resume() {
@@ -678,11 +693,24 @@ void Engine::Resume() {
     app_.paused = false;
     Emit("app", {{"state", "resume"}});
     SendPause(false);
+    ads_->OnApplicationPause(false);
 }
 
-void Engine::AdvanceRealTime(double seconds) {
-    pausedReal_ += seconds;
-    time_.realtimeSinceStartup += seconds;
+double Engine::AdvanceRealTime(double seconds) {
+    // In steps from one service timer to the next, so an advert that ends meanwhile resumes the
+    // game at its own moment and the rest of the time is handed back.
+    serviceQueue_->Advance(time_.realtimeSinceStartup);
+    while (seconds > 0) {
+        const double now = time_.realtimeSinceStartup;
+        const double next = serviceQueue_->NextDue();
+        const double step = next >= now && next - now < seconds ? next - now : seconds;
+        pausedReal_ += step;
+        time_.realtimeSinceStartup += step;
+        seconds -= step;
+        serviceQueue_->Advance(time_.realtimeSinceStartup);
+        if (!app_.paused) return seconds;
+    }
+    return 0;
 }
 
 void Engine::Quit() {
