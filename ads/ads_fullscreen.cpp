@@ -125,6 +125,7 @@ AdsInappManager::Placement AdsInappManager::CheckPlacement(int noOfLocation) {
 Sequence AdsInappManager::InterstitialSequence(bool hasCustomLoading, int noOfLocation,
                                                float loadingTime, std::function<void()> callBack,
                                                float waitTime) {
+    const double asked = Time().realtimeSinceStartup;
     co_await WaitRealSeconds(waitTime);
     if (!CheckNetworkAvailablity() || !isInterstitialInitialized) {
         DebugLog("**SHOW INTERSTITIAL FUNCTION**: RUNNING NO AD FUNCTIONALITY");
@@ -140,12 +141,14 @@ Sequence AdsInappManager::InterstitialSequence(bool hasCustomLoading, int noOfLo
     BlockAppOpen();
     if (isInterstitialAllowedToLoadAd && !isInterstitialLoaded) LoadApplovinInterstitial();
 
-    // Three looks at the loading window; an advert is shown at the first that finds one, and
-    // only once: with custom loading the later looks only wait for the window's end.
-    const float waits[] = {kFirstCheck, L * 0.5f - 0.75f, L * 0.5f - 0.75f};
+    // Three looks at the loading window, timed from the request so an advert on screen (the game
+    // paused meanwhile) does not push the later ones back. An advert is shown at the first look
+    // that finds one, and only once: with custom loading the later looks only wait for the end.
+    const double looks[] = {waitTime + kFirstCheck, waitTime + 0.75 + L * 0.5, waitTime + L};
     bool shown = false;
     for (int check = 0; check < 3; ++check) {
-        co_await WaitRealSeconds(waits[check]);
+        co_await WaitRealSeconds(
+            static_cast<float>(asked + looks[check] - Time().realtimeSinceStartup));
         if (!shown && isInterstitialLoaded) {
             ShowInterstitial();
             shown = true;
@@ -524,8 +527,7 @@ void AdsInappManager::StopShowingRewardedAd(uint64_t request) {
     if (!isInsideRewardedFetchAndCheck) return;
     isInsideRewardedFetchAndCheck = false;
     NoAdHidePanel();
-    DebugLog(
-        "ADSMANAGER:           THE TO ANSWER TO AD REQUEST IS NOT ANSWERED AFTER 7 SECONDS");
+    DebugLog("ADSMANAGER:           THE TO ANSWER TO AD REQUEST IS NOT ANSWERED AFTER 7 SECONDS");
 }
 
 void AdsInappManager::ShowRewardedAd() {

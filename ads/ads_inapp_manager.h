@@ -87,7 +87,7 @@ public:
         const char* step;       // the start-up step's name
         float afterSdkStarted;  // game seconds from the SDK's started event to the first try
         const char* switchKey;
-        bool AdSettings::* on;
+        bool AdSettings::*on;
         std::span<const char* const> texts;    // must be non-empty in the cache
         std::span<const char* const> numbers;  // must not be the not-fetched mark
         const char* retryLine;

@@ -17,17 +17,19 @@ namespace {
 
 using F = AdFormat;
 
-constexpr const char* kBannerTexts[] = {"show_banner_ad",    "applovin_banner_id",
-                                        "stopRequestingBannerAfterNofill",
-                                        "usingAdaptiveBanner", "show_black_image",
-                                        "banner_position"};
+constexpr const char* kBannerTexts[] = {
+    "show_banner_ad",      "applovin_banner_id", "stopRequestingBannerAfterNofill",
+    "usingAdaptiveBanner", "show_black_image",   "banner_position"};
 constexpr const char* kBannerNumbers[] = {"banner_retry_delay_attempt_times",
                                           "banner_ad_retry_delay"};
 constexpr const char* kMrecTexts[] = {"show_mrec_ad", "stopRequestingMrecAfterNofill",
                                       "applovin_mrec_id"};
-constexpr const char* kInterstitialTexts[] = {
-    "show_interstitial_ad", "applovin_interstitial_id", "stopRequestingInterstitialAfterNofill",
-    "sendInterstitialRequestAfterShowingAd", "requestInterstitialOnInitialize", "adLocations"};
+constexpr const char* kInterstitialTexts[] = {"show_interstitial_ad",
+                                              "applovin_interstitial_id",
+                                              "stopRequestingInterstitialAfterNofill",
+                                              "sendInterstitialRequestAfterShowingAd",
+                                              "requestInterstitialOnInitialize",
+                                              "adLocations"};
 constexpr const char* kInterstitialNumbers[] = {"interstitialRetryDelay"};
 constexpr const char* kRewardedTexts[] = {"show_rewarded_ad", "stopRequestingRewardedAfterNofill",
                                           "applovin_rewarded_id", "requestRewardedOnInitialize",
@@ -47,10 +49,23 @@ const std::array<Row, kAdFormats> kStarts{{
     {F::Interstitial, "interstitial", "InitializeApplovinInterstitialAds", 0.5f,
      "show_interstitial_ad", &S::show_interstitial_ad, kInterstitialTexts, kInterstitialNumbers,
      "INTERSTITIAL AD INITIALIZATION IS FAILED BECAUSE FIREBASE VALUES ARE NOT FETCHED YET"},
-    {F::AppOpen, "appopen", "AppOpenAdInitialize", 1.0f, "show_appopen_ad", &S::show_appopen_ad,
-     kAppOpenTexts, {},
+    {F::AppOpen,
+     "appopen",
+     "AppOpenAdInitialize",
+     1.0f,
+     "show_appopen_ad",
+     &S::show_appopen_ad,
+     kAppOpenTexts,
+     {},
      "APP OPEN AD INITIALIZATION IS FAILED BECAUSE FIREBASE VALUES ARE NOT FETCHED YET"},
-    {F::Mrec, "mrec", "InitializeMRecAds", 1.5f, "show_mrec_ad", &S::show_mrec_ad, kMrecTexts, {},
+    {F::Mrec,
+     "mrec",
+     "InitializeMRecAds",
+     1.5f,
+     "show_mrec_ad",
+     &S::show_mrec_ad,
+     kMrecTexts,
+     {},
      "MREC AD INITIALIZATION IS FAILED BECAUSE FIREBASE VALUES ARE NOT FETCHED YET"},
     {F::Rewarded, "rewarded", "InitializeApplovinRewardedAds", 2.0f, "show_rewarded_ad",
      &S::show_rewarded_ad, kRewardedTexts, kRewardedNumbers,
@@ -137,7 +152,8 @@ void AdsInappManager::Update() {
             "Changelogs_1 # ( Ad Limit ) If User Click Admob Ads Ten Times Then Ads Will Not Show "
             "Next 24 Hours");
         LogInfo("Changelogs_2 # ( Record Ad Impression )");
-        LogInfo("Changelogs_3 # ( Interstitial, Rewarded, AppOpen Ad Request Sends By Developers )");
+        LogInfo(
+            "Changelogs_3 # ( Interstitial, Rewarded, AppOpen Ad Request Sends By Developers )");
     }
     AnalyticsInitialize();
 }
@@ -490,10 +506,9 @@ void AdsInappManager::Subscribe(Format format) {
             ev.hidden.Add(*this, [self](const std::string&, const AdInfo&) {
                 if (self) self->OnInterstitialHiddenEvent();
             });
-            ev.displayFailed.Add(*this,
-                                 [self](const std::string&, const AdError&, const AdInfo&) {
-                                     if (self) self->OnInterstitialAdFailedToDisplayEvent();
-                                 });
+            ev.displayFailed.Add(*this, [self](const std::string&, const AdError&, const AdInfo&) {
+                if (self) self->OnInterstitialAdFailedToDisplayEvent();
+            });
             break;
         case F::AppOpen:
             ev.revenuePaid.Add(*this, [self](const std::string&, const AdInfo& i) {
@@ -511,10 +526,9 @@ void AdsInappManager::Subscribe(Format format) {
             ev.loadFailed.Add(*this, [self](const std::string&, const AdError& e) {
                 if (self) self->OnAdLoadfailedEvent(e);
             });
-            ev.displayFailed.Add(*this,
-                                 [self](const std::string&, const AdError&, const AdInfo&) {
-                                     if (self) self->OnAdDisplayfailedEvent();
-                                 });
+            ev.displayFailed.Add(*this, [self](const std::string&, const AdError&, const AdInfo&) {
+                if (self) self->OnAdDisplayfailedEvent();
+            });
             break;
         case F::Rewarded:
             ev.loaded.Add(*this, [self](const std::string&, const AdInfo&) {
@@ -536,10 +550,9 @@ void AdsInappManager::Subscribe(Format format) {
             ev.hidden.Add(*this, [self](const std::string&, const AdInfo&) {
                 if (self) self->OnRewardedAdHiddenEvent();
             });
-            ev.displayFailed.Add(*this,
-                                 [self](const std::string&, const AdError&, const AdInfo&) {
-                                     if (self) self->OnRewardedAdFailedToDisplayEvent();
-                                 });
+            ev.displayFailed.Add(*this, [self](const std::string&, const AdError&, const AdInfo&) {
+                if (self) self->OnRewardedAdFailedToDisplayEvent();
+            });
             break;
     }
 }

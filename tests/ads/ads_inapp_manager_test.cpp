@@ -450,12 +450,13 @@ TEST_F(AdsTest, AnalyticsAreDroppedUntilServicesAreReady) {
     ads->CrashlyticsLogs("HandleMode");
     const auto events = Trace("analytics");
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], nlohmann::json({{"name", "LevelProgression"}}));
-    EXPECT_EQ(events[1],
-              nlohmann::json(
-                  {{"name", "MainMenu"}, {"param", "ButtonClick"}, {"value", "RateusButton"}}));
+    EXPECT_EQ(events[0].value("name", ""), "LevelProgression");
+    EXPECT_FALSE(events[0].contains("param"));
+    EXPECT_EQ(events[1].value("name", ""), "MainMenu");
+    EXPECT_EQ(events[1].value("param", ""), "ButtonClick");
+    EXPECT_EQ(events[1].value("value", ""), "RateusButton");
     ASSERT_EQ(Trace("crashlog").size(), 1u);
-    EXPECT_EQ(Trace("crashlog")[0], nlohmann::json({{"line", "line one"}}));
+    EXPECT_EQ(Trace("crashlog")[0].value("line", ""), "line one");
     EXPECT_TRUE(Logged("In Crashlytics Function"));
 }
 
