@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
         po.width = w;
         po.height = h;
         po.fullscreen = fullscreen;
+        po.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
         return momsim::window::Play(po);
 #else
         std::cerr << "momsim: this build has no window (SDL2 was not found when it was built); "
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     if (!dataDir.empty()) options.dataDir = dataDir;
     if (useDefaultDir) options.dataDir = DefaultDataDir();
     options.quiet = quiet;
+    options.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
     momsim::ConfigureRunner(options);
 #ifdef MOMSIM_HAVE_WINDOW
     if (!shotsDir.empty()) {

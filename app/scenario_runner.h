@@ -40,6 +40,8 @@ struct RunnerOptions {
     std::function<void(Engine&, const std::string& name)> shot;
     // Frames one run may step in all (0: no limit); keeps a fuzzed script quick.
     long long frameLimit = 0;
+    // The remote-settings server's values at boot (the file shipped with the game); empty: none.
+    std::filesystem::path remoteServerFile;
 };
 
 // Runs scenario scripts headless and prints the trace as JSON lines.
@@ -95,7 +97,11 @@ private:
     void CmdDeviceModel(const Words& w);
     void CmdNetwork(const Words& w);
     void CmdClock(const Words& w);
-    void CmdServices(const Words& w);
+    void CmdAds(const Words& w);
+    void CmdAd(const Words& w);
+    void CmdRemote(const Words& w);
+    void CmdAnalytics(const Words& w);
+    void CmdScreen(const Words& w);
     void CmdMark(const Words& w);
     void CmdDump(const Words& w);
     void CmdShot(const Words& w);

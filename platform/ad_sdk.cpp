@@ -199,11 +199,11 @@ struct AdSdk::Impl {
         const bool pause =
             engine.app().platform == RuntimePlatform::Android && !engine.app().paused;
         screen = OnScreen{f, id, endsAt, pause, serial};
+        // On Android the advert is an activity of its own: the game goes to the background.
+        if (pause) engine.Pause();
         AdInfo info = Info(f, id);
         Post(f, "displayed", id, {}, [this, f, id, info] { on(f).displayed.Invoke(id, info); });
         PayImpression(f, id);
-        // On Android the advert is an activity of its own: the game goes to the background.
-        if (pause) engine.Pause();
         if (endsAt >= 0) {
             const bool watched = player == AdPlayer::Reward;
             engine.serviceQueue().AddTimer(endsAt, [this, serial, watched] {

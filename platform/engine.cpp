@@ -703,7 +703,8 @@ double Engine::AdvanceRealTime(double seconds) {
     while (seconds > 0) {
         const double now = time_.realtimeSinceStartup;
         const double next = serviceQueue_->NextDue();
-        const double step = next >= now && next - now < seconds ? next - now : seconds;
+        const double step =
+            next >= now && next - now < seconds ? std::max(next - now, 0.0) : seconds;
         pausedReal_ += step;
         time_.realtimeSinceStartup += step;
         seconds -= step;

@@ -252,6 +252,7 @@ int Play(const PlayOptions& o) {
     // The saved game first: a second game on the same data directory stops here, in one line.
     EngineOptions eo;
     eo.dataDir = o.dataDir;
+    eo.remoteServerFile = o.remoteServerFile;
     std::unique_ptr<Engine> owned;
     try {
         owned = std::make_unique<Engine>(eo);
