@@ -305,14 +305,20 @@ long long ScenarioRunner::MaxFrames() {
 
 void ScenarioRunner::RunFramesFor(double seconds) {
     Engine& e = engine();
-    if (e.app().paused) {
-        // A full-screen advert may end meanwhile and bring the game back; the rest runs frames.
-        seconds = e.AdvanceRealTime(seconds);
-        if (e.app().paused || seconds <= 0) return;
-    }
-    long frames = static_cast<long>(std::ceil(seconds / e.fixedStep() - 1e-9));
-    for (long i = 0; i < frames && !e.app().quitRequested; ++i)
+    const double step = e.fixedStep();
+    long frames = static_cast<long>(std::ceil(seconds / step - 1e-9));
+    while (frames > 0 && !e.app().quitRequested) {
+        if (e.app().paused) {
+            // A full-screen advert (shown before or during this wait) may end meanwhile and
+            // bring the game back; the rest runs frames.
+            const double rest = e.AdvanceRealTime(static_cast<double>(frames) * step);
+            if (e.app().paused || rest <= 0) return;
+            frames = static_cast<long>(std::ceil(rest / step - 1e-9));
+            continue;
+        }
         Frame();
+        --frames;
+    }
 }
 
 // --- paths
