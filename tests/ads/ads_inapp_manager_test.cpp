@@ -329,6 +329,32 @@ TEST_F(AdsTest, RewardTableHoldsEachKeyOfTheGameOnce) {
     EXPECT_EQ(AdsInappManager::RewardTable().size(), expected.size());
 }
 
+// Which registered handler ran, and with what: the dispatch must reach exactly one.
+std::vector<std::pair<std::string, int>>& Dispatched() {
+    static std::vector<std::pair<std::string, int>> seen;
+    return seen;
+}
+
+TEST_F(AdsTest, EveryKeyReachesItsOwnHandlerOnceWithTheRequestsValue) {
+    Dispatched().clear();
+    for (const auto& row : AdsInappManager::RewardTable())
+        ASSERT_TRUE(ads->SetRewardHandler(row.key, [](int v) {
+            Dispatched().emplace_back(AdsInappManager::instance->rewardKey(), v);
+            return true;
+        }));
+    int value = 0;
+    for (const auto& row : AdsInappManager::RewardTable()) {
+        Dispatched().clear();
+        ads->FetchAndCheckRewardedAd(row.key, ++value);
+        ads->GetReward();
+        ASSERT_EQ(Dispatched().size(), 1u) << row.key;
+        EXPECT_EQ(Dispatched()[0], std::make_pair(std::string(row.key), value));
+    }
+    EXPECT_EQ(CountAd("rewarded", "granted"), 16);
+    // A key the table does not know has nothing to register.
+    EXPECT_FALSE(ads->SetRewardHandler("Coins8k", [](int) { return true; }));
+}
+
 TEST_F(AdsTest, UnknownRewardKeyGrantsNothing) {
     const auto before = engine.prefs().values();
     for (const char* key : {"", "coins2k", "Coins2k ", "UnlockLevel_"}) {
