@@ -28,7 +28,7 @@ constexpr LayoutRow kRateUs[] = {
      .ink = 0x7b5cd6ff},
     {.path = "rateUs/Message", .anchor = A::Top, .y = -165, .w = 980, .h = 80, .font = 44,
      .ink = 0x2b2233ff},
-    {.path = "rateUs/Stars", .anchor = A::Center, .y = 20, .w = 900, .h = 160},
+    {.path = "rateUs/Stars", .anchor = A::Center, .y = -10, .w = 900, .h = 160},
     {.path = "rateUs/rateUsButton", .anchor = A::Bottom, .x = 230, .y = 60, .w = 400, .h = 124,
      .fill = 0x3fb67cff, .radius = 62, .font = 54, .ink = 0xffffffff, .caption = "Rate"},
     {.path = "rateUs/closeButton", .anchor = A::Bottom, .x = -230, .y = 60, .w = 400, .h = 124,
@@ -36,7 +36,14 @@ constexpr LayoutRow kRateUs[] = {
 };
 // clang-format on
 
-// Star i of the row, its highlight ring behind the glyph.
+// clang-format off
+constexpr LayoutRow kSpark[] = {
+    {.path = "Highlight", .anchor = A::TopRight, .x = 6, .y = 6, .w = 40, .h = 40,
+     .fill = 0xffb020ff, .radius = 20},
+};
+// clang-format on
+
+// Star i of the row, with a gold spark on its shoulder that invites the first tap.
 void LayOutStar(GameObject& star, int i) {
     auto& rt = star.AddComponent<RectTransform>();
     rt.anchorMin = rt.anchorMax = rt.pivot = {0.5f, 0.5f, 0};
@@ -45,12 +52,7 @@ void LayOutStar(GameObject& star, int i) {
     Text& glyph = AddText(star, "\u2605");
     glyph.fontSize = 96;
     glyph.color = Color::Hex(0xffffff);
-    ApplyLayout(star, std::span<const LayoutRow>({LayoutRow{.path = "Highlight",
-                                                            .anchor = A::Stretch,
-                                                            .w = 24,
-                                                            .h = 24,
-                                                            .fill = 0xffd24a66,
-                                                            .radius = 87}}));
+    ApplyLayout(star, kSpark);
 }
 
 }  // namespace
