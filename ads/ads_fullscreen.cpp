@@ -233,7 +233,7 @@ void AdsInappManager::LoadApplovinInterstitial() {
         isInterstitialAllowedToLoadAd = false;
         DebugLog("ADSMANAGER:           Requesting interstitial ad load.");
         EmitAd({{"format", "interstitial"}, {"action", "preload"}, {"result", "requested"}});
-        Sdk().LoadInterstitial(settings_.applovin_interstitial_id);
+        Sdk().LoadInterstitial(Unit(AdFormat::Interstitial));
         return;
     }
     DebugLog("ADSMANAGER:               Interstitial Ad Load Cancelled: Condition not met.");
@@ -258,7 +258,7 @@ void AdsInappManager::ShowInterstitial() {
 Sequence AdsInappManager::ShowInterstitialSoon() {
     co_await WaitRealSeconds(kShowDelay);
     BlockAppOpen();
-    Sdk().ShowInterstitial(settings_.applovin_interstitial_id);
+    Sdk().ShowInterstitial(Unit(AdFormat::Interstitial));
 }
 
 void AdsInappManager::OnInterstitialLoadedEvent() {
@@ -393,7 +393,7 @@ void AdsInappManager::LoadAppOpenAd() {
     SetActive(LoadingAdPanel, true);
     isAppOpenAdAllowedToLoad = false;
     showingAppOpenAd = true;
-    Sdk().LoadAppOpenAd(settings_.applovin_appopen_id);
+    Sdk().LoadAppOpenAd(Unit(AdFormat::AppOpen));
     const uint64_t request = ++appOpenRequest_;
     AfterRealSeconds(kAnswerLimit, [this, request] { StopShowingAppOpenAd(request); });
 }
@@ -411,7 +411,7 @@ Sequence AdsInappManager::ShowAppOpenSoon() {
     // The return from this advert must not bring another one straight away.
     BlockAppOpen();
     ++appOpenRequest_;
-    Sdk().ShowAppOpenAd(settings_.applovin_appopen_id);
+    Sdk().ShowAppOpenAd(Unit(AdFormat::AppOpen));
 }
 
 void AdsInappManager::StopShowingAppOpenAd(uint64_t request) {
@@ -518,7 +518,7 @@ void AdsInappManager::LoadApplovinRewardedAd() {
     isRewardedAllowedToLoad = false;
     isRewardedAdLoaded = false;
     DebugLog("ADSMANAGER:            LOADING REWARD AD");
-    Sdk().LoadRewardedAd(settings_.applovin_rewarded_id);
+    Sdk().LoadRewardedAd(Unit(AdFormat::Rewarded));
 }
 
 void AdsInappManager::StopShowingRewardedAd(uint64_t request) {
@@ -539,7 +539,7 @@ Sequence AdsInappManager::ShowRewardedSoon() {
     co_await WaitRealSeconds(kShowDelay);
     BlockAppOpen();
     rewardDue_ = true;
-    Sdk().ShowRewardedAd(settings_.applovin_rewarded_id);
+    Sdk().ShowRewardedAd(Unit(AdFormat::Rewarded));
 }
 
 void AdsInappManager::NoAdHidePanel() {

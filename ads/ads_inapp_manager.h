@@ -260,7 +260,10 @@ private:
     void DebugLog(const std::string& text) const;
     std::optional<std::time_t> LastLimitTime() const;
 
+    const std::string& Unit(Format f) const { return units_[static_cast<size_t>(Index(f))]; }
+
     AdSettings settings_;
+    std::array<std::string, kAdFormats> units_;  // the ad-unit id each format was created with
     std::array<StartState, kAdFormats> starts_{};
     bool started_ = false;  // the first update has begun the chain
 

@@ -265,6 +265,8 @@ bool AdsInappManager::CreateFormat(Format format) {
         starts_[Index(format)].multiplier = kSwitchedOff;
         return false;
     }
+    // The unit stays the format's for the run, whatever later settings say.
+    units_[static_cast<size_t>(Index(format))] = *id;
     switch (format) {
         case F::Banner:
             CreateBanner();
@@ -321,7 +323,7 @@ void AdsInappManager::SizeBannerStrip() {
 }
 
 void AdsInappManager::CreateBanner() {
-    const std::string& id = settings_.applovin_banner_id;
+    const std::string& id = Unit(F::Banner);
     Sdk().CreateBanner(id, currentBannerPosition_);
     if (settings_.usingAdaptiveBanner) Sdk().SetBannerExtraParameter(id, "adaptive_banner", "true");
     SizeBannerStrip();
@@ -336,14 +338,14 @@ void AdsInappManager::LoadApplovinBannerAd() {
     if (!isBannerAllowedToLoadAd || !isBannerInitialized) return;
     isBannerAllowedToLoadAd = false;
     DebugLog("ADSMANAGER:      loading Aplovin banner ad");
-    Sdk().LoadBanner(settings_.applovin_banner_id);
+    Sdk().LoadBanner(Unit(AdFormat::Banner));
 }
 
 void AdsInappManager::OnBannerAdLoadedEvent() {
     isBannerAllowedToLoadAd = false;
     isBannerLoaded = true;
     if (settings_.show_black_image) SetActive(BannerBackImage, true);
-    Sdk().ShowBanner(settings_.applovin_banner_id);
+    Sdk().ShowBanner(Unit(AdFormat::Banner));
     if (!isBannerShowing) HideBanner();
     DebugLog("ADSMANAGER:    BANNER AD LOADED");
 }
@@ -380,7 +382,7 @@ void AdsInappManager::OnBannerAdRevenuePaidEvent(const AdInfo& info) {
 void AdsInappManager::ShowBanner() {
     DebugLog("ADSMANAGER:               show banner ad");
     if (isBannerLoaded) {
-        Sdk().ShowBanner(settings_.applovin_banner_id);
+        Sdk().ShowBanner(Unit(AdFormat::Banner));
         if (settings_.show_black_image) SetActive(BannerBackImage, true);
     }
     isBannerShowing = true;
@@ -390,7 +392,7 @@ void AdsInappManager::ShowBanner() {
 void AdsInappManager::HideBanner() {
     isBannerShowing = false;
     SetActive(BannerBackImage, false);
-    if (isBannerInitialized) Sdk().HideBanner(settings_.applovin_banner_id);
+    if (isBannerInitialized) Sdk().HideBanner(Unit(AdFormat::Banner));
     DebugLog("ADSMANAGER:           BANNER AD HIDE IS CALLED");
     EmitWish("banner", "hide");
 }
@@ -399,7 +401,7 @@ void AdsInappManager::HideBanner() {
 
 void AdsInappManager::CreateMrec() {
     isMrecInitialize = true;
-    Sdk().CreateMRec(settings_.applovin_mrec_id, AdViewPosition::BottomLeft);
+    Sdk().CreateMRec(Unit(AdFormat::Mrec), AdViewPosition::BottomLeft);
     Subscribe(F::Mrec);
     DebugLog("ADSMANAGER:             MREC AD INITIALIZED");
 }
@@ -408,13 +410,13 @@ void AdsInappManager::LoadMRECAd() {
     if (!isMrecAllowedToLoadAd || !isMrecInitialize) return;
     isMrecAllowedToLoadAd = false;
     DebugLog("ADSMANAGER:    MREC AD LOAD REQUEST");
-    Sdk().LoadMRec(settings_.applovin_mrec_id);
+    Sdk().LoadMRec(Unit(AdFormat::Mrec));
 }
 
 void AdsInappManager::OnMRecAdLoadedEvent() {
     isMrecAllowedToLoadAd = false;
     isMrecLoaded = true;
-    Sdk().ShowMRec(settings_.applovin_mrec_id);
+    Sdk().ShowMRec(Unit(AdFormat::Mrec));
     if (!isMrecShowing) HideMREC();
 }
 
@@ -439,7 +441,7 @@ void AdsInappManager::ShowMREC() {
     EmitWish("mrec", "show");
     if (isMrecLoaded) {
         DebugLog("ADSMANAGER:      MREC AD SHOW CALLED");
-        Sdk().ShowMRec(settings_.applovin_mrec_id);
+        Sdk().ShowMRec(Unit(AdFormat::Mrec));
     } else {
         DebugLog("ADSMANAGER:      MREC AD LOAD REQUEST SENT");
         LoadMRECAd();
@@ -451,7 +453,7 @@ void AdsInappManager::HideMREC() {
     EmitWish("mrec", "hide");
     if (isMrecInitialize) {
         DebugLog("ADSMANAGER:      MREC AD HIDE CALLED");
-        Sdk().HideMRec(settings_.applovin_mrec_id);
+        Sdk().HideMRec(Unit(AdFormat::Mrec));
     }
 }
 

@@ -296,6 +296,32 @@ TEST_F(AdsNetworkTest, UnusableRemoteNumbersCannotMakeTheBannerRetryWithoutEnd) 
     EXPECT_LE(Sdk(F::Banner, "load"), 22);
 }
 
+TEST_F(AdsNetworkTest, ALiveUpdateChangesLaterDecisionsButNotTheUnitsAlreadyInUse) {
+    StartUp();
+    engine.remoteSettings().SetServerValue("applovin_banner_id", "unit-banner-2");
+    engine.remoteSettings().SetServerValue("adLocations", "0");
+    engine.remoteSettings().PushUpdate();
+    RunReal(0.5);
+    EXPECT_EQ(ads->settings().applovin_banner_id, "unit-banner-2");
+    ads->HideBanner();
+    ads->ShowBanner();
+    std::vector<std::string> units;
+    for (const auto& e : engine.trace())
+        if (e.kind == "ad" && e.fields.value("by", "") == "sdk" &&
+            e.fields.value("format", "") == "banner" && e.fields.contains("adUnitId"))
+            units.push_back(e.fields.value("adUnitId", ""));
+    ASSERT_FALSE(units.empty());
+    for (const std::string& unit : units)
+        EXPECT_EQ(unit, "unit-banner");
+    // The placement list is the new one at once: location 1 is off, 2 lies beyond it.
+    int runs = 0;
+    ads->LoadAndShowInterstitial(
+        false, 1, 4, [&] { ++runs; }, 0.1f);
+    ads->LoadAndShowInterstitial(
+        false, 2, 4, [&] { ++runs; }, 0.1f);
+    EXPECT_EQ(runs, 2);
+}
+
 // ---- interstitials
 
 TEST_F(AdsNetworkTest, AnInterstitialWithinItsWindowIsShownOnceWithItsContinuation) {
