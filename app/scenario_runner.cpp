@@ -190,12 +190,20 @@ void ScenarioRunner::Boot() {
     std::time_t t{};
     ParseClock(kDefaultClock, t);
     engine_->SetWallClock(t);
+    if (restoreWorld_) restoreWorld_(*engine_);
     if (options_.registerScenes) options_.registerScenes(*engine_);
     mark_ = 0;
 }
 
 void ScenarioRunner::Shutdown(bool orderly) {
     if (!engine_) return;
+    restoreWorld_ = [network = engine_->ads().network(),
+                     server = engine_->remoteSettings().server(),
+                     deps = engine_->analytics().dependenciesAvailable()](Engine& e) {
+        e.ads().SetNetwork(network);
+        e.remoteSettings().SetServer(server);
+        e.analytics().SetDependenciesAvailable(deps);
+    };
     if (orderly) engine_->prefs().Flush();
     engine_.reset();
 }
@@ -224,6 +232,7 @@ int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
     file_ = name;
     line_ = 0;
     framesRun_ = 0;
+    restoreWorld_ = {};
     failedSaves_.clear();
     expectedSaves_.clear();
     if (!options_.dataDir.empty()) {

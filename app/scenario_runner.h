@@ -121,6 +121,9 @@ private:
     std::filesystem::path dataDir_;
     bool ownDataDir_ = false;
     std::unique_ptr<Engine> engine_;
+    // The simulated world outside the game (advert network, remote server, analytics platform)
+    // as a script set it, kept across `app kill` and `app restart`.
+    std::function<void(Engine&)> restoreWorld_;
     std::string startScene_;
     size_t mark_ = 0;
     std::vector<std::string> releaseAfterFrame_;

@@ -37,11 +37,6 @@ const char* AdViewPositionName(AdViewPosition position) {
 namespace {
 
 struct FormatState {
-    // What the network does with this format's requests.
-    bool fill = true;
-    int errorCode = kAdErrorNoFill;
-    std::optional<double> latency = 1.0;
-    // The SDK's own state.
     bool created = false;  // banner and MREC
     std::string adUnitId;
     bool loading = false;
@@ -57,16 +52,9 @@ struct AdSdk::Impl {
     Engine& engine;
     std::array<AdFormatEvents, kAdFormats> events;
     std::array<FormatState, kAdFormats> formats;
-    AdSdkStart startMode = AdSdkStart::Ok;
-    double startLatency = 0;
+    AdSdk::Network net;  // what the network does with requests
     bool startAsked = false;
     bool started = false;
-    AdPlayer player = AdPlayer::Reward;
-    std::string network = "AppLovin";
-    double revenue = 0.01;
-    bool rewardFirst = true;
-    bool duplicateReward = false;
-    double showSeconds = 5;
 
     struct OnScreen {
         AdFormat format;
@@ -79,11 +67,12 @@ struct AdSdk::Impl {
     uint64_t showSerial = 0;
 
     FormatState& state(AdFormat f) { return formats[static_cast<size_t>(f)]; }
+    AdSdk::Network::Format& setting(AdFormat f) { return net.formats[static_cast<size_t>(f)]; }
     AdFormatEvents& on(AdFormat f) { return events[static_cast<size_t>(f)]; }
     double now() const { return engine.time().realtimeSinceStartup; }
 
     AdInfo Info(AdFormat f, const std::string& id) const {
-        return {id, AdFormatLabel(f), network, revenue};
+        return {id, AdFormatLabel(f), net.networkName, net.revenue};
     }
 
     // A call the game made, traced at once.
@@ -148,11 +137,12 @@ struct AdSdk::Impl {
         Record(f, "load", id);
         s.loading = true;
         s.adUnitId = id;
-        if (!s.latency) return;  // never answers
+        const AdSdk::Network::Format& network = setting(f);
+        if (!network.latency) return;  // never answers
         // The outcome is the network's as it stood when asked.
-        const bool fill = s.fill;
-        const int code = s.errorCode;
-        engine.serviceQueue().AddTimer(now() + *s.latency, [this, f, id, fill, code] {
+        const bool fill = network.fill;
+        const int code = network.errorCode;
+        engine.serviceQueue().AddTimer(now() + *network.latency, [this, f, id, fill, code] {
             FormatState& st = state(f);
             st.loading = false;
             if (!fill) {
@@ -188,14 +178,15 @@ struct AdSdk::Impl {
             return;
         }
         s.loaded = false;  // an advert is shown once
+        const AdPlayer player = net.player;
         if (player == AdPlayer::Fail) {
             PostError(f, id, kAdErrorDisplayFailed, "The advert failed to display", true);
             return;
         }
         const uint64_t serial = ++showSerial;
         double endsAt = -1;
-        if (player == AdPlayer::Reward) endsAt = now() + showSeconds;
-        if (player == AdPlayer::Close) endsAt = now() + showSeconds / 2;
+        if (player == AdPlayer::Reward) endsAt = now() + net.showSeconds;
+        if (player == AdPlayer::Close) endsAt = now() + net.showSeconds / 2;
         const bool pause =
             engine.app().platform == RuntimePlatform::Android && !engine.app().paused;
         screen = OnScreen{f, id, endsAt, pause, serial};
@@ -225,15 +216,15 @@ struct AdSdk::Impl {
         };
         auto reward = [&] {
             AdReward r{"reward", 1};
-            const int times = duplicateReward ? 2 : 1;
+            const int times = net.duplicateReward ? 2 : 1;
             for (int i = 0; i < times; ++i)
                 Post(f, "reward", id, {},
                      [this, f, id, r, info] { on(f).rewardReceived.Invoke(id, r, info); });
         };
         const bool rewards = watched && f == AdFormat::Rewarded;
-        if (rewards && rewardFirst) reward();
+        if (rewards && net.rewardBeforeClose) reward();
         hidden();
-        if (rewards && !rewardFirst) reward();
+        if (rewards && !net.rewardBeforeClose) reward();
     }
 };
 
@@ -250,8 +241,8 @@ void AdSdk::InitializeSdk() {
     }
     m.engine.Emit("ad", fields);
     m.startAsked = true;
-    if (m.startMode == AdSdkStart::Never) return;
-    const double latency = m.startMode == AdSdkStart::Latency ? m.startLatency : 0;
+    if (m.net.start == AdSdkStart::Never) return;
+    const double latency = m.net.start == AdSdkStart::Latency ? m.net.startLatency : 0;
     m.engine.serviceQueue().AddTimer(m.now() + latency, [this] {
         impl_->started = true;
         impl_->engine.serviceQueue().Deliver([this] {
@@ -377,48 +368,52 @@ AdFormatEvents& AdSdk::events(AdFormat format) {
 }
 
 void AdSdk::SetFill(AdFormat format, bool fill) {
-    FormatState& s = impl_->state(format);
-    s.fill = fill;
-    s.errorCode = kAdErrorNoFill;
+    impl_->setting(format) = {fill, kAdErrorNoFill, impl_->setting(format).latency};
 }
 
 void AdSdk::SetError(AdFormat format, int code) {
-    FormatState& s = impl_->state(format);
-    s.fill = false;
-    s.errorCode = code;
+    impl_->setting(format) = {false, code, impl_->setting(format).latency};
 }
 
 void AdSdk::SetLatency(AdFormat format, std::optional<double> seconds) {
-    impl_->state(format).latency = seconds;
+    impl_->setting(format).latency = seconds;
 }
 
 void AdSdk::SetPlayer(AdPlayer player) {
-    impl_->player = player;
+    impl_->net.player = player;
 }
 
 void AdSdk::SetNetworkName(const std::string& name) {
-    impl_->network = name;
+    impl_->net.networkName = name;
 }
 
 void AdSdk::SetRevenue(double value) {
-    impl_->revenue = value;
+    impl_->net.revenue = value;
 }
 
 void AdSdk::SetSdkStart(AdSdkStart mode, double latencySeconds) {
-    impl_->startMode = mode;
-    impl_->startLatency = latencySeconds;
+    impl_->net.start = mode;
+    impl_->net.startLatency = latencySeconds;
 }
 
 void AdSdk::SetRewardBeforeClose(bool before) {
-    impl_->rewardFirst = before;
+    impl_->net.rewardBeforeClose = before;
 }
 
 void AdSdk::SetDuplicateReward(bool on) {
-    impl_->duplicateReward = on;
+    impl_->net.duplicateReward = on;
 }
 
 void AdSdk::SetShowSeconds(double seconds) {
-    impl_->showSeconds = seconds;
+    impl_->net.showSeconds = seconds;
+}
+
+const AdSdk::Network& AdSdk::network() const {
+    return impl_->net;
+}
+
+void AdSdk::SetNetwork(const Network& network) {
+    impl_->net = network;
 }
 
 bool AdSdk::PlayerClose() {

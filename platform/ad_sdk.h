@@ -155,6 +155,26 @@ public:
     // Seconds a full-screen advert runs when watched to the end (half that when closed early).
     void SetShowSeconds(double seconds);
 
+    // Everything the Set calls above hold: the network's side, which outlives a run of the game.
+    struct Network {
+        struct Format {
+            bool fill = true;
+            int errorCode = kAdErrorNoFill;
+            std::optional<double> latency = 1.0;
+        };
+        std::array<Format, kAdFormats> formats{};
+        AdSdkStart start = AdSdkStart::Ok;
+        double startLatency = 0;
+        AdPlayer player = AdPlayer::Reward;
+        std::string networkName = "AppLovin";
+        double revenue = 0.01;
+        bool rewardBeforeClose = true;
+        bool duplicateReward = false;
+        double showSeconds = 5;
+    };
+    const Network& network() const;
+    void SetNetwork(const Network& network);
+
     // The player closes the full-screen advert on screen (no reward). False if none is.
     bool PlayerClose();
     // The advert on screen has run to its end (the reward, then or after the close). False if

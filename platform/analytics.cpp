@@ -78,18 +78,15 @@ void Analytics::LogEvent(const std::string& name, const std::string& parameter, 
 void Analytics::LogEvent(const std::string& name,
                          const std::vector<AnalyticsParameter>& parameters) {
     nlohmann::json fields = {{"name", name}};
-    nlohmann::ordered_json params = nlohmann::ordered_json::array();
-    for (const auto& p : parameters) {
-        nlohmann::ordered_json entry;
-        entry["name"] = p.name;
-        entry["value"] = ParamValue(p);
-        params.push_back(entry);
-    }
+    // An array keeps the order given; each entry's keys sort as written.
+    nlohmann::json params = nlohmann::json::array();
+    for (const auto& p : parameters)
+        params.push_back({{"name", p.name}, {"value", ParamValue(p)}});
     if (parameters.size() == 1) {
         fields["param"] = parameters[0].name;
         fields["value"] = ParamValue(parameters[0]);
     }
-    if (!parameters.empty()) fields["params"] = nlohmann::json::parse(params.dump());
+    if (!parameters.empty()) fields["params"] = params;
     engine_.Emit("analytics", fields);
     nlohmann::ordered_json line;
     line["name"] = name;

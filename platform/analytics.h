@@ -41,6 +41,7 @@ public:
 
     // The simulated platform: what the dependency check answers (`analytics deps ok|fail`).
     void SetDependenciesAvailable(bool ok);
+    bool dependenciesAvailable() const { return depsOk_; }
 
 private:
     Engine& engine_;

@@ -151,6 +151,7 @@ public:
     const std::filesystem::path& dataDir() const { return options_.dataDir; }
     // The simulated platform services (platform/service_event.h tells how they answer).
     AdSdk& ads() { return *ads_; }
+    const AdSdk& ads() const { return *ads_; }
     RemoteSettings& remoteSettings() { return *remote_; }
     Analytics& analytics() { return *analytics_; }
     CrashLog& crashLog() { return *crashLog_; }

@@ -306,6 +306,16 @@ void RemoteSettings::SetFetchLatency(double seconds) {
     impl_->latency = seconds;
 }
 
+RemoteSettings::Server RemoteSettings::server() const {
+    return {impl_->server, impl_->fetchOk, impl_->latency};
+}
+
+void RemoteSettings::SetServer(const Server& server) {
+    impl_->server = server.values;
+    impl_->fetchOk = server.fetchSucceeds;
+    impl_->latency = server.latency;
+}
+
 void RemoteSettings::PushUpdate() {
     Impl& m = *impl_;
     if (configUpdated.empty()) {

@@ -92,6 +92,14 @@ public:
     const std::map<std::string, std::string>& serverValues() const;
     void SetFetchSucceeds(bool ok);
     void SetFetchLatency(double seconds);
+    // The server as a whole, which outlives a run of the game.
+    struct Server {
+        std::map<std::string, std::string> values;
+        bool fetchSucceeds = true;
+        double latency = 1;
+    };
+    Server server() const;
+    void SetServer(const Server& server);
     // A live update carrying the server's current values (or, with an error, nothing).
     void PushUpdate();
     void PushUpdateError(const std::string& error = "the update stream broke");
