@@ -574,6 +574,21 @@ TEST_F(AdsTest, WhileTheBarIsUpALinkReopensTheLastAddress) {
     EXPECT_EQ(engine.app().openedUrls[0], engine.app().openedUrls[1]);
 }
 
+TEST_F(AdsTest, DeviceListMatchesTheDeviceWhateverItsSpaces) {
+    ASSERT_EQ(ads->deviceModel(), engine.app().deviceModel);
+    struct Case {
+        const char* list;
+        bool access;
+    };
+    const std::string model = engine.app().deviceModel;  // "momsim headless"
+    for (Case c : {Case{"Pixel 7, momsim headless", false}, Case{" momsimheadless ", false},
+                   Case{"Pixel 7", true}, Case{"", true}, Case{"momsim", true},
+                   Case{",,momsim  headless,", false}}) {
+        Cache("device_model", c.list);
+        EXPECT_EQ(ads->GiveAccess(), c.access) << '"' << c.list << '"';
+    }
+}
+
 TEST_F(AdsTest, NetworkCheckFollowsReachability) {
     struct Case {
         NetworkReachability reach;

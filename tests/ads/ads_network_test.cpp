@@ -322,6 +322,70 @@ TEST_F(AdsNetworkTest, ALiveUpdateChangesLaterDecisionsButNotTheUnitsAlreadyInUs
     EXPECT_EQ(runs, 2);
 }
 
+TEST_F(AdsNetworkTest, TheBannerSitsWhereTheSettingsSayAndItsStripFollows) {
+    struct Case {
+        const char* text;
+        AdViewPosition position;
+        float edge;  // the strip's anchor and pivot height
+    };
+    const Case cases[] = {
+        {"top_left", AdViewPosition::TopLeft, 1},
+        {"top_center", AdViewPosition::TopCenter, 1},
+        {"top_right", AdViewPosition::TopRight, 1},
+        {"bottom_left", AdViewPosition::BottomLeft, 0},
+        {"bottom_center", AdViewPosition::BottomCenter, 0},
+        {"bottom_right", AdViewPosition::BottomRight, 0},
+        {"middle", AdViewPosition::BottomRight, 0},  // unknown: the last one stands
+        {"", AdViewPosition::BottomRight, 0},
+    };
+    Build();
+    auto* strip = ads->BannerBackImage->GetComponent<RectTransform>();
+    for (const Case& c : cases) {
+        engine.prefs().WriteString("banner_position", c.text);
+        ads->UpdatedFirebaseKeys();
+        EXPECT_EQ(ads->currentBannerPosition(), c.position) << c.text;
+        EXPECT_EQ(strip->anchorMin.y, c.edge) << c.text;
+        EXPECT_EQ(strip->anchorMax.y, c.edge) << c.text;
+        EXPECT_EQ(strip->pivot.y, c.edge) << c.text;
+        EXPECT_EQ(strip->anchorMin.x, 0);
+        EXPECT_EQ(strip->anchorMax.x, 1);
+    }
+}
+
+struct StripCase {
+    int width, height;
+    float dpi;
+    float stripHeight;  // 0: left as it was
+};
+
+class AdsStripTest : public AdsNetworkTest, public ::testing::WithParamInterface<StripCase> {};
+
+TEST_P(AdsStripTest, TheStripIsSizedFromTheAdaptiveHeightOnlyWithAScreen) {
+    const StripCase& c = GetParam();
+    engine.app().screenWidth = c.width;
+    engine.app().screenHeight = c.height;
+    engine.app().dpi = c.dpi;
+    Build();
+    auto* strip = ads->BannerBackImage->GetComponent<RectTransform>();
+    const Vector3 before = strip->sizeDelta;
+    RunReal(3);
+    ASSERT_TRUE(ads->formatCreated(F::Banner));
+    if (c.stripHeight == 0) {
+        EXPECT_EQ(strip->sizeDelta.x, before.x);
+        EXPECT_EQ(strip->sizeDelta.y, before.y);
+        return;
+    }
+    EXPECT_FLOAT_EQ(strip->sizeDelta.x, static_cast<float>(c.width));
+    EXPECT_FLOAT_EQ(strip->sizeDelta.y, c.stripHeight);
+}
+
+// 1920 px at density 2 are 960 units: a 90-unit banner, 180 px of 1080 on the 1080-high canvas,
+// plus 20. At density 1 on 720 px the same 90 units are 135 canvas units.
+INSTANTIATE_TEST_SUITE_P(Ads, AdsStripTest,
+                         ::testing::Values(StripCase{1920, 1080, 320, 200},
+                                           StripCase{1280, 720, 160, 155},
+                                           StripCase{1920, 0, 320, 0}));
+
 // ---- interstitials
 
 TEST_F(AdsNetworkTest, AnInterstitialWithinItsWindowIsShownOnceWithItsContinuation) {
