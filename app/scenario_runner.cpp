@@ -612,10 +612,19 @@ void ScenarioRunner::CmdWaitUntil(const Words& w) {
     };
     if (w[1] != "scene" && w[1] != "active") Error("wait-until takes scene or active");
     long frames = static_cast<long>(std::ceil(s / e.fixedStep() - 1e-9));
-    for (long i = 0; i < frames && !holds(); ++i) {
-        if (e.app().paused)
-            Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
+    for (long i = 0; i < frames && !holds();) {
+        if (e.app().paused) {
+            // Only a full-screen advert gives the game back by itself: its time runs on the
+            // real clock, and the wait goes on in frames once it is over.
+            if (!e.ads().showing())
+                Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
+            const double rest = e.AdvanceRealTime(static_cast<double>(frames - i) * e.fixedStep());
+            if (e.app().paused || rest <= 0) break;
+            i = frames - static_cast<long>(std::ceil(rest / e.fixedStep() - 1e-9));
+            continue;
+        }
         Frame();
+        ++i;
     }
     if (!holds())
         Fail(w[1] + " " + Quote(w[2]) + " within " + w[3] + " s",

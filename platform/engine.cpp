@@ -699,6 +699,7 @@ void Engine::Resume() {
 double Engine::AdvanceRealTime(double seconds) {
     // In steps from one service timer to the next, so an advert that ends meanwhile resumes the
     // game at its own moment and the rest of the time is handed back.
+    const bool wasPaused = app_.paused;
     serviceQueue_->Advance(time_.realtimeSinceStartup);
     while (seconds > 0) {
         const double now = time_.realtimeSinceStartup;
@@ -709,7 +710,7 @@ double Engine::AdvanceRealTime(double seconds) {
         time_.realtimeSinceStartup += step;
         seconds -= step;
         serviceQueue_->Advance(time_.realtimeSinceStartup);
-        if (!app_.paused) return seconds;
+        if (wasPaused && !app_.paused) return seconds;
     }
     return 0;
 }

@@ -60,6 +60,15 @@ void Game(ScenarioRunner& r, const std::vector<std::string>& a) {
         ads.InitializeSdk();
     } else if (what == "show-later") {
         e.CreateObject("ShowLater").AddComponent<ShowLater>();
+    } else if (what == "reward-panel") {
+        // An object the reward brings up, for wait-until to wait for.
+        GameObject& panel = e.CreateObject("Rewarded");
+        panel.SetActive(false);
+        Ref<GameObject> shown(&panel);
+        ads.events(AdFormat::Rewarded)
+            .rewardReceived.Add([shown](const std::string&, const AdReward&, const AdInfo&) {
+                if (shown) shown->SetActive(true);
+            });
     } else if (what == "log") {
         std::vector<AnalyticsParameter> params;
         for (size_t i = 2; i + 1 < a.size(); i += 2) {
@@ -202,6 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "start\nads duration 4\ngame load rewarded r\nwait 2\nmark\n"
                    "game show-later\nwait 6\nexpect ad rewarded show\nexpect ad rewarded hidden\n",
                    0, ""},
+        ScriptCase{"wait_until_through_advert",
+                   "start\nads duration 4\ngame load rewarded r\nwait 2\n"
+                   "game show-later\ngame reward-panel\nwait-until active #Rewarded 8\n",
+                   0, ""},
+        ScriptCase{"wait_until_advert_outlasts_it",
+                   "start\nads duration 9\ngame load rewarded r\nwait 2\n"
+                   "game show-later\ngame reward-panel\nwait-until active #Rewarded 8\n",
+                   1, "t.scn:7: expected active \"#Rewarded\" within 8 s, got not active"},
+        ScriptCase{"wait_until_paused_by_script", "start\napp pause\nwait-until scene Other 1\n", 1,
+                   "t.scn:3: expected scene Other within 1 s, got the game is paused"},
         ScriptCase{"nothing_heard_while_paused",
                    "start\ngame load rewarded r\nwait 2\nmark\ngame show rewarded r\nwait 3\n"
                    "expect ad rewarded displayed\n",
