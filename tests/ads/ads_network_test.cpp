@@ -1,4 +1,5 @@
 // The ad manager against the simulated advert network, remote settings and analytics.
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -412,6 +413,40 @@ TEST_F(AdsNetworkTest, AnInterstitialWithinItsWindowIsShownOnceWithItsContinuati
         EXPECT_FALSE(ads->interstitialBusy());
         EXPECT_FALSE(ads->LoadingAdPanel->activeSelf());
         RunReal(12);  // reloaded after its retry delay
+    }
+}
+
+// Without an advert the continuation comes at the end of the loading window: the wait plus the
+// loading time, kept between 4 (for none) and 6 seconds.
+TEST_F(AdsNetworkTest, TheLoadingWindowIsBounded) {
+    engine.ads().SetFill(F::Interstitial, false);
+    StartUp();
+    struct Case {
+        float loading;
+        bool custom;
+        double end;
+    };
+    for (Case c : {Case{10, false, 6.1}, Case{0, false, 4.1}, Case{-1, false, 4.1},
+                   Case{std::nanf(""), false, 4.1}, Case{6, true, 6.1}, Case{4, false, 4.1}}) {
+        int runs = 0;
+        double at = -1;
+        bool cover = false;
+        const double asked = Real();
+        ads->LoadAndShowInterstitial(
+            c.custom, 1, c.loading,
+            [&] {
+                ++runs;
+                at = Real();
+            },
+            0.1f);
+        RunReal(1);
+        cover = ads->LoadingAdPanel->activeSelf();
+        RunReal(7);
+        EXPECT_EQ(runs, 1) << c.loading;
+        EXPECT_NEAR(at - asked, c.end, engine.fixedStep() + 1e-6) << c.loading;
+        // A custom loading screen is the caller's: the cover comes only with an advert.
+        EXPECT_EQ(cover, !c.custom) << c.loading;
+        EXPECT_FALSE(ads->LoadingAdPanel->activeSelf());
     }
 }
 
