@@ -67,7 +67,8 @@ void BuildRateUsDialog(GameObject& rateuscontainer) {
         if (MainMenu::instance) MainMenu::instance->CloseRateus();
     };
 
-    GameObject& dialog = Child(rateuscontainer, "rateUs", false);
+    // Shown with its panel; it is left reset after every close, so each opening starts afresh.
+    GameObject& dialog = Child(rateuscontainer, "rateUs");
     rating.rateUs = &dialog;
     AddText(Child(dialog, "Title"), "Enjoying the game?");
     AddText(Child(dialog, "Message"), "Tap a star to tell us how you like it.");
