@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
 
     if (monkey->parsed()) {
         momsim::RunnerOptions options;
+        options.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
         momsim::ConfigureRunner(options);
         monkeyOptions.dataDir = monkeyDataDir;
         monkeyOptions.outDir = monkeyOut;

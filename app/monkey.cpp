@@ -66,20 +66,6 @@ std::string UniquePath(const GameObject& g, const std::vector<GameObject*>& root
     return Word(path);
 }
 
-// Buttons the monkey leaves alone, each with the reason; a found fault is mended, not listed.
-struct LeftAlone {
-    const char* handler;
-    const char* reason;
-};
-constexpr LeftAlone kLeftAlone[] = {
-    {"OpenRateUsPanel", "the rate-us dialog is not built yet: its panel opens empty"},
-};
-
-bool Left(const Button& b) {
-    return std::any_of(std::begin(kLeftAlone), std::end(kLeftAlone),
-                       [&](const LeftAlone& l) { return b.handler == l.handler; });
-}
-
 // What the screen offers this step, gathered only when a choice needs it.
 struct Scan {
     std::vector<GameObject*> roots;
@@ -93,7 +79,6 @@ struct Scan {
             if (g->destroying()) continue;
             for (const auto& c : g->components()) {
                 if (auto* b = dynamic_cast<Button*>(c.get())) {
-                    if (Left(*b)) continue;
                     buttons.push_back(b);
                     if (b->CanClick()) clickable.push_back(b);
                 } else if (auto* s = dynamic_cast<Slider*>(c.get())) {
