@@ -463,9 +463,10 @@ std::vector<std::string> Shrink(const RunnerOptions& options, std::vector<std::s
                                 const std::string& kind, int runs) {
     const auto& preamble = Monkey::Preamble();
     const size_t keep = std::min(preamble.size(), lines.size());
+    const std::vector<std::string> head(lines.begin(), lines.begin() + static_cast<long>(keep));
     std::vector<std::string> body(lines.begin() + static_cast<long>(keep), lines.end());
     auto with = [&](const std::vector<std::string>& b) {
-        std::vector<std::string> all(preamble.begin(), preamble.end());
+        std::vector<std::string> all = head;
         all.insert(all.end(), b.begin(), b.end());
         return all;
     };
@@ -500,6 +501,18 @@ std::vector<std::string> Shrink(const RunnerOptions& options, std::vector<std::s
             pieces = std::min(pieces * 2, body.size());
         }
     }
+    // Runs of frames read better as one line, when the failure does not mind.
+    std::vector<std::string> merged;
+    for (const std::string& line : body) {
+        long long a = 0, b = 0;
+        if (!merged.empty() && std::sscanf(merged.back().c_str(), "frames %lld", &a) == 1 &&
+            std::sscanf(line.c_str(), "frames %lld", &b) == 1)
+            merged.back() = "frames " + std::to_string(a + b);
+        else
+            merged.push_back(line);
+    }
+    runs = std::max(runs, 1);
+    if (merged.size() < body.size() && still(merged)) body = std::move(merged);
     return with(body);
 }
 

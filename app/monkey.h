@@ -70,7 +70,8 @@ Replay ReplayLines(const RunnerOptions& options, const std::vector<std::string>&
                    bool quietChild);
 
 // Drops lines (halves, then smaller pieces, then single lines) while the replay still fails in
-// the same way; keeps the preamble. `runs` bounds the replays.
+// the same way, then joins runs of frames; keeps the first lines, as many as the preamble has.
+// `runs` bounds the replays.
 std::vector<std::string> Shrink(const RunnerOptions& options, std::vector<std::string> lines,
                                 const std::string& kind, int runs);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,25 @@ TEST(Monkey, ItsRunIsAScript) {
     script.insert(script.end(), lines.begin(), lines.end());
     const Replay r = ReplayLines(GameOptions(), script, false);
     EXPECT_FALSE(r.failed()) << r.message;
+}
+
+// A dead end needs its 30 s of frames, which are kept but read as one line.
+TEST(Monkey, ShrinkingJoinsTheFramesAFailureNeeds) {
+    std::vector<std::string> script = {"check invariants", "start empty"};
+    for (int i = 0; i < 40; ++i)
+        script.push_back(i % 4 ? "frames 40" : "axis 0 0");
+    RunnerOptions o = GameOptions();
+    o.registerScenes = [](Engine& e) {
+        e.RegisterScene("empty", [] { Engine::Get().CreateObject("nothing"); });
+    };
+    const Replay full = ReplayLines(o, script, true);
+    ASSERT_TRUE(full.failed());
+    const auto shortest = Shrink(o, script, full.Kind(), 300);
+    ASSERT_EQ(shortest.size(), 3u);
+    EXPECT_EQ(shortest[1], "start empty");
+    long long frames = 0;
+    ASSERT_EQ(std::sscanf(shortest[2].c_str(), "frames %lld", &frames), 1) << shortest[2];
+    EXPECT_GT(frames, 30 * 30);
 }
 
 TEST(Monkey, ShrinkingKeepsOnlyWhatTheFailureNeeds) {
