@@ -123,8 +123,13 @@ int main(int argc, char** argv) {
     monkey->add_option("--data-dir", monkeyDataDir,
                        "keep the run's saved state here (default: a fresh directory)");
     monkey->add_option("--out", monkeyOut, "where the failing scripts go")->capture_default_str();
-    std::string monkeyRecord;
+    std::string monkeyRecord, monkeyShrink;
     monkey->add_option("--record", monkeyRecord, "write the whole run to this script file");
+    monkey->add_option("--shrink", monkeyShrink,
+                       "make no run: shrink this failing script into --out instead");
+    monkey->add_option("--shrink-runs", monkeyOptions.shrinkRuns, "replays the shrinking may spend")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 1000000));
 
     try {
         app.parse(argc, argv);
@@ -168,6 +173,7 @@ int main(int argc, char** argv) {
         monkeyOptions.dataDir = monkeyDataDir;
         monkeyOptions.outDir = monkeyOut;
         monkeyOptions.record = monkeyRecord;
+        monkeyOptions.shrink = monkeyShrink;
         return momsim::RunMonkey(monkeyOptions, options, std::cout, std::cerr);
     }
 

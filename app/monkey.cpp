@@ -480,6 +480,13 @@ std::vector<std::string> Shrink(const RunnerOptions& options, std::vector<std::s
             b.resize(static_cast<size_t>(r.failedLine) - keep);
         return true;
     };
+    // Taps and advert moves become attempts, so a line that loses what made it possible does
+    // nothing instead of ending the replay with a failure of another kind.
+    std::vector<std::string> lenient;
+    for (const std::string& line : body)
+        lenient.push_back(line.rfind("tap ", 0) == 0 || line.rfind("ad ", 0) == 0 ? "try " + line
+                                                                                  : line);
+    if (lenient != body && still(lenient)) body = std::move(lenient);
     size_t pieces = 2;
     while (!body.empty() && runs > 0) {
         const size_t size = std::max<size_t>(1, (body.size() + pieces - 1) / pieces);
@@ -521,6 +528,27 @@ int RunMonkey(const MonkeyOptions& options, const RunnerOptions& runner, std::os
     RunnerOptions o = runner;
     o.quiet = true;
     o.dataDir = options.dataDir;
+    if (!options.shrink.empty()) {
+        std::ifstream in(options.shrink);
+        if (!in) {
+            err << "monkey: cannot read " << options.shrink.string() << "\n";
+            return kExitMalformed;
+        }
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') lines.push_back(line);
+        const Replay first = ReplayLines(o, lines, true);
+        if (!first.failed()) {
+            out << "monkey: " << options.shrink.string() << " does not fail\n";
+            return 0;
+        }
+        const auto shortest = Shrink(o, lines, first.Kind(), options.shrinkRuns);
+        const auto path = options.outDir / (options.shrink.stem().string() + "-shrunk.scn");
+        std::ofstream(path) << "# " << first.message << "\n" << Join(shortest);
+        out << "monkey: " << lines.size() << " lines down to " << shortest.size() << ": "
+            << path.string() << "\n";
+        return 1;
+    }
     Child run = RunChild(
         [&](int fd) {
             Monkey monkey(o, options.seed, std::cerr);

@@ -51,6 +51,7 @@ struct MonkeyOptions {
     std::filesystem::path outDir = ".";
     int shrinkRuns = 400;          // replays the shrinking may spend
     std::filesystem::path record;  // non-empty: the whole run is written there as a script
+    std::filesystem::path shrink;  // non-empty: no run, this failing script is shrunk instead
 };
 
 // The outcome of replaying a script in a child process: its exit code, or the signal that
