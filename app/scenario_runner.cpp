@@ -607,8 +607,7 @@ void ScenarioRunner::Dispatch(const Words& w) {
 // A player's attempt that may come to nothing: a finger on a button that cannot be clicked now,
 // on an object off the screen. The check that fails is traced and the script goes on.
 void ScenarioRunner::CmdTry(const Words& w) {
-    static const std::set<std::string> kAttempts = {"tap", "tap-world", "walk-to", "slider",
-                                                    "ad"};
+    static const std::set<std::string> kAttempts = {"tap", "tap-world", "walk-to", "slider", "ad"};
     if (w.size() < 2 || !kAttempts.count(w[1]))
         Error("usage: try tap|tap-world|walk-to|slider|ad ...");
     try {
