@@ -1,12 +1,16 @@
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "app/game_registry.h"
 #include "app/scenario_runner.h"
+#include "bot/autoplay.h"
 #include "core/prefs_keys.h"
 #ifdef MOMSIM_HAVE_WINDOW
 #include "window/window_app.h"
@@ -104,6 +108,28 @@ int main(int argc, char** argv) {
     play->add_option("--size", playSize, "window size WxH")->capture_default_str();
     play->add_flag("--fullscreen", fullscreen, "fill the screen");
 
+    std::vector<std::string> botModes;
+    std::string botAdverts = "off", botDataDir, botJson;
+    uint32_t botSeed = 1;
+    auto* autoplay = app.add_subcommand(
+        "autoplay",
+        "Let a bot play from the logo through every level of the chosen modes, headless, by "
+        "taps, the joystick and what the screen shows. A progress bar goes to standard error, a "
+        "summary table (per level: simulated time, coins earned and spent, adverts, objectives) "
+        "to standard output. Exits 0 when every chosen level was completed, 1 when the bot got "
+        "stuck (naming the level, the objective and what it last saw), 2 on bad arguments.");
+    autoplay->add_option("--modes", botModes, "modes to complete, comma separated (default: all)")
+        ->delimiter(',')
+        ->check(CLI::IsMember({momsim::modes::NewIsComming, momsim::modes::GoodNews,
+                               momsim::modes::Angel}));
+    autoplay->add_option("--adverts", botAdverts, "watch the rewarded adverts offered: on or off")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->capture_default_str();
+    autoplay->add_option("--seed", botSeed, "the run's random seed")->capture_default_str();
+    autoplay->add_option("--data-dir", botDataDir,
+                         "play over the saved game in this directory (default: a fresh one)");
+    autoplay->add_option("--json", botJson, "also write the summary as JSON to this file");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -136,6 +162,25 @@ int main(int argc, char** argv) {
                      "run scripts/setup.sh and build again\n";
         return 1;
 #endif
+    }
+
+    if (autoplay->parsed()) {
+        momsim::bot::AutoplayOptions ao;
+        ao.modes = botModes;
+        ao.adverts = botAdverts == "on";
+        ao.seed = botSeed;
+        if (!botDataDir.empty()) ao.dataDir = botDataDir;
+        ao.progress = &std::cerr;
+        ao.progressIsTerminal = isatty(STDERR_FILENO) != 0;
+        const momsim::bot::AutoplayResult result = momsim::bot::Autoplay(ao);
+        std::cout << momsim::bot::SummaryTable(result);
+        if (!botJson.empty()) {
+            std::ofstream out(botJson);
+            out << momsim::bot::ToJson(result).dump(2) << "\n";
+            if (!out) std::cerr << "momsim: cannot write " << botJson << "\n";
+        }
+        if (result.exitCode != 0) std::cerr << "momsim: autoplay " << result.stuck << "\n";
+        return result.exitCode;
     }
 
     momsim::RunnerOptions options;

@@ -217,6 +217,24 @@ int ScenarioRunner::RunFile(const std::filesystem::path& file) {
 }
 
 int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
+    int code = Open(name);
+    if (code != 0) return code;
+    // Editors on some systems start a file with a byte-order mark.
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream lines(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        ++line_;
+        if (auto failure = RunLine(line)) {
+            err_ << failure->message << "\n";
+            code = failure->exitCode;
+            break;
+        }
+    }
+    return Close(code);
+}
+
+int ScenarioRunner::Open(const std::string& name) {
     file_ = name;
     line_ = 0;
     framesRun_ = 0;
@@ -234,42 +252,51 @@ int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
         dataDir_ = tmpl;
         ownDataDir_ = true;
     }
-    int code = 0;
     try {
         Boot();
-        // Editors on some systems start a file with a byte-order mark.
-        static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-        std::istringstream lines(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            ++line_;
-            size_t first = line.find_first_not_of(" \t\r");
-            if (first == std::string::npos || line[first] == '#') continue;
-            std::string error;
-            auto words = Tokenize(line, error);
-            if (!error.empty()) Error(error);
-            if (engine_) engine_->Emit("command", {{"line", line_}, {"text", line.substr(first)}});
-            Execute(words);
-        }
-    } catch (const Abort& a) {
-        err_ << a.failure.message << "\n";
-        code = a.failure.exitCode;
     } catch (const PrefsStore::DirectoryInUse& e) {
-        err_ << file_ << (line_ ? ":" + std::to_string(line_) : "") << ": error: " << e.what()
-             << "\n";
-        code = kExitStore;
+        err_ << file_ << ": error: " << e.what() << "\n";
+        return Close(kExitStore);
     }
+    return 0;
+}
+
+std::optional<ScriptFailure> ScenarioRunner::Line(const std::string& text) {
+    ++line_;
+    return RunLine(text);
+}
+
+std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line) {
+    try {
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') return std::nullopt;
+        std::string error;
+        auto words = Tokenize(line, error);
+        if (!error.empty()) Error(error);
+        if (engine_) engine_->Emit("command", {{"line", line_}, {"text", line.substr(first)}});
+        Execute(words);
+    } catch (const Abort& a) {
+        return a.failure;
+    } catch (const PrefsStore::DirectoryInUse& e) {
+        return ScriptFailure{kExitStore, file_ + ":" + std::to_string(line_) + ": error: " +
+                                             e.what()};
+    }
+    return std::nullopt;
+}
+
+int ScenarioRunner::Close(int code) {
     Shutdown(true);
     // The last flush above may fail too, so this is judged after it.
     for (const auto& failed : failedSaves_)
         if (!expectedSaves_.count(failed)) {
-            err_ << name << ": error: a save failed and the script did not expect it\n";
+            err_ << file_ << ": error: a save failed and the script did not expect it\n";
             code = std::max(code, kExitStore);
             break;
         }
     if (ownDataDir_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
+        ownDataDir_ = false;
     }
     return code;
 }

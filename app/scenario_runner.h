@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ public:
     int RunFile(const std::filesystem::path& file);
     int RunText(const std::string& name, const std::string& text);
 
+    // A run driven line by line by a program rather than a script (the autoplay bot): Open
+    // boots over the data directory, Line runs one command and returns its failure if it had
+    // one, Close ends the run as the end of a script does and returns the exit code.
+    int Open(const std::string& name);
+    std::optional<ScriptFailure> Line(const std::string& text);
+    int Close(int code);
+
     // For game commands.
     Engine& engine();
     [[noreturn]] void Fail(const std::string& expected, const std::string& got);
@@ -68,6 +76,7 @@ public:
 
 private:
     void Boot();
+    std::optional<ScriptFailure> RunLine(const std::string& line);
     void Shutdown(bool orderly);
     using Words = std::vector<std::string>;
     void Execute(const Words& words);

@@ -1,0 +1,786 @@
+#include "bot/autoplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "app/game_registry.h"
+#include "app/scenario_runner.h"
+#include "bot/nav_grid.h"
+#include "core/prefs_keys.h"
+#include "economy/doctor_manager.h"
+#include "level/game_manager.h"
+#include "level/level_manager.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+namespace momsim::bot {
+
+namespace {
+
+// Objectives are checkpoints; standing this close to one's volume counts as being in it.
+constexpr float kArriveMargin = 0.1f;
+constexpr float kWaypointReach = 0.25f;
+// A tap the screen did not answer is tried again after this long.
+constexpr double kRetap = 1.5;
+// Walking that gets nowhere for this long is looked at again.
+constexpr double kBlockedWalk = 1.5;
+constexpr int kMaxReroutes = 6;
+// How long a way may stay shut (a door swinging) before the bot calls it walled off.
+constexpr double kNoRouteWait = 6;
+// Routes keep this far from walls where they can (an open door leaf stands by its jamb), and
+// never less than the second.
+constexpr float kSpareRoom = 0.18f;
+constexpr float kTightRoom = 0.02f;
+// Standing in a checkpoint that gives nothing: step out and in again after this long.
+constexpr double kIdleInCheckpoint = 20;
+
+// The shared buttons of a checkpoint: whichever is offered is the objective's action.
+const std::set<std::string> kActionButtons = {"PlayPickAnimation", "PlayDropAnimation",
+                                              "WorkWithItem", "PlayPickAnimationAndShowPanel"};
+// Messages a player closes to go on.
+const std::vector<std::string> kDismiss = {"OkBtn", "Oktrybtn", "ClosePopUpPanel"};
+
+struct Clickable {
+    Button* button;
+    GameObject* object;
+    std::string label;
+};
+
+// Half her width on the ground: what the character controller keeps clear of walls.
+float HalfWidth(const GameObject& walker) {
+    if (auto* c = walker.GetComponent<CharacterController>()) return c->radius;
+    return 0.4f;
+}
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+std::string Round1(double v) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(1) << v;
+    return s.str();
+}
+
+class Bot {
+public:
+    explicit Bot(const AutoplayOptions& options)
+        : options_(options), null_(&nullBuffer_), err_(&errBuffer_) {}
+
+    AutoplayResult Run();
+
+private:
+    // --- acting
+    bool Do(const std::string& line);
+    bool Tap(const Clickable& c);
+    bool TapOnce(const Clickable& c);
+    void Axis(float h, float v);
+    void Hold(const std::string& key, bool held);
+    // --- looking
+    void Look();
+    const Clickable* Find(const std::string& handler, const std::string& argument = "",
+                          bool anyArgument = false) const;
+    std::string SeenButtons() const;
+    Engine& E() { return runner_->engine(); }
+    double Now() { return E().time().realtimeSinceStartup; }
+    void ReadTrace();
+    // --- deciding, by scene
+    void Think();
+    void Menu();
+    void Game();
+    void Store();
+    void Completion();
+    bool Walk(LevelManager& level);
+    void Stuck(const std::string& why);
+    // --- the plan
+    struct Target {
+        std::string mode;
+        int level = -1;
+    };
+    std::optional<Target> NextTarget() const;
+    LevelRecord& Record(const std::string& mode, int level);
+    LevelRecord* current_ = nullptr;
+    void Progress(bool force);
+
+    const AutoplayOptions& options_;
+    NullBuffer nullBuffer_;
+    std::ostream null_;
+    std::stringbuf errBuffer_;
+    std::ostream err_;
+    std::unique_ptr<ScenarioRunner> runner_;
+    std::vector<std::string> modes_;
+    AutoplayResult result_;
+    std::set<std::pair<std::string, int>> done_;
+    std::vector<Clickable> clickable_;
+    std::map<std::string, double> tappedAt_;
+    size_t traceRead_ = 0;
+    int coins_ = 0;
+    double lastProgress_ = 0;
+    std::string stuckWhy_;
+    bool finished_ = false;
+    std::string lastScene_;
+    std::string heldKey_;
+    int lastObjective_ = -1;
+    float axisH_ = 0, axisV_ = 0;
+    // Walking.
+    NavGrid roomy_, tight_;  // boxes grown with room to spare, and by her width alone
+    const GameManager* gridFor_ = nullptr;
+    bool gridDirty_ = true;
+    int walkObjective_ = -1;
+    const LevelManager* walkLevel_ = nullptr;
+    std::vector<Vector3> route_;
+    size_t routeAt_ = 0;
+    Vector3 lastPos_;
+    double lastMoved_ = 0;
+    int reroutes_ = 0;
+    double arrivedAt_ = -1;
+    double noRouteSince_ = -1;
+    bool steppingOut_ = false;
+    // The store.
+    std::set<std::string> wrongItems_;
+    std::string lastItem_;
+    int lastShelf_ = -1;
+    bool needCoins_ = false;
+    // The completion screen.
+    bool spun_ = false;
+    double lastWheelTap_ = -1;
+    // The progress bar.
+    std::chrono::steady_clock::time_point wallStart_;
+    double lastPrinted_ = -1;
+};
+
+bool Bot::Do(const std::string& line) {
+    if (auto failure = runner_->Line(line)) {
+        stuckWhy_ = "the command `" + line + "` failed: " + failure->message;
+        return false;
+    }
+    return true;
+}
+
+bool Bot::TapOnce(const Clickable& c) {
+    const double now = Now();
+    auto it = tappedAt_.find(c.label);
+    if (it != tappedAt_.end() && now - it->second < kRetap) return false;
+    tappedAt_[c.label] = now;
+    return Tap(c);
+}
+
+bool Bot::Tap(const Clickable& c) {
+    // By handler, as a player picks the button by what it does; two such buttons at once are
+    // told apart by where they sit.
+    if (Do("tap @" + c.label)) return true;
+    stuckWhy_.clear();
+    return Do("tap \"" + c.object->path() + "\"");
+}
+
+void Bot::Axis(float h, float v) {
+    if (std::fabs(h - axisH_) < 1e-3f && std::fabs(v - axisV_) < 1e-3f) return;
+    axisH_ = h, axisV_ = v;
+    std::ostringstream s;
+    s << std::setprecision(4) << "axis " << h << " " << v;
+    Do(s.str());
+}
+
+void Bot::Hold(const std::string& key, bool held) {
+    if (held && heldKey_ == key) return;
+    if (!heldKey_.empty()) Do("release " + heldKey_);
+    heldKey_.clear();
+    if (held && Do("hold " + key)) heldKey_ = key;
+}
+
+void Bot::Look() {
+    clickable_.clear();
+    for (GameObject* g : E().AllObjects()) {
+        if (!g->activeInHierarchy()) continue;
+        for (const auto& c : g->components())
+            if (auto* b = dynamic_cast<Button*>(c.get()); b && !b->handler.empty() && b->CanClick())
+                clickable_.push_back({b, g, b->label()});
+    }
+}
+
+const Clickable* Bot::Find(const std::string& handler, const std::string& argument,
+                           bool anyArgument) const {
+    for (const Clickable& c : clickable_)
+        if (c.button->handler == handler && (anyArgument || c.button->argument == argument))
+            return &c;
+    return nullptr;
+}
+
+std::string Bot::SeenButtons() const {
+    std::set<std::string> labels;
+    for (const Clickable& c : clickable_)
+        labels.insert(c.label);
+    std::string s;
+    for (const auto& l : labels)
+        s += (s.empty() ? "" : ", ") + l;
+    return s.empty() ? "no button to press" : "buttons " + s;
+}
+
+LevelRecord& Bot::Record(const std::string& mode, int level) {
+    for (LevelRecord& r : result_.levels)
+        if (r.mode == mode && r.level == level && !r.completed) return r;
+    result_.levels.push_back({mode, level});
+    return result_.levels.back();
+}
+
+std::optional<Bot::Target> Bot::NextTarget() const {
+    for (const std::string& m : modes_)
+        for (const ModeInfo& info : Modes())
+            if (m == info.name)
+                for (int i = 0; i < info.levels; ++i)
+                    if (!done_.count({m, i})) return Target{m, i};
+    return std::nullopt;
+}
+
+// Coins, adverts and completions, from what the game reports as it goes.
+void Bot::ReadTrace() {
+    const auto& trace = E().trace();
+    for (; traceRead_ < trace.size(); ++traceRead_) {
+        const TraceEvent& e = trace[traceRead_];
+        if (e.kind == "level-paid") {
+            const std::string mode = e.fields.value("mode", "");
+            const int level = e.fields.value("level", -1);
+            LevelRecord& r = Record(mode, level);
+            current_ = &r;
+            r.completed = true;
+            done_.insert({mode, level});
+            lastProgress_ = Now();
+            Progress(true);
+        } else if (e.kind == "ad" && e.fields.value("format", "") == "rewarded" &&
+                   e.fields.value("action", "") == "show") {
+            if (current_) ++current_->adverts;
+        }
+    }
+    const int coins = E().prefs().ReadInt(keys::Coins);
+    if (coins != coins_ && current_) {
+        (coins > coins_ ? current_->coinsEarned : current_->coinsSpent) += std::abs(coins - coins_);
+        lastProgress_ = Now();
+    }
+    coins_ = coins;
+}
+
+void Bot::Stuck(const std::string& why) {
+    if (!stuckWhy_.empty()) return;
+    std::string where = "in scene \"" + E().activeSceneName() + "\"";
+    if (GameManager::instance && GameManager::instance->currentLevel()) {
+        LevelManager& level = *GameManager::instance->currentLevel();
+        const std::string mode = E().prefs().ReadString(keys::ModeName);
+        const char* key = LevelManager::LevelIndexKey(mode);
+        const int index = key ? E().prefs().ReadInt(key) : -1;
+        const int at = level.currentObjective();
+        std::string line;
+        if (at >= 0 && at < static_cast<int>(level.levelObjectives.size()))
+            line = level.levelObjectives[static_cast<size_t>(at)].ObjectiveText;
+        where = mode + " level " + std::to_string(index + 1) + ", objective " +
+                std::to_string(at + 1) + " \"" + line + "\"";
+    }
+    stuckWhy_ = "stuck " + where + ": " + why + "; last seen: " + SeenButtons();
+}
+
+void Bot::Progress(bool force) {
+    if (!options_.progress) return;
+    const double sim = Now();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+    if (!force && (options_.progressIsTerminal ? wall - lastPrinted_ < 0.1 : true)) return;
+    lastPrinted_ = wall;
+    const int total = result_.chosenLevels;
+    const int doneCount = static_cast<int>(done_.size());
+    std::string current = "-";
+    if (auto t = NextTarget()) current = t->mode + " " + std::to_string(t->level + 1);
+    std::ostream& out = *options_.progress;
+    if (options_.progressIsTerminal) {
+        constexpr int kWidth = 20;
+        const int filled = total ? doneCount * kWidth / total : kWidth;
+        out << "\r[" << std::string(static_cast<size_t>(filled), '#')
+            << std::string(static_cast<size_t>(kWidth - filled), '.') << "] " << doneCount << "/"
+            << total << "  " << current << "  sim " << Round1(sim) << " s  wall " << Round1(wall)
+            << " s   " << std::flush;
+    } else {
+        out << "autoplay: " << doneCount << "/" << total << " levels done, next " << current
+            << ", sim " << Round1(sim) << " s, wall " << Round1(wall) << " s\n";
+    }
+}
+
+void Bot::Think() {
+    const std::string scene = E().activeSceneName();
+    if (scene != lastScene_) {
+        lastScene_ = scene;
+        lastProgress_ = Now();
+        gridDirty_ = true;
+        spun_ = false;
+        wrongItems_.clear();
+        needCoins_ = false;
+        if (scene == scene_names::mainMenu || scene == scene_names::splash) current_ = nullptr;
+    }
+    Look();
+    if (scene == scene_names::splash) {
+        if (auto* c = Find("AftarLoad_Loading")) TapOnce(*c);
+    } else if (scene == scene_names::mainMenu) {
+        Menu();
+    } else if (scene == scene_names::MainGame) {
+        Game();
+    } else if (scene == scene_names::levelComplete) {
+        Completion();
+    }
+    if (Now() - lastProgress_ > options_.patience)
+        Stuck("nothing moved on for " + Round1(options_.patience) + " s");
+}
+
+void Bot::Menu() {
+    auto target = NextTarget();
+    if (!target) return;
+    for (const auto& d : kDismiss)
+        if (auto* c = Find(d)) {
+            TapOnce(*c);
+            return;
+        }
+    if (auto* c = Find("levelSelect", std::to_string(target->level))) {
+        // Only the carousel of the chosen mode is open; its entries say which mode by name.
+        if (E().prefs().ReadString(keys::ModeName) == target->mode) {
+            TapOnce(*c);
+            return;
+        }
+    }
+    if (auto* c = Find("CareerMode", target->mode)) {
+        TapOnce(*c);
+        return;
+    }
+    // The mode's card is locked: a rewarded advert opens it.
+    int which = -1;
+    for (size_t i = 0; i < Modes().size(); ++i)
+        if (target->mode == Modes()[i].name) which = static_cast<int>(i) - 1;
+    if (which >= 0 && Find("ModeSelection", std::to_string(which))) {
+        if (!options_.adverts) {
+            Stuck("the mode " + target->mode + " is locked and adverts are off");
+            return;
+        }
+        TapOnce(*Find("ModeSelection", std::to_string(which)));
+        return;
+    }
+    if (Find("levelSelect", "", true) && E().prefs().ReadString(keys::ModeName) == target->mode) {
+        if (auto* c = Find("ForwardBtn")) TapOnce(*c);
+        return;
+    }
+    for (const char* back : {"backFromLevelPanelNew", "backFromLevelPanelPregancyIsTouch",
+                             "backFromLevelPanelAngelIsArriving"})
+        if (auto* c = Find(back)) {
+            TapOnce(*c);
+            return;
+        }
+    if (auto* c = Find("Play")) TapOnce(*c);
+}
+
+void Bot::Completion() {
+    Hold("", false);
+    Axis(0, 0);
+    if (auto* c = Find("onClickSpinNow"); c && !spun_) {
+        if (TapOnce(*c)) spun_ = true, lastWheelTap_ = Now();
+        return;
+    }
+    for (const char* leave : {"noThanksBtn", "NoThanksBtn"})
+        if (auto* c = Find(leave)) {
+            TapOnce(*c);
+            return;
+        }
+    auto target = NextTarget();
+    if (!target) return;
+    if (auto* c = Find("GoToNextLevel")) {
+        // Next plays the following level, or the next mode's first; any other choice goes home.
+        const std::string mode = E().prefs().ReadString(keys::ModeName);
+        const char* key = LevelManager::LevelIndexKey(mode);
+        const int index = key ? E().prefs().ReadInt(key) : -1;
+        bool natural = target->mode == mode && target->level == index + 1;
+        for (size_t i = 0; i + 1 < Modes().size(); ++i)
+            if (mode == Modes()[i].name && index + 1 == Modes()[i].levels &&
+                target->mode == Modes()[i + 1].name && target->level == 0)
+                natural = true;
+        if (!natural) {
+            if (auto* home = Find("GoToMenu")) TapOnce(*home);
+            return;
+        }
+        TapOnce(*c);
+    }
+}
+
+void Bot::Store() {
+    DoctorManager* store = DoctorManager::instance.get();
+    if (!store) return;
+    // A message of the store is open: read it.
+    if (store->PopUpPanel && store->PopUpPanel->activeInHierarchy()) {
+        const std::string message = store->MessageText ? store->MessageText->text : "";
+        if (message.find("Wrong item") != std::string::npos && !lastItem_.empty())
+            wrongItems_.insert(lastItem_);
+        if (message.find("enough coins") != std::string::npos) needCoins_ = true;
+        if (auto* c = Find("Sellingitems")) {
+            if (Tap(*c)) needCoins_ = false;
+            return;
+        }
+        if (needCoins_ && options_.adverts) {
+            if (auto* c = Find("GiveCoinsFormWatchAd")) {
+                if (TapOnce(*c)) needCoins_ = false;
+                return;
+            }
+        }
+        if (auto* c = Find("PopUpCloseMainGameStore")) TapOnce(*c);
+        else if (auto* ok = Find("OkayButton")) TapOnce(*ok);
+        return;
+    }
+    if (needCoins_) {
+        // The coins page: sell what is left to sell (adverts pay through the message above).
+        if (auto* c = Find("ShowSellPopup", "", true)) {
+            TapOnce(*c);
+            return;
+        }
+        if (auto* c = Find("SelectItems", "0")) {
+            TapOnce(*c);
+            if (!Find("ShowSellPopup", "", true) && Find("SelectItems", "0") &&
+                tappedAt_.count("SelectItems(0)") && Now() - tappedAt_["SelectItems(0)"] > 0.5)
+                Stuck("short of coins with nothing left to sell");
+            return;
+        }
+        Stuck("short of coins and no way to the coins page");
+        return;
+    }
+    // The doctors: the first one that takes the booking, the cheapest.
+    for (int d = 0; d < 3; ++d)
+        if (auto* c = Find("SelectDoctor", std::to_string(d))) {
+            lastItem_ = c->label;
+            TapOnce(*c);
+            return;
+        }
+    // The shelf in view: an item not yet tried, not yet bought.
+    for (const Clickable& c : clickable_) {
+        const std::string& h = c.button->handler;
+        if (h.rfind("OnBuy", 0) != 0 || wrongItems_.count(c.label)) continue;
+        lastItem_ = c.label;
+        TapOnce(c);
+        return;
+    }
+    // Another shelf, past the ones this visit has emptied.
+    for (int page = 1; page < 7; ++page)
+        if (auto* c = Find("SelectItems", std::to_string(page)); c && page != lastShelf_) {
+            if (TapOnce(*c)) lastShelf_ = page;
+            return;
+        }
+    // Nothing here to buy: the store was only the way to coins.
+    if (auto* c = Find("ClosedoctorPanel")) TapOnce(*c);
+}
+
+bool Bot::Walk(LevelManager& level) {
+    GameManager& gm = *GameManager::instance;
+    GameObject* player = gm.currentPlayer.get();
+    const int at = level.currentObjective();
+    if (!player || at < 0 || at >= static_cast<int>(level.levelObjectives.size())) return false;
+    GameObject* target = level.levelObjectives[static_cast<size_t>(at)].Objective.get();
+    if (!target || !target->activeInHierarchy()) return false;
+    if (&level != walkLevel_ || at != walkObjective_) {
+        walkLevel_ = &level;
+        walkObjective_ = at;
+        route_.clear();
+        reroutes_ = 0;
+        arrivedAt_ = -1;
+        noRouteSince_ = -1;
+        steppingOut_ = false;
+        gridDirty_ = true;
+    }
+    Bounds goal;
+    if (auto* col = target->GetComponent<Collider>())
+        goal = col->bounds();
+    else
+        goal = {target->transform.position() - Vector3{0.3f, 0, 0.3f},
+                target->transform.position() + Vector3{0.3f, 0, 0.3f}};
+    const Vector3 p = player->transform.position();
+    const bool inside = p.x >= goal.min.x - kArriveMargin && p.x <= goal.max.x + kArriveMargin &&
+                        p.z >= goal.min.z - kArriveMargin && p.z <= goal.max.z + kArriveMargin;
+    const double now = Now();
+    if (inside && !steppingOut_) {
+        Axis(0, 0);
+        route_.clear();
+        if (arrivedAt_ < 0) arrivedAt_ = now;
+        // Nothing came of standing here: leave the volume and come back, as a player would.
+        if (now - arrivedAt_ > kIdleInCheckpoint) steppingOut_ = true, arrivedAt_ = -1;
+        return true;
+    }
+    if (steppingOut_) {
+        if (!inside) {
+            steppingOut_ = false;
+            route_.clear();
+            return true;
+        }
+        // Straight back the way she faces.
+        Axis(0, -1);
+        return true;
+    }
+    arrivedAt_ = -1;
+    if (gridDirty_ || gridFor_ != &gm) {
+        const float half = HalfWidth(*player);
+        roomy_.Build(E(), player, half + kSpareRoom);
+        tight_.Build(E(), player, half + kTightRoom);
+        gridFor_ = &gm;
+        gridDirty_ = false;
+    }
+    if (route_.empty()) {
+        route_ = roomy_.Route(p, goal);
+        if (route_.empty()) route_ = tight_.Route(p, goal);
+        if (!route_.empty()) noRouteSince_ = -1;
+        routeAt_ = 0;
+        lastPos_ = p;
+        lastMoved_ = now;
+        if (route_.empty() && (noRouteSince_ < 0 || now - noRouteSince_ < kNoRouteWait)) {
+            // An open door leaf may close the way for a moment: wait and look again.
+            if (noRouteSince_ < 0) noRouteSince_ = now;
+            gridDirty_ = true;
+            Axis(0, 0);
+            return true;
+        }
+        if (route_.empty()) {
+            if (getenv("BOTDEBUG")) {
+            std::vector<Collider*> cs;
+            Bounds region{p - Vector3{2.6f, -0.1f, 2.6f}, p + Vector3{2.6f, 1.7f, 2.6f}};
+            E().physics().SolidColliders(region, cs);
+            for (auto* c : cs) { auto b = c->bounds(); fprintf(stderr, "  %s [%.2f %.2f %.2f]-[%.2f %.2f %.2f]\n", c->gameObject().path().c_str(), b.min.x,b.min.y,b.min.z,b.max.x,b.max.y,b.max.z); }
+            }
+            std::ostringstream s;
+            s << "no way on foot from (" << Round1(p.x) << ", " << Round1(p.z) << ") to "
+              << target->path() << " at (" << Round1((goal.min.x + goal.max.x) / 2) << ", "
+              << Round1((goal.min.z + goal.max.z) / 2) << ")";
+            Axis(0, 0);
+            Stuck(s.str());
+            return true;
+        }
+    }
+    // Getting nowhere: something stands in the way that the plan did not know.
+    if ((p - lastPos_).magnitude() > 0.05f) {
+        lastPos_ = p;
+        lastMoved_ = now;
+    } else if (now - lastMoved_ > kBlockedWalk) {
+        if (++reroutes_ > kMaxReroutes) {
+            Axis(0, 0);
+            Stuck("she walks into something on the way to " + target->path());
+            return true;
+        }
+        gridDirty_ = true;
+        if (getenv("BOTDEBUG")) {
+            fprintf(stderr, "blocked at %.2f %.2f toward %.2f %.2f route:", p.x, p.z, route_[routeAt_].x, route_[routeAt_].z);
+            for (auto& r : route_) fprintf(stderr, " (%.2f %.2f)", r.x, r.z);
+            fprintf(stderr, "\n");
+            std::vector<Collider*> cs;
+            Bounds region{p - Vector3{0.6f, -0.1f, 0.6f}, p + Vector3{0.6f, 1.7f, 0.6f}};
+            E().physics().SolidColliders(region, cs);
+            for (auto* c : cs) { auto b = c->bounds(); fprintf(stderr, "  %s [%.2f %.2f %.2f]-[%.2f %.2f %.2f]\n", c->gameObject().path().c_str(), b.min.x,b.min.y,b.min.z,b.max.x,b.max.y,b.max.z); }
+        }
+        route_.clear();
+        return true;
+    }
+    while (routeAt_ + 1 < route_.size()) {
+        const Vector3 d = route_[routeAt_] - p;
+        if (std::sqrt(d.x * d.x + d.z * d.z) > kWaypointReach) break;
+        ++routeAt_;
+    }
+    Vector3 d = route_[routeAt_] - p;
+    d.y = 0;
+    if (d.magnitude() < 1e-3f) {
+        route_.clear();
+        return true;
+    }
+    d = d.normalized();
+    // The stick is read in her own frame: forward is where she faces.
+    Vector3 forward = player->transform.forward();
+    forward.y = 0;
+    forward = forward.magnitude() > 1e-4f ? forward.normalized() : Vector3::forward();
+    const Vector3 right = Vector3::Cross(Vector3::up(), forward);
+    Axis(Vector3::Dot(d, right), Vector3::Dot(d, forward));
+    return true;
+}
+
+void Bot::Game() {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    LevelManager* level = gm->currentLevel().get();
+    if (level) {
+        const std::string mode = E().prefs().ReadString(keys::ModeName);
+        const char* key = LevelManager::LevelIndexKey(mode);
+        const int index = key ? E().prefs().ReadInt(key) : -1;
+        LevelRecord& r = Record(mode, index);
+        if (current_ != &r) {
+            current_ = &r;
+            Progress(true);
+        }
+        r.objectives = level->requiredObjectives;
+        if (level->currentObjective() != lastObjective_) {
+            lastObjective_ = level->currentObjective();
+            lastProgress_ = Now();
+        }
+    }
+    // The accelerator, while the car's controls show.
+    std::string pedal;
+    for (GameObject* g : E().AllObjects())
+        if (auto* k = g->GetComponent<KeyButton>(); k && g->activeInHierarchy()) {
+            bool shown = true;
+            for (GameObject* up = g; up; up = up->parent())
+                if (auto* cg = up->GetComponent<CanvasGroup>(); cg && (!cg->interactable || cg->alpha < 0.5f))
+                    shown = false;
+            if (shown) pedal = k->key;
+        }
+    if (!pedal.empty()) {
+        Axis(0, 0);
+        Hold(pedal, true);
+        return;
+    }
+    Hold("", false);
+    // Messages first: the briefing, the coins offer at a counter.
+    for (const auto& d : kDismiss)
+        if (auto* c = Find(d)) {
+            Axis(0, 0);
+            TapOnce(*c);
+            return;
+        }
+    if (gm->CoinsPopup && gm->CoinsPopup->activeInHierarchy()) {
+        Axis(0, 0);
+        if (options_.adverts) {
+            if (auto* c = Find("WatchAdForRequiredCoins")) TapOnce(*c);
+        } else if (auto* c = Find("ShowingForRequiredCoins")) {
+            needCoins_ = true;
+            TapOnce(*c);
+        }
+        return;
+    }
+    if (gm->doctorPanel && gm->doctorPanel->activeInHierarchy()) {
+        Axis(0, 0);
+        Store();
+        return;
+    }
+    for (const Clickable& c : clickable_)
+        if (kActionButtons.count(c.button->handler)) {
+            Axis(0, 0);
+            TapOnce(c);
+            return;
+        }
+    const bool canWalk = level && gm->currentPlayer && gm->currentPlayer->activeInHierarchy() &&
+                         gm->PLayerJoystick && gm->PLayerJoystick->activeInHierarchy() &&
+                         gm->playerControls && gm->playerControls->interactable &&
+                         gm->playerControls->alpha > 0.5f;
+    if (!canWalk || !Walk(*level)) Axis(0, 0);
+}
+
+AutoplayResult Bot::Run() {
+    wallStart_ = std::chrono::steady_clock::now();
+    for (const ModeInfo& m : Modes())
+        if (options_.modes.empty() ||
+            std::find(options_.modes.begin(), options_.modes.end(), m.name) != options_.modes.end()) {
+            modes_.push_back(m.name);
+            result_.chosenLevels += m.levels;
+        }
+    RunnerOptions ro;
+    ConfigureRunner(ro);
+    if (options_.registerScenes) ro.registerScenes = options_.registerScenes;
+    ro.dataDir = options_.dataDir;
+    ro.quiet = true;
+    runner_ = std::make_unique<ScenarioRunner>(ro, null_, err_);
+    if (runner_->Open("autoplay") != 0) {
+        result_.exitCode = 1;
+        result_.stuck = "cannot start: " + errBuffer_.str();
+        return result_;
+    }
+    Do("seed " + std::to_string(options_.seed));
+    Do(std::string("start ") + scene_names::splash);
+    coins_ = E().prefs().ReadInt(keys::Coins);
+    Progress(true);
+    while (stuckWhy_.empty()) {
+        ReadTrace();
+        if (!NextTarget()) break;
+        Think();
+        if (!stuckWhy_.empty()) break;
+        // Steering wants every frame; everything else can look a little less often.
+        const bool walking = std::fabs(axisH_) + std::fabs(axisV_) > 0;
+        const double before = Now();
+        if (!Do(walking ? "frames 1" : "frames 3")) break;
+        if (current_) current_->simSeconds += Now() - before;
+        Progress(false);
+    }
+    result_.simSeconds = Now();
+    result_.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+    Progress(true);
+    if (options_.progress && options_.progressIsTerminal) *options_.progress << "\n";
+    runner_->Close(0);
+    if (!stuckWhy_.empty()) {
+        result_.exitCode = 1;
+        result_.stuck = stuckWhy_;
+    }
+    if (current_ && !current_->completed) current_ = nullptr;
+    return result_;
+}
+
+}  // namespace
+
+const std::vector<ModeInfo>& Modes() {
+    static const std::vector<ModeInfo> kModes = {
+        {modes::NewIsComming, 7}, {modes::GoodNews, 7}, {modes::Angel, 6}};
+    return kModes;
+}
+
+AutoplayResult Autoplay(const AutoplayOptions& options) {
+    Bot bot(options);
+    return bot.Run();
+}
+
+std::string SummaryTable(const AutoplayResult& r) {
+    std::ostringstream s;
+    s << std::left << std::setw(14) << "mode" << std::right << std::setw(6) << "level"
+      << std::setw(10) << "sim s" << std::setw(8) << "earned" << std::setw(8) << "spent"
+      << std::setw(9) << "adverts" << std::setw(12) << "objectives" << "  done\n";
+    int earned = 0, spent = 0, adverts = 0, objectives = 0;
+    for (const LevelRecord& l : r.levels) {
+        s << std::left << std::setw(14) << l.mode << std::right << std::setw(6) << l.level + 1
+          << std::setw(10) << Round1(l.simSeconds) << std::setw(8) << l.coinsEarned
+          << std::setw(8) << l.coinsSpent << std::setw(9) << l.adverts << std::setw(12)
+          << l.objectives << "  " << (l.completed ? "yes" : "no") << "\n";
+        earned += l.coinsEarned, spent += l.coinsSpent, adverts += l.adverts;
+        objectives += l.objectives;
+    }
+    s << std::left << std::setw(14) << "total" << std::right << std::setw(6) << r.levels.size()
+      << std::setw(10) << Round1(r.simSeconds) << std::setw(8) << earned << std::setw(8) << spent
+      << std::setw(9) << adverts << std::setw(12) << objectives << "  wall "
+      << Round1(r.wallSeconds) << " s\n";
+    return s.str();
+}
+
+nlohmann::json ToJson(const AutoplayResult& r) {
+    nlohmann::json j;
+    j["completed"] = r.exitCode == 0;
+    j["chosenLevels"] = r.chosenLevels;
+    j["simSeconds"] = r.simSeconds;
+    j["wallSeconds"] = r.wallSeconds;
+    if (!r.stuck.empty()) j["stuck"] = r.stuck;
+    j["levels"] = nlohmann::json::array();
+    int earned = 0, spent = 0, adverts = 0, objectives = 0;
+    for (const LevelRecord& l : r.levels) {
+        j["levels"].push_back({{"mode", l.mode},
+                               {"level", l.level + 1},
+                               {"simSeconds", l.simSeconds},
+                               {"coinsEarned", l.coinsEarned},
+                               {"coinsSpent", l.coinsSpent},
+                               {"adverts", l.adverts},
+                               {"objectives", l.objectives},
+                               {"completed", l.completed}});
+        earned += l.coinsEarned, spent += l.coinsSpent, adverts += l.adverts;
+        objectives += l.objectives;
+    }
+    j["totals"] = {{"coinsEarned", earned},
+                   {"coinsSpent", spent},
+                   {"adverts", adverts},
+                   {"objectives", objectives}};
+    return j;
+}
+
+}  // namespace momsim::bot
