@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
         "stuck (naming the level, the objective and what it last saw), 2 on bad arguments.");
     autoplay->add_option("--modes", botModes, "modes to complete, comma separated (default: all)")
         ->delimiter(',')
-        ->check(CLI::IsMember({momsim::modes::NewIsComming, momsim::modes::GoodNews,
-                               momsim::modes::Angel}));
+        ->check(CLI::IsMember(
+            {momsim::modes::NewIsComming, momsim::modes::GoodNews, momsim::modes::Angel}));
     autoplay->add_option("--adverts", botAdverts, "watch the rewarded adverts offered: on or off")
         ->check(CLI::IsMember({"on", "off"}))
         ->capture_default_str();

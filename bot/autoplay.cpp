@@ -59,6 +59,27 @@ float HalfWidth(const GameObject& walker) {
     return 0.4f;
 }
 
+// Where to stand for a checkpoint: inside its smallest live trigger volume (a changing point
+// sits inside its checkpoint's), or on the object itself when it has none.
+Bounds GoalOf(const GameObject& target) {
+    std::optional<Bounds> best;
+    auto area = [](const Bounds& b) { return (b.max.x - b.min.x) * (b.max.z - b.min.z); };
+    std::vector<const GameObject*> todo{&target};
+    while (!todo.empty()) {
+        const GameObject* g = todo.back();
+        todo.pop_back();
+        if (!g->activeInHierarchy()) continue;
+        for (const auto& c : g->components())
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->live() && col->isTrigger)
+                if (!best || area(col->bounds()) < area(*best)) best = col->bounds();
+        for (const auto& child : g->children())
+            if (child) todo.push_back(child.get());
+    }
+    if (best) return *best;
+    const Vector3 at = target.transform.position();
+    return {at - Vector3{0.3f, 0, 0.3f}, at + Vector3{0.3f, 0, 0.3f}};
+}
+
 class NullBuffer : public std::streambuf {
 protected:
     int overflow(int c) override { return c; }
@@ -430,8 +451,10 @@ void Bot::Store() {
                 return;
             }
         }
-        if (auto* c = Find("PopUpCloseMainGameStore")) TapOnce(*c);
-        else if (auto* ok = Find("OkayButton")) TapOnce(*ok);
+        if (auto* c = Find("PopUpCloseMainGameStore"))
+            TapOnce(*c);
+        else if (auto* ok = Find("OkayButton"))
+            TapOnce(*ok);
         return;
     }
     if (needCoins_) {
@@ -492,12 +515,7 @@ bool Bot::Walk(LevelManager& level) {
         steppingOut_ = false;
         gridDirty_ = true;
     }
-    Bounds goal;
-    if (auto* col = target->GetComponent<Collider>())
-        goal = col->bounds();
-    else
-        goal = {target->transform.position() - Vector3{0.3f, 0, 0.3f},
-                target->transform.position() + Vector3{0.3f, 0, 0.3f}};
+    Bounds goal = GoalOf(*target);
     const Vector3 p = player->transform.position();
     const bool inside = p.x >= goal.min.x - kArriveMargin && p.x <= goal.max.x + kArriveMargin &&
                         p.z >= goal.min.z - kArriveMargin && p.z <= goal.max.z + kArriveMargin;
@@ -543,12 +561,6 @@ bool Bot::Walk(LevelManager& level) {
             return true;
         }
         if (route_.empty()) {
-            if (getenv("BOTDEBUG")) {
-            std::vector<Collider*> cs;
-            Bounds region{p - Vector3{2.6f, -0.1f, 2.6f}, p + Vector3{2.6f, 1.7f, 2.6f}};
-            E().physics().SolidColliders(region, cs);
-            for (auto* c : cs) { auto b = c->bounds(); fprintf(stderr, "  %s [%.2f %.2f %.2f]-[%.2f %.2f %.2f]\n", c->gameObject().path().c_str(), b.min.x,b.min.y,b.min.z,b.max.x,b.max.y,b.max.z); }
-            }
             std::ostringstream s;
             s << "no way on foot from (" << Round1(p.x) << ", " << Round1(p.z) << ") to "
               << target->path() << " at (" << Round1((goal.min.x + goal.max.x) / 2) << ", "
@@ -569,15 +581,6 @@ bool Bot::Walk(LevelManager& level) {
             return true;
         }
         gridDirty_ = true;
-        if (getenv("BOTDEBUG")) {
-            fprintf(stderr, "blocked at %.2f %.2f toward %.2f %.2f route:", p.x, p.z, route_[routeAt_].x, route_[routeAt_].z);
-            for (auto& r : route_) fprintf(stderr, " (%.2f %.2f)", r.x, r.z);
-            fprintf(stderr, "\n");
-            std::vector<Collider*> cs;
-            Bounds region{p - Vector3{0.6f, -0.1f, 0.6f}, p + Vector3{0.6f, 1.7f, 0.6f}};
-            E().physics().SolidColliders(region, cs);
-            for (auto* c : cs) { auto b = c->bounds(); fprintf(stderr, "  %s [%.2f %.2f %.2f]-[%.2f %.2f %.2f]\n", c->gameObject().path().c_str(), b.min.x,b.min.y,b.min.z,b.max.x,b.max.y,b.max.z); }
-        }
         route_.clear();
         return true;
     }
@@ -627,7 +630,8 @@ void Bot::Game() {
         if (auto* k = g->GetComponent<KeyButton>(); k && g->activeInHierarchy()) {
             bool shown = true;
             for (GameObject* up = g; up; up = up->parent())
-                if (auto* cg = up->GetComponent<CanvasGroup>(); cg && (!cg->interactable || cg->alpha < 0.5f))
+                if (auto* cg = up->GetComponent<CanvasGroup>();
+                    cg && (!cg->interactable || cg->alpha < 0.5f))
                     shown = false;
             if (shown) pedal = k->key;
         }
@@ -675,8 +679,8 @@ void Bot::Game() {
 AutoplayResult Bot::Run() {
     wallStart_ = std::chrono::steady_clock::now();
     for (const ModeInfo& m : Modes())
-        if (options_.modes.empty() ||
-            std::find(options_.modes.begin(), options_.modes.end(), m.name) != options_.modes.end()) {
+        if (options_.modes.empty() || std::find(options_.modes.begin(), options_.modes.end(),
+                                                m.name) != options_.modes.end()) {
             modes_.push_back(m.name);
             result_.chosenLevels += m.levels;
         }
@@ -738,13 +742,14 @@ std::string SummaryTable(const AutoplayResult& r) {
     std::ostringstream s;
     s << std::left << std::setw(14) << "mode" << std::right << std::setw(6) << "level"
       << std::setw(10) << "sim s" << std::setw(8) << "earned" << std::setw(8) << "spent"
-      << std::setw(9) << "adverts" << std::setw(12) << "objectives" << "  done\n";
+      << std::setw(9) << "adverts" << std::setw(12) << "objectives"
+      << "  done\n";
     int earned = 0, spent = 0, adverts = 0, objectives = 0;
     for (const LevelRecord& l : r.levels) {
         s << std::left << std::setw(14) << l.mode << std::right << std::setw(6) << l.level + 1
-          << std::setw(10) << Round1(l.simSeconds) << std::setw(8) << l.coinsEarned
-          << std::setw(8) << l.coinsSpent << std::setw(9) << l.adverts << std::setw(12)
-          << l.objectives << "  " << (l.completed ? "yes" : "no") << "\n";
+          << std::setw(10) << Round1(l.simSeconds) << std::setw(8) << l.coinsEarned << std::setw(8)
+          << l.coinsSpent << std::setw(9) << l.adverts << std::setw(12) << l.objectives << "  "
+          << (l.completed ? "yes" : "no") << "\n";
         earned += l.coinsEarned, spent += l.coinsSpent, adverts += l.adverts;
         objectives += l.objectives;
     }

@@ -39,7 +39,7 @@ struct LevelRecord {
 };
 
 struct AutoplayResult {
-    int exitCode = 0;  // 0 every chosen level completed, 1 stuck
+    int exitCode = 0;   // 0 every chosen level completed, 1 stuck
     std::string stuck;  // what stopped it: the level, the objective and what it last saw
     std::vector<LevelRecord> levels;
     double simSeconds = 0, wallSeconds = 0;

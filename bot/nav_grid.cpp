@@ -40,7 +40,6 @@ void NavGrid::Reset(float x0, float z0, float x1, float z1) {
     blocked_.assign(floor_.size(), 0);
 }
 
-
 void NavGrid::Build(Engine& engine, const GameObject* walker, float radius) {
     radius_ = radius;
     std::vector<Bounds> floors, solids;
@@ -50,7 +49,8 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius) {
         if (ClosedDoor(g)) continue;
         for (const auto& c : g->components()) {
             auto* col = dynamic_cast<Collider*>(c.get());
-            if (!col || !col->live() || col->isTrigger || col->shape != ColliderShape::Box) continue;
+            if (!col || !col->live() || col->isTrigger || col->shape != ColliderShape::Box)
+                continue;
             const Bounds b = col->bounds();
             if (std::fabs(b.max.y) <= kGroundTolerance)
                 floors.push_back(b);
@@ -85,9 +85,11 @@ void NavGrid::AddFloor(const Bounds& top) {
 
 void NavGrid::Block(const Bounds& box) {
     const int i0 = std::max(0, static_cast<int>(std::floor((box.min.x - radius_ - x0_) / kCell)));
-    const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((box.max.x + radius_ - x0_) / kCell)));
+    const int i1 =
+        std::min(w_ - 1, static_cast<int>(std::floor((box.max.x + radius_ - x0_) / kCell)));
     const int j0 = std::max(0, static_cast<int>(std::floor((box.min.z - radius_ - z0_) / kCell)));
-    const int j1 = std::min(d_ - 1, static_cast<int>(std::floor((box.max.z + radius_ - z0_) / kCell)));
+    const int j1 =
+        std::min(d_ - 1, static_cast<int>(std::floor((box.max.z + radius_ - z0_) / kCell)));
     for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i) {
             const Vector3 c = Center(i, j);

@@ -43,7 +43,8 @@ public:
 private:
     int Index(int i, int j) const { return j * w_ + i; }
     bool Free(int i, int j) const {
-        return i >= 0 && j >= 0 && i < w_ && j < d_ && floor_[Index(i, j)] && !blocked_[Index(i, j)];
+        return i >= 0 && j >= 0 && i < w_ && j < d_ && floor_[Index(i, j)] &&
+               !blocked_[Index(i, j)];
     }
     bool CellOf(const Vector3& p, int& i, int& j) const;
     Vector3 Center(int i, int j) const;
