@@ -278,8 +278,8 @@ std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line) {
     } catch (const Abort& a) {
         return a.failure;
     } catch (const PrefsStore::DirectoryInUse& e) {
-        return ScriptFailure{kExitStore, file_ + ":" + std::to_string(line_) + ": error: " +
-                                             e.what()};
+        return ScriptFailure{kExitStore,
+                             file_ + ":" + std::to_string(line_) + ": error: " + e.what()};
     }
     return std::nullopt;
 }
