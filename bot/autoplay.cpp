@@ -32,6 +32,8 @@ constexpr double kRetap = 1.5;
 // Walking that gets nowhere for this long is looked at again.
 constexpr double kBlockedWalk = 1.5;
 constexpr int kMaxReroutes = 6;
+// Buttons made while a scene runs are found within this long.
+constexpr double kRegather = 5;
 // How long a way may stay shut (a door swinging) before the bot calls it walled off.
 constexpr double kNoRouteWait = 6;
 // Routes keep this far from walls where they can (an open door leaf stands by its jamb), and
@@ -141,6 +143,10 @@ private:
     AutoplayResult result_;
     std::set<std::pair<std::string, int>> done_;
     std::vector<Clickable> clickable_;
+    std::vector<Ref<Button>> buttons_;
+    std::vector<Ref<KeyButton>> pedals_;
+    std::string buttonsScene_;
+    double buttonsAt_ = -1;
     std::map<std::string, double> tappedAt_;
     size_t traceRead_ = 0;
     int coins_ = 0;
@@ -155,6 +161,7 @@ private:
     NavGrid roomy_, tight_;  // boxes grown with room to spare, and by her width alone
     const GameManager* gridFor_ = nullptr;
     bool gridDirty_ = true;
+    bool tightBuilt_ = false;
     int walkObjective_ = -1;
     const LevelManager* walkLevel_ = nullptr;
     std::vector<Vector3> route_;
@@ -218,13 +225,24 @@ void Bot::Hold(const std::string& key, bool held) {
 }
 
 void Bot::Look() {
-    clickable_.clear();
-    for (GameObject* g : E().AllObjects()) {
-        if (!g->activeInHierarchy()) continue;
-        for (const auto& c : g->components())
-            if (auto* b = dynamic_cast<Button*>(c.get()); b && !b->handler.empty() && b->CanClick())
-                clickable_.push_back({b, g, b->label()});
+    // The scene's buttons are gathered once in a while; which of them can be clicked is looked
+    // at every time.
+    const double now = Now();
+    if (E().activeSceneName() != buttonsScene_ || now - buttonsAt_ > kRegather) {
+        buttonsScene_ = E().activeSceneName();
+        buttonsAt_ = now;
+        buttons_.clear();
+        pedals_.clear();
+        for (GameObject* g : E().AllObjects())
+            for (const auto& c : g->components()) {
+                if (auto* b = dynamic_cast<Button*>(c.get())) buttons_.push_back(b);
+                if (auto* k = dynamic_cast<KeyButton*>(c.get())) pedals_.push_back(k);
+            }
     }
+    clickable_.clear();
+    for (const Ref<Button>& b : buttons_)
+        if (b && !b->handler.empty() && b->CanClick())
+            clickable_.push_back({b.get(), &b->gameObject(), b->label()});
 }
 
 const Clickable* Bot::Find(const std::string& handler, const std::string& argument,
@@ -542,13 +560,17 @@ bool Bot::Walk(LevelManager& level) {
     if (gridDirty_ || gridFor_ != &gm) {
         const float half = HalfWidth(*player);
         roomy_.Build(E(), player, half + kSpareRoom);
-        tight_.Build(E(), player, half + kTightRoom);
         gridFor_ = &gm;
         gridDirty_ = false;
+        tightBuilt_ = false;
     }
     if (route_.empty()) {
         route_ = roomy_.Route(p, goal);
-        if (route_.empty()) route_ = tight_.Route(p, goal);
+        if (route_.empty()) {
+            if (!tightBuilt_) tight_.Build(E(), player, HalfWidth(*player) + kTightRoom);
+            tightBuilt_ = true;
+            route_ = tight_.Route(p, goal);
+        }
         if (!route_.empty()) noRouteSince_ = -1;
         routeAt_ = 0;
         lastPos_ = p;
@@ -626,15 +648,15 @@ void Bot::Game() {
     }
     // The accelerator, while the car's controls show.
     std::string pedal;
-    for (GameObject* g : E().AllObjects())
-        if (auto* k = g->GetComponent<KeyButton>(); k && g->activeInHierarchy()) {
-            bool shown = true;
-            for (GameObject* up = g; up; up = up->parent())
-                if (auto* cg = up->GetComponent<CanvasGroup>();
-                    cg && (!cg->interactable || cg->alpha < 0.5f))
-                    shown = false;
-            if (shown) pedal = k->key;
-        }
+    for (const Ref<KeyButton>& k : pedals_) {
+        if (!k || !k->gameObject().activeInHierarchy()) continue;
+        bool shown = true;
+        for (GameObject* up = &k->gameObject(); up; up = up->parent())
+            if (auto* cg = up->GetComponent<CanvasGroup>();
+                cg && (!cg->interactable || cg->alpha < 0.5f))
+                shown = false;
+        if (shown) pedal = k->key;
+    }
     if (!pedal.empty()) {
         Axis(0, 0);
         Hold(pedal, true);
@@ -707,7 +729,7 @@ AutoplayResult Bot::Run() {
         // Steering wants every frame; everything else can look a little less often.
         const bool walking = std::fabs(axisH_) + std::fabs(axisV_) > 0;
         const double before = Now();
-        if (!Do(walking ? "frames 1" : "frames 3")) break;
+        if (!Do(walking ? "frames 1" : "frames 5")) break;
         if (current_) current_->simSeconds += Now() - before;
         Progress(false);
     }

@@ -75,8 +75,12 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius) {
 }
 
 void NavGrid::AddFloor(const Bounds& top) {
-    for (int j = 0; j < d_; ++j)
-        for (int i = 0; i < w_; ++i) {
+    const int i0 = std::max(0, static_cast<int>(std::floor((top.min.x - x0_) / kCell)));
+    const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((top.max.x - x0_) / kCell)));
+    const int j0 = std::max(0, static_cast<int>(std::floor((top.min.z - z0_) / kCell)));
+    const int j1 = std::min(d_ - 1, static_cast<int>(std::floor((top.max.z - z0_) / kCell)));
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
             const Vector3 c = Center(i, j);
             if (c.x >= top.min.x && c.x <= top.max.x && c.z >= top.min.z && c.z <= top.max.z)
                 floor_[Index(i, j)] = 1;
