@@ -158,7 +158,7 @@ private:
     int lastObjective_ = -1;
     float axisH_ = 0, axisV_ = 0;
     // Walking.
-    NavGrid roomy_, tight_;  // boxes grown with room to spare, and by her width alone
+    NavGrid roomy_, tight_, doorless_;  // boxes grown with room to spare, and by her width alone
     const GameManager* gridFor_ = nullptr;
     bool gridDirty_ = true;
     bool tightBuilt_ = false;
@@ -567,9 +567,14 @@ bool Bot::Walk(LevelManager& level) {
     if (route_.empty()) {
         route_ = roomy_.Route(p, goal);
         if (route_.empty()) {
-            if (!tightBuilt_) tight_.Build(E(), player, HalfWidth(*player) + kTightRoom);
+            if (!tightBuilt_) {
+                tight_.Build(E(), player, HalfWidth(*player) + kTightRoom);
+                doorless_.Build(E(), player, HalfWidth(*player) + kTightRoom, true);
+            }
             tightBuilt_ = true;
             route_ = tight_.Route(p, goal);
+            // Standing by an open leaf that shuts the way: walking on swings it away.
+            if (route_.empty()) route_ = doorless_.Route(p, goal);
         }
         if (!route_.empty()) noRouteSince_ = -1;
         routeAt_ = 0;

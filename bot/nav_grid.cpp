@@ -23,6 +23,10 @@ bool Under(const GameObject* g, const GameObject* root) {
     return false;
 }
 
+bool IsDoor(const GameObject* g) {
+    return g->GetComponentInParent<Door>() || g->GetComponentInParent<DoorMechanism>();
+}
+
 bool ClosedDoor(const GameObject* g) {
     if (auto* d = g->GetComponentInParent<Door>()) return !d->IsOpen();
     if (auto* m = g->GetComponentInParent<DoorMechanism>()) return !m->isDoorOpen;
@@ -40,13 +44,13 @@ void NavGrid::Reset(float x0, float z0, float x1, float z1) {
     blocked_.assign(floor_.size(), 0);
 }
 
-void NavGrid::Build(Engine& engine, const GameObject* walker, float radius) {
+void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
     radius_ = radius;
     std::vector<Bounds> floors, solids;
     for (GameObject* g : engine.AllObjects()) {
         if (!g->activeInHierarchy() || Under(g, walker)) continue;
         // A closed door swings or slides away when she walks up.
-        if (ClosedDoor(g)) continue;
+        if (throughDoors ? IsDoor(g) : ClosedDoor(g)) continue;
         for (const auto& c : g->components()) {
             auto* col = dynamic_cast<Collider*>(c.get());
             if (!col || !col->live() || col->isTrigger || col->shape != ColliderShape::Box)

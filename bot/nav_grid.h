@@ -24,7 +24,8 @@ public:
 
     // `walker` is left out with everything under it (she carries items); boxes are grown by
     // `radius`, her half width and whatever room to spare the route should keep.
-    void Build(Engine& engine, const GameObject* walker, float radius);
+    // With `throughDoors`, open leaves are left out too (they swing away as she walks on).
+    void Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors = false);
     // Marks a box as blocked, grown by the radius; `Build` calls it for every solid box.
     void Block(const Bounds& box);
     void AddFloor(const Bounds& top);
