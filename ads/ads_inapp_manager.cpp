@@ -1,23 +1,24 @@
 #include "ads/ads_inapp_manager.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <vector>
 
+#include "ads/analytics_events.h"
+#include "ads/firebase_rc.h"
 #include "core/persistent_singleton.h"
 #include "core/prefs_keys.h"
+#include "platform/analytics.h"
 #include "platform/engine.h"
 
 namespace momsim {
 
 namespace {
 
-// Remote-settings cache keys this facade already reads.
-constexpr const char* kAdLocationsKey = "adLocations";
-constexpr const char* kStoreNameKey = "store_name";
-
-constexpr const char* kAndroidStorePage = "https://play.google.com/store/apps/details?id=";
+// The path of a game's page on the Android store's web host.
+constexpr const char* kStorePath = "store/apps/details?id=";
 
 constexpr std::array<AdsInappManager::AdLocation, 11> kAdLocations{{
     {1, "MainMenu.playDelay", true, 6},
@@ -71,18 +72,6 @@ constexpr std::array<AdsInappManager::Publisher, 12> kPublishers{{
     {"pp", "", "https://momsim.example/pp/privacy"},
 }};
 
-// Empty entries are kept: "" is one entry, "1__0" three.
-std::vector<std::string> SplitKeepingEmpty(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (;;) {
-        size_t at = text.find(separator, from);
-        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) return parts;
-        from = at + 1;
-    }
-}
-
 void EmitAd(nlohmann::json fields) {
     Engine::Get().Emit("ad", std::move(fields));
 }
@@ -118,152 +107,50 @@ void AdsInappManager::Awake() {
     DebugLog("ADSMANAGER:           INSTANCE HAS BEEN GIVEN");
     Engine::Get().app().keepAwake = true;
     deviceModel_ = Engine::Get().app().deviceModel;
+    time = 24;
+    selectTimeFrame = TimeFrame::Hours;
+}
+
+void AdsInappManager::OnEnable() {
+    if (appStateToken_) return;
+    appStateToken_ = Engine::Get().ads().applicationStateChanged.Add(
+        *this, [self = Ref<AdsInappManager>(*this)](bool paused) {
+            if (self) self->OnAppStateChange(paused);
+        });
+}
+
+void AdsInappManager::OnDisable() {
+    if (!appStateToken_) return;
+    Engine::Get().ads().applicationStateChanged.Remove(appStateToken_);
+    appStateToken_ = 0;
 }
 
 void AdsInappManager::DebugLog(const std::string& text) const {
     if (isDebugging) LogInfo(text);
 }
 
-// ---- interstitials
+// ---- remote settings
 
-void AdsInappManager::LoadAndShowInterstitial(bool hasCustomLoading, int noOfLocation,
-                                              float loadingTime, std::function<void()> callBack,
-                                              float waitTime) {
-    if (interstitialLoadingAndShowingCalled) {
-        DebugLog("ADSMANAGER:           BOOL IS NOT FALSE AGAIN");
-        EmitAd({{"format", "interstitial"}, {"action", "ignored"}, {"location", noOfLocation}});
-        return;
-    }
-    interstitialLoadingAndShowingCalled = true;
-    EmitAd({{"format", "interstitial"},
-            {"action", "request"},
-            {"location", noOfLocation},
-            {"customLoading", hasCustomLoading},
-            {"loadingTime", loadingTime},
-            {"waitTime", waitTime}});
-    if (isDebugging) {
-        const AdLocation* known = FindAdLocation(noOfLocation);
-        if (!known) {
-            LogInfo("ADSMANAGER:           LOCATION " + std::to_string(noOfLocation) +
-                    " IS NOT ONE OF THE GAME'S PLACEMENTS");
-        } else {
-            LogInfo("ADSMANAGER:           INTERSTITIAL REQUESTED AT LOCATION " +
-                    std::to_string(noOfLocation) + " BY " + known->caller);
-            if (known->customLoading != hasCustomLoading || known->loadingTime != loadingTime)
-                LogInfo("ADSMANAGER:           LOCATION " + std::to_string(noOfLocation) +
-                        " CALLED WITH OTHER LOADING THAN ITS PLACEMENT");
-        }
-    }
-
-    switch (CheckPlacement(noOfLocation)) {
-        case Placement::SwitchedOff:
-            FinishInterstitial(callBack, noOfLocation, "location-off");
-            return;
-        case Placement::OutOfRange:
-            FinishInterstitial(callBack, noOfLocation, "out-of-range");
-            return;
-        case Placement::Allowed:
-            break;
-    }
-    // A NaN or negative wait would never end (or end oddly); the caller must not be held.
-    if (!std::isfinite(waitTime) || waitTime < 0) waitTime = 0;
-    // An inactive manager runs no sequences; the caller still gets its continuation.
-    if (!gameObject().activeInHierarchy() || gameObject().destroying()) {
-        FinishInterstitial(callBack, noOfLocation, "no-ad");
-        return;
-    }
-    StartSequence(InterstitialAfterWait(noOfLocation, std::move(callBack), waitTime));
+void AdsInappManager::UpdatedFirebaseKeys() {
+    std::vector<std::string> echo;
+    ReadSettings(Prefs(), settings_, isDebugging ? &echo : nullptr);
+    for (const std::string& line : echo)
+        LogInfo(line);
+    SetBannerPosition();
 }
 
-AdsInappManager::Placement AdsInappManager::CheckPlacement(int noOfLocation) {
-    if (isTesting) return Placement::Allowed;
-    const std::string n = std::to_string(noOfLocation);
-    if (!Prefs().Contains(kAdLocationsKey)) {
-        LogWarning(
-            "Your location is not present in the array. Either firebase is not initialized or "
-            "your location no number is greater then you have given" +
-            n);
-        return Placement::Allowed;
-    }
-    const std::vector<std::string> entries =
-        SplitKeepingEmpty(Prefs().ReadString(kAdLocationsKey), '_');
-    // Numbers below 1 have no entry either; treating them as allowed would index before the list.
-    if (noOfLocation < 1 || static_cast<size_t>(noOfLocation) > entries.size()) {
-        LogWarning("DEV ISSUE:- LOCATION NOT DEFINED PROPERLY. PLEASE CHECK YOUR IMPLEMENTATION");
-        SendCrashLine("DEV ISSUE:- ARRAY OUT OF BOUNDS ERROR WHILE CALLING INTERSTITIAL");
-        return Placement::OutOfRange;
-    }
-    if (entries[noOfLocation - 1] == "0") {
-        LogWarning("not allowed to show interstitial at location: " + n);
-        return Placement::SwitchedOff;
-    }
-    LogWarning("Showing Interstitial at Location: " + n);
-    return Placement::Allowed;
+bool AdsInappManager::GiveAccess() const {
+    auto normalise = [](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+        return s;
+    };
+    const std::string device = normalise(deviceModel_);
+    for (const std::string& entry : SplitKeepingEmpty(Prefs().ReadString("device_model"), ','))
+        if (normalise(entry) == device) return false;
+    return true;
 }
 
-Sequence AdsInappManager::InterstitialAfterWait(int noOfLocation, std::function<void()> callBack,
-                                                float waitTime) {
-    co_await WaitRealSeconds(waitTime);
-    if (!CheckNetworkAvailablity() || !InterstitialsReady()) {
-        DebugLog("**SHOW INTERSTITIAL FUNCTION**: RUNNING NO AD FUNCTIONALITY");
-        FinishInterstitial(callBack, noOfLocation, "no-ad");
-        co_return;
-    }
-}
-
-void AdsInappManager::FinishInterstitial(const std::function<void()>& callBack, int noOfLocation,
-                                         const char* reason) {
-    interstitialLoadingAndShowingCalled = false;
-    EmitAd({{"format", "interstitial"},
-            {"action", "continue"},
-            {"location", noOfLocation},
-            {"reason", reason}});
-    if (!callBack) return;
-    // The continuation may destroy this manager; nothing of it is touched afterwards.
-    try {
-        callBack();
-    } catch (const std::exception& e) {
-        LogError("ADSMANAGER: continuation of interstitial location " +
-                 std::to_string(noOfLocation) + " failed: " + e.what());
-    } catch (...) {
-        LogError("ADSMANAGER: continuation of interstitial location " +
-                 std::to_string(noOfLocation) + " failed");
-    }
-}
-
-void AdsInappManager::LoadApplovinInterstitial() {
-    // Interstitials are never started in this build, so the load condition is never met.
-    DebugLog("ADSMANAGER:               Interstitial Ad Load Cancelled: Condition not met.");
-    EmitAd({{"format", "interstitial"}, {"action", "preload"}, {"result", "cancelled"}});
-}
-
-// ---- rewarded
-
-void AdsInappManager::FetchAndCheckRewardedAd(const std::string& rewardID, int rewardint) {
-    sName = rewardID;
-    temp = rewardint;
-    EmitAd(
-        {{"format", "rewarded"}, {"action", "request"}, {"key", rewardID}, {"value", rewardint}});
-    if (CheckNetworkAvailablity() && RewardedReady()) return;
-    DebugLog(
-        "ADSMANAGER:           **REWARDED FETCH AND CHECK FUNCTIONALITY**: REWARDED AD IS NOT "
-        "INITIALIZED ");
-    NoAdHidePanel();
-}
-
-void AdsInappManager::NoAdHidePanel() {
-    SetActive(LoadingAdPanel, false);
-    SetActive(NoAdAvailablePanel, true);
-    EmitAd({{"format", "rewarded"}, {"action", "no-ad"}, {"key", sName}});
-    // Overlapping notices each hide the panel at their own end. A manager that cannot run the
-    // timer does not leave the notice up for good.
-    if (!StartSequence(HideNoAdNotice())) SetActive(NoAdAvailablePanel, false);
-}
-
-Sequence AdsInappManager::HideNoAdNotice() {
-    co_await WaitRealSeconds(1.5);
-    SetActive(NoAdAvailablePanel, false);
-}
+// ---- rewards
 
 void AdsInappManager::GetReward() {
     const RewardRow* row = FindReward(sName);
@@ -274,14 +161,22 @@ void AdsInappManager::GetReward() {
                 {"reason", "unknown-key"}});
         return;
     }
-    // The handler reads the counter, so it is saved before the handler runs.
-    if (row->counter) {
-        Prefs().WriteInt(row->counter, Prefs().ReadInt(row->counter) + 1);
+    auto handler = rewardHandlers_.find(row->key);
+    const bool registered = handler != rewardHandlers_.end() && handler->second;
+    // The handler reads the counter, so it is saved before the handler runs; a handler whose
+    // screen is gone gives the view back.
+    int32_t before = 0;
+    if (row->counter && registered) {
+        before = Prefs().ReadInt(row->counter);
+        Prefs().WriteInt(row->counter, before + 1);
         Prefs().Flush();
     }
     if (row->logLine) LogInfo(row->logLine);
-    auto handler = rewardHandlers_.find(row->key);
-    const bool granted = handler != rewardHandlers_.end() && handler->second(temp);
+    const bool granted = registered && handler->second(temp);
+    if (row->counter && registered && !granted) {
+        Prefs().WriteInt(row->counter, before);
+        Prefs().Flush();
+    }
     DebugLog(std::string("ADSMANAGER:           REWARD ") + row->key +
              (granted ? " GIVEN BY " : " DROPPED, NO ") + row->handlerName);
     EmitAd({{"format", "rewarded"},
@@ -306,43 +201,30 @@ void AdsInappManager::GrantReward(const std::string& key, int value) {
     GetReward();
 }
 
-// ---- banner and MREC: only the wish is kept until a banner network exists
-
-void AdsInappManager::ShowBanner() {
-    DebugLog("ADSMANAGER:               show banner ad");
-    isBannerShowing = true;
-    EmitAd({{"format", "banner"}, {"action", "show"}});
-}
-
-void AdsInappManager::HideBanner() {
-    isBannerShowing = false;
-    SetActive(BannerBackImage, false);
-    DebugLog("ADSMANAGER:           BANNER AD HIDE IS CALLED");
-    EmitAd({{"format", "banner"}, {"action", "hide"}});
-}
-
-void AdsInappManager::ShowMREC() {
-    isMrecShowing = true;
-    DebugLog("ADSMANAGER:      MREC AD LOAD REQUEST SENT");
-    EmitAd({{"format", "mrec"}, {"action", "show"}});
-}
-
-void AdsInappManager::HideMREC() {
-    isMrecShowing = false;
-    EmitAd({{"format", "mrec"}, {"action", "hide"}});
-}
-
 // ---- analytics and crash log
 
 void AdsInappManager::FirebaseLogEventInGame(const std::string& Log1) {
     if (!IsFirebaseInitialize) return;
-    Engine::Get().Emit("analytics", {{"name", Log1}});
+    Engine::Get().analytics().LogEvent(Log1);
 }
 
 void AdsInappManager::FirebaseLogEventInGame(const std::string& Log1, const std::string& Log2,
                                              const std::string& Log3) {
     if (!IsFirebaseInitialize) return;
-    Engine::Get().Emit("analytics", {{"name", Log1}, {"param", Log2}, {"value", Log3}});
+    Engine::Get().analytics().LogEvent(Log1, Log2, Log3);
+}
+
+void AdsInappManager::LogImpression(const AdInfo& info) {
+    if (!IsFirebaseInitialize) return;
+    Engine::Get().analytics().LogEvent(events::ad_impression,
+                                       std::vector<AnalyticsParameter>{
+                                           {events::ad_platform, std::string(events::AppLovin)},
+                                           {events::ad_source, info.networkName},
+                                           {events::ad_unit_name, info.adUnitIdentifier},
+                                           {events::ad_format, info.adFormat},
+                                           {events::value, info.revenue},
+                                           {events::currency, std::string(events::USD)},
+                                       });
 }
 
 void AdsInappManager::CrashLyticsLog(const std::string& Message) {
@@ -354,7 +236,7 @@ void AdsInappManager::CrashLyticsLog(const std::string& Message) {
 void AdsInappManager::CrashlyticsLogs(const std::string&) {}
 
 void AdsInappManager::SendCrashLine(const std::string& line) {
-    if (IsFirebaseInitialize) Engine::Get().Emit("crashlog", {{"line", line}});
+    if (IsFirebaseInitialize) Engine::Get().crashLog().Log(line);
 }
 
 // ---- links
@@ -368,7 +250,7 @@ void AdsInappManager::PrivacyPolicy() {
 }
 
 void AdsInappManager::OpenPublisherPage(bool privacy) {
-    const std::string code = Prefs().ReadString(kStoreNameKey);
+    const std::string& code = settings_.store_name;
     std::string& last = privacy ? privacyURL : moreGamesURL;
     for (const auto& p : kPublishers) {
         const std::string address = privacy ? p.privacyPage : p.developerPage;
@@ -379,16 +261,20 @@ void AdsInappManager::OpenPublisherPage(bool privacy) {
         return;
     }
     if (!showingNotification) {
-        showingNotification = true;
-        SetActive(noInternetNotification, true);
-        if (!StartSequence(HideNoInternetNotification())) {
-            SetActive(noInternetNotification, false);
-            showingNotification = false;
-        }
+        ShowNoInternetBar();
         CheckNetworkAvailablity();
         return;
     }
     if (!last.empty()) Engine::Get().OpenURL(last);
+}
+
+void AdsInappManager::ShowNoInternetBar() {
+    showingNotification = true;
+    SetActive(noInternetNotification, true);
+    if (!StartSequence(HideNoInternetNotification())) {
+        SetActive(noInternetNotification, false);
+        showingNotification = false;
+    }
 }
 
 Sequence AdsInappManager::HideNoInternetNotification() {
@@ -397,15 +283,34 @@ Sequence AdsInappManager::HideNoInternetNotification() {
     showingNotification = false;
 }
 
-void AdsInappManager::RateUs() {
-    if (Engine::Get().app().platform != RuntimePlatform::Android) return;
-    Engine::Get().OpenURL(kAndroidStorePage + Engine::Get().app().identifier);
+std::string AdsInappManager::StorePage() const {
+    const bool web = storeHost.rfind("https://", 0) == 0 || storeHost.rfind("http://", 0) == 0;
+    const size_t scheme = storeHost.find("://") + 3;
+    if (!web || storeHost.size() <= scheme) return {};
+    // The host part only: no spaces, quotes or anything a browser would read as more.
+    for (size_t i = scheme; i < storeHost.size(); ++i) {
+        const char c = storeHost[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '/' &&
+            c != ':')
+            return {};
+    }
+    const std::string& id = Engine::Get().app().identifier;
+    if (id.empty()) return {};
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_') return {};
+    std::string host = storeHost;
+    if (host.back() != '/') host += '/';
+    return host + kStorePath + id;
 }
 
-bool AdsInappManager::CheckNetworkAvailablity() {
-    const bool reachable = Engine::Get().app().reachability != NetworkReachability::NotReachable;
-    DebugLog(reachable ? "Net Available_hai" : "Net Available_nahi");
-    return reachable;
+void AdsInappManager::RateUs() {
+    if (Engine::Get().app().platform != RuntimePlatform::Android) return;
+    const std::string page = StorePage();
+    if (page.empty()) {
+        if (!showingNotification) ShowNoInternetBar();
+        return;
+    }
+    Engine::Get().OpenURL(page);
 }
 
 }  // namespace momsim

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
         po.width = w;
         po.height = h;
         po.fullscreen = fullscreen;
+        po.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
         return momsim::window::Play(po);
 #else
         std::cerr << "momsim: this build has no window (SDL2 was not found when it was built); "
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
         ao.adverts = botAdverts == "on";
         ao.seed = botSeed;
         if (!botDataDir.empty()) ao.dataDir = botDataDir;
+        ao.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
         ao.progress = &std::cerr;
         ao.progressIsTerminal = isatty(STDERR_FILENO) != 0;
         const momsim::bot::AutoplayResult result = momsim::bot::Autoplay(ao);
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
     if (!dataDir.empty()) options.dataDir = dataDir;
     if (useDefaultDir) options.dataDir = DefaultDataDir();
     options.quiet = quiet;
+    options.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
     momsim::ConfigureRunner(options);
 #ifdef MOMSIM_HAVE_WINDOW
     if (!shotsDir.empty()) {

@@ -12,8 +12,11 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/ad_sdk.h"
+#include "platform/analytics.h"
 #include "platform/camera_view.h"
 #include "platform/physics.h"
+#include "platform/remote_settings.h"
 #include "platform/ui.h"
 
 namespace momsim {
@@ -181,17 +184,26 @@ void ScenarioRunner::Print(const TraceEvent& e) {
 void ScenarioRunner::Boot() {
     EngineOptions eo;
     eo.dataDir = dataDir_;
+    eo.remoteServerFile = options_.remoteServerFile;
     engine_ = std::make_unique<Engine>(eo);
     engine_->SetTraceSink([this](const TraceEvent& e) { Print(e); });
     std::time_t t{};
     ParseClock(kDefaultClock, t);
     engine_->SetWallClock(t);
+    if (restoreWorld_) restoreWorld_(*engine_);
     if (options_.registerScenes) options_.registerScenes(*engine_);
     mark_ = 0;
 }
 
 void ScenarioRunner::Shutdown(bool orderly) {
     if (!engine_) return;
+    restoreWorld_ = [network = engine_->ads().network(),
+                     server = engine_->remoteSettings().server(),
+                     deps = engine_->analytics().dependenciesAvailable()](Engine& e) {
+        e.ads().SetNetwork(network);
+        e.remoteSettings().SetServer(server);
+        e.analytics().SetDependenciesAvailable(deps);
+    };
     if (orderly) engine_->prefs().Flush();
     engine_.reset();
 }
@@ -238,6 +250,7 @@ int ScenarioRunner::Open(const std::string& name) {
     file_ = name;
     line_ = 0;
     framesRun_ = 0;
+    restoreWorld_ = {};
     failedSaves_.clear();
     expectedSaves_.clear();
     if (!options_.dataDir.empty()) {
@@ -328,13 +341,20 @@ long long ScenarioRunner::MaxFrames() {
 
 void ScenarioRunner::RunFramesFor(double seconds) {
     Engine& e = engine();
-    if (e.app().paused) {
-        e.AdvanceRealTime(seconds);
-        return;
-    }
-    long frames = static_cast<long>(std::ceil(seconds / e.fixedStep() - 1e-9));
-    for (long i = 0; i < frames && !e.app().quitRequested; ++i)
+    const double step = e.fixedStep();
+    long frames = static_cast<long>(std::ceil(seconds / step - 1e-9));
+    while (frames > 0 && !e.app().quitRequested) {
+        if (e.app().paused) {
+            // A full-screen advert (shown before or during this wait) may end meanwhile and
+            // bring the game back; the rest runs frames.
+            const double rest = e.AdvanceRealTime(static_cast<double>(frames) * step);
+            if (e.app().paused || rest <= 0) return;
+            frames = static_cast<long>(std::ceil(rest / step - 1e-9));
+            continue;
+        }
         Frame();
+        --frames;
+    }
 }
 
 // --- paths
@@ -556,10 +576,11 @@ void ScenarioRunner::Dispatch(const Words& w) {
         {"device-model", &ScenarioRunner::CmdDeviceModel},
         {"network", &ScenarioRunner::CmdNetwork},
         {"clock", &ScenarioRunner::CmdClock},
-        {"ads", &ScenarioRunner::CmdServices},
-        {"ad", &ScenarioRunner::CmdServices},
-        {"remote", &ScenarioRunner::CmdServices},
-        {"analytics", &ScenarioRunner::CmdServices},
+        {"ads", &ScenarioRunner::CmdAds},
+        {"ad", &ScenarioRunner::CmdAd},
+        {"remote", &ScenarioRunner::CmdRemote},
+        {"analytics", &ScenarioRunner::CmdAnalytics},
+        {"screen", &ScenarioRunner::CmdScreen},
         {"mark", &ScenarioRunner::CmdMark},
         {"dump", &ScenarioRunner::CmdDump},
         {"shot", &ScenarioRunner::CmdShot},
@@ -588,11 +609,14 @@ void ScenarioRunner::CmdFrames(const Words& w) {
     Need(w, 2, "frames N");
     const long long n = Integer(w[1], 0, MaxFrames(), "frames N");
     Engine& e = engine();
-    if (e.app().paused) {
-        e.AdvanceRealTime(static_cast<double>(n) * e.fixedStep());
-    } else {
-        for (long long i = 0; i < n; ++i)
-            Frame();
+    for (long long i = 0; i < n; ++i) {
+        // While paused a frame's time passes on the real clock alone, unless an advert ending
+        // brings the game back.
+        if (e.app().paused) {
+            const double left = e.AdvanceRealTime(e.fixedStep());
+            if (e.app().paused || left <= 0) continue;
+        }
+        Frame();
     }
 }
 
@@ -615,10 +639,19 @@ void ScenarioRunner::CmdWaitUntil(const Words& w) {
     };
     if (w[1] != "scene" && w[1] != "active") Error("wait-until takes scene or active");
     long frames = static_cast<long>(std::ceil(s / e.fixedStep() - 1e-9));
-    for (long i = 0; i < frames && !holds(); ++i) {
-        if (e.app().paused)
-            Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
+    for (long i = 0; i < frames && !holds();) {
+        if (e.app().paused) {
+            // Only a full-screen advert gives the game back by itself: its time runs on the
+            // real clock, and the wait goes on in frames once it is over.
+            if (!e.ads().showing())
+                Fail(w[1] + " " + w[2] + " within " + w[3] + " s", "the game is paused");
+            const double rest = e.AdvanceRealTime(static_cast<double>(frames - i) * e.fixedStep());
+            if (e.app().paused || rest <= 0) break;
+            i = frames - static_cast<long>(std::ceil(rest / e.fixedStep() - 1e-9));
+            continue;
+        }
         Frame();
+        ++i;
     }
     if (!holds())
         Fail(w[1] + " " + Quote(w[2]) + " within " + w[3] + " s",
@@ -841,13 +874,185 @@ void ScenarioRunner::CmdClock(const Words& w) {
     }
 }
 
-void ScenarioRunner::CmdServices(const Words& w) {
-    const std::string& cmd = w[0];
-    Error("`" + cmd + "` is not available: this build has no simulated " +
-          (cmd == "remote"      ? "remote-settings"
-           : cmd == "analytics" ? "analytics"
-                                : "advert") +
-          " service yet");
+// --- the simulated services
+
+namespace {
+
+constexpr const char* kFormats = "banner|mrec|interstitial|rewarded|appopen|all";
+
+// The formats a FORMAT word names: one, or every one for "all".
+std::vector<AdFormat> Formats(ScenarioRunner& runner, const std::string& word,
+                              const std::string& usage) {
+    if (word == "all") {
+        std::vector<AdFormat> all;
+        for (int i = 0; i < kAdFormats; ++i)
+            all.push_back(static_cast<AdFormat>(i));
+        return all;
+    }
+    AdFormat f;
+    if (!ParseAdFormat(word, f))
+        runner.Error("usage: " + usage + " (FORMAT is " + kFormats + ", got " + Quote(word) + ")");
+    return {f};
+}
+
+}  // namespace
+
+void ScenarioRunner::CmdAds(const Words& w) {
+    static constexpr const char* kUsage =
+        "ads fill FORMAT on|off | ads latency FORMAT SECONDS|never | ads error FORMAT CODE | "
+        "ads player reward|close|fail|manual | ads network NAME | ads revenue VALUE | "
+        "ads sdk ok|never|latency SECONDS | ads reward-order before|after | "
+        "ads duplicate-reward on|off | ads duration SECONDS";
+    if (w.size() < 2) Error(std::string("usage: ") + kUsage);
+    AdSdk& ads = engine().ads();
+    const std::string& what = w[1];
+    if (what == "fill") {
+        static constexpr const char* u = "ads fill FORMAT on|off";
+        Need(w, 4, u);
+        const auto formats = Formats(*this, w[2], u);
+        const bool on = Choose<bool>(*this, w[3], u, {{"on", true}, {"off", false}});
+        for (AdFormat f : formats)
+            ads.SetFill(f, on);
+    } else if (what == "latency") {
+        static constexpr const char* u = "ads latency FORMAT SECONDS|never";
+        Need(w, 4, u);
+        const auto formats = Formats(*this, w[2], u);
+        std::optional<double> latency;
+        if (w[3] != "never") latency = Number(w[3], 0, kMaxRunSeconds, u);
+        for (AdFormat f : formats)
+            ads.SetLatency(f, latency);
+    } else if (what == "error") {
+        static constexpr const char* u = "ads error FORMAT CODE";
+        Need(w, 4, u);
+        const auto formats = Formats(*this, w[2], u);
+        const auto code = static_cast<int>(Integer(w[3], INT32_MIN, INT32_MAX, u));
+        for (AdFormat f : formats)
+            ads.SetError(f, code);
+    } else if (what == "player") {
+        static constexpr const char* u = "ads player reward|close|fail|manual";
+        Need(w, 3, u);
+        ads.SetPlayer(Choose<AdPlayer>(*this, w[2], u,
+                                       {{"reward", AdPlayer::Reward},
+                                        {"close", AdPlayer::Close},
+                                        {"fail", AdPlayer::Fail},
+                                        {"manual", AdPlayer::Manual}}));
+    } else if (what == "network") {
+        Need(w, 3, "ads network NAME");
+        ads.SetNetworkName(w[2]);
+    } else if (what == "revenue") {
+        static constexpr const char* u = "ads revenue VALUE";
+        Need(w, 3, u);
+        ads.SetRevenue(Number(w[2], 0, 1e6, u));
+    } else if (what == "sdk") {
+        static constexpr const char* u = "ads sdk ok|never|latency SECONDS";
+        if (w.size() == 3 && w[2] == "ok") {
+            ads.SetSdkStart(AdSdkStart::Ok);
+        } else if (w.size() == 3 && w[2] == "never") {
+            ads.SetSdkStart(AdSdkStart::Never);
+        } else if (w.size() == 4 && w[2] == "latency") {
+            ads.SetSdkStart(AdSdkStart::Latency, Number(w[3], 0, kMaxRunSeconds, u));
+        } else {
+            Error(std::string("usage: ") + u);
+        }
+    } else if (what == "reward-order") {
+        static constexpr const char* u = "ads reward-order before|after";
+        Need(w, 3, u);
+        ads.SetRewardBeforeClose(
+            Choose<bool>(*this, w[2], u, {{"before", true}, {"after", false}}));
+    } else if (what == "duplicate-reward") {
+        static constexpr const char* u = "ads duplicate-reward on|off";
+        Need(w, 3, u);
+        ads.SetDuplicateReward(Choose<bool>(*this, w[2], u, {{"on", true}, {"off", false}}));
+    } else if (what == "duration") {
+        static constexpr const char* u = "ads duration SECONDS";
+        Need(w, 3, u);
+        ads.SetShowSeconds(Number(w[2], 0, kMaxRunSeconds, u));
+    } else {
+        Error(std::string("usage: ") + kUsage);
+    }
+}
+
+void ScenarioRunner::CmdAd(const Words& w) {
+    static constexpr const char* kUsage = "ad close | ad finish | ad click [FORMAT]";
+    if (w.size() < 2) Error(std::string("usage: ") + kUsage);
+    AdSdk& ads = engine().ads();
+    auto onScreen = [&] {
+        auto s = ads.showing();
+        return s ? std::string(AdFormatName(s->format)) : std::string("none");
+    };
+    if (w[1] == "close" || w[1] == "finish") {
+        Need(w, 2, kUsage);
+        const bool done = w[1] == "close" ? ads.PlayerClose() : ads.PlayerFinish();
+        if (!done) Fail("a full-screen advert on screen to " + w[1], "none");
+    } else if (w[1] == "click") {
+        if (w.size() > 3) Error(std::string("usage: ") + kUsage);
+        AdFormat format;
+        if (w.size() == 3) {
+            if (!ParseAdFormat(w[2], format))
+                Error("usage: ad click [banner|mrec|interstitial|rewarded|appopen] (got " +
+                      Quote(w[2]) + ")");
+        } else {
+            // Alone: whatever full-screen advert is up.
+            auto s = ads.showing();
+            if (!s) Fail("a full-screen advert on screen to click", "none");
+            format = s->format;
+        }
+        if (!ads.PlayerClick(format))
+            Fail(std::string("a ") + AdFormatName(format) + " advert on screen to click",
+                 IsFullScreen(format) ? "full-screen on screen: " + onScreen()
+                                      : std::string("it is not loaded and shown"));
+    } else {
+        Error(std::string("usage: ") + kUsage);
+    }
+}
+
+void ScenarioRunner::CmdRemote(const Words& w) {
+    static constexpr const char* kUsage =
+        "remote set KEY VALUE | remote clear | remote fetch ok|fail | remote latency SECONDS | "
+        "remote push [error]";
+    if (w.size() < 2) Error(std::string("usage: ") + kUsage);
+    RemoteSettings& remote = engine().remoteSettings();
+    if (w[1] == "set") {
+        Need(w, 4, "remote set KEY VALUE");
+        remote.SetServerValue(w[2], w[3]);
+    } else if (w[1] == "clear") {
+        Need(w, 2, "remote clear");
+        remote.ClearServer();
+    } else if (w[1] == "fetch") {
+        static constexpr const char* u = "remote fetch ok|fail";
+        Need(w, 3, u);
+        remote.SetFetchSucceeds(Choose<bool>(*this, w[2], u, {{"ok", true}, {"fail", false}}));
+    } else if (w[1] == "latency") {
+        static constexpr const char* u = "remote latency SECONDS";
+        Need(w, 3, u);
+        remote.SetFetchLatency(Number(w[2], 0, kMaxRunSeconds, u));
+    } else if (w[1] == "push" && w.size() == 2) {
+        remote.PushUpdate();
+    } else if (w[1] == "push" && w.size() == 3 && w[2] == "error") {
+        remote.PushUpdateError();
+    } else {
+        Error(std::string("usage: ") + kUsage);
+    }
+}
+
+void ScenarioRunner::CmdAnalytics(const Words& w) {
+    static constexpr const char* kUsage = "analytics deps ok|fail";
+    Need(w, 3, kUsage);
+    if (w[1] != "deps") Error(std::string("usage: ") + kUsage);
+    engine().analytics().SetDependenciesAvailable(
+        Choose<bool>(*this, w[2], kUsage, {{"ok", true}, {"fail", false}}));
+}
+
+void ScenarioRunner::CmdScreen(const Words& w) {
+    static constexpr const char* kUsage = "screen WIDTH HEIGHT DENSITY";
+    Need(w, 4, kUsage);
+    const auto width = Integer(w[1], 1, 100000, kUsage);
+    const auto height = Integer(w[2], 1, 100000, kUsage);
+    const double density = Number(w[3], 0.1, 10, kUsage);
+    ApplicationState& app = engine().app();
+    app.screenWidth = static_cast<int>(width);
+    app.screenHeight = static_cast<int>(height);
+    app.dpi = static_cast<float>(density * 160);
 }
 
 void ScenarioRunner::CmdMark(const Words& w) {
@@ -966,10 +1171,23 @@ void ScenarioRunner::CmdExpect(const Words& w) {
     } else if (what == "event" || what == "no-event") {
         if (w.size() != 3 && w.size() != 5)
             Error("usage: expect event|no-event NAME [PARAM VALUE]");
+        // A number parameter matches the same number written in the script.
+        auto same = [&](const nlohmann::json& v) {
+            if (v.is_string()) return v.get<std::string>() == w[4];
+            double want;
+            return v.is_number() && ParseDouble(w[4], want) &&
+                   std::fabs(v.get<double>() - want) <= 1e-9 * std::max(1.0, std::fabs(want));
+        };
         bool found = since("analytics", [&](const nlohmann::json& f) {
             if (f.value("name", "") != w[2]) return false;
             if (w.size() == 3) return true;
-            return f.value("param", "") == w[3] && f.value("value", "") == w[4];
+            if (f.value("param", "") == w[3] && f.contains("value") && same(f["value"]))
+                return true;
+            if (auto it = f.find("params"); it != f.end() && it->is_array())
+                for (const auto& p : *it)
+                    if (p.value("name", "") == w[3] && p.contains("value") && same(p["value"]))
+                        return true;
+            return false;
         });
         std::string desc =
             "event " + Quote(w[2]) + (w.size() == 5 ? " " + w[3] + "=" + Quote(w[4]) : "");
@@ -981,6 +1199,11 @@ void ScenarioRunner::CmdExpect(const Words& w) {
             Fail("log line " + Quote(w[2]) + " since the last mark", "none");
         // A failed save the script looked for is part of what it tests, not a loss.
         if (w[2].rfind(PrefsStore::kSaveFailed, 0) == 0) expectedSaves_.insert(w[2]);
+    } else if (what == "crash") {
+        Need(w, 3, "expect crash \"TEXT\"");
+        if (!since("crashlog",
+                   [&](const nlohmann::json& f) { return f.value("line", "") == w[2]; }))
+            Fail("crash-log line " + Quote(w[2]) + " since the last mark", "none");
     } else if (what == "url") {
         Need(w, 3, "expect url \"ADDRESS\"");
         if (!since("url", [&](const nlohmann::json& f) { return f.value("url", "") == w[2]; }))

@@ -41,6 +41,8 @@ struct RunnerOptions {
     std::function<void(Engine&, const std::string& name)> shot;
     // Frames one run may step in all (0: no limit); keeps a fuzzed script quick.
     long long frameLimit = 0;
+    // The remote-settings server's values at boot (the file shipped with the game); empty: none.
+    std::filesystem::path remoteServerFile;
 };
 
 // Runs scenario scripts headless and prints the trace as JSON lines.
@@ -104,7 +106,11 @@ private:
     void CmdDeviceModel(const Words& w);
     void CmdNetwork(const Words& w);
     void CmdClock(const Words& w);
-    void CmdServices(const Words& w);
+    void CmdAds(const Words& w);
+    void CmdAd(const Words& w);
+    void CmdRemote(const Words& w);
+    void CmdAnalytics(const Words& w);
+    void CmdScreen(const Words& w);
     void CmdMark(const Words& w);
     void CmdDump(const Words& w);
     void CmdShot(const Words& w);
@@ -124,6 +130,9 @@ private:
     std::filesystem::path dataDir_;
     bool ownDataDir_ = false;
     std::unique_ptr<Engine> engine_;
+    // The simulated world outside the game (advert network, remote server, analytics platform)
+    // as a script set it, kept across `app kill` and `app restart`.
+    std::function<void(Engine&)> restoreWorld_;
     std::string startScene_;
     size_t mark_ = 0;
     std::vector<std::string> releaseAfterFrame_;

@@ -13,6 +13,7 @@ void BM_AutoplayWholeGame(benchmark::State& state) {
     for (auto _ : state) {
         momsim::bot::AutoplayOptions options;
         options.adverts = state.range(0) != 0;
+        options.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
         const momsim::bot::AutoplayResult r = momsim::bot::Autoplay(options);
         sim += r.simSeconds;
         wall += r.wallSeconds;

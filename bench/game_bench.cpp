@@ -1,9 +1,12 @@
-// The game over the engine: a whole playthrough, one frame of the game scene, and what objects
-// that are built but inactive cost a frame.
+// The game over the engine: a whole playthrough (its speed and the memory it holds at most), one
+// frame of the game scene, and what objects that are built but inactive cost a frame.
 #include <benchmark/benchmark.h>
 
 #include "bench/alloc_counter.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -59,9 +62,11 @@ uint64_t PlayLevel(const char* mode, int index) {
     GameManager* gm = GameManager::instance.get();
     RunSeconds(engine, 4);
     LevelManager* level = gm->currentLevel().get();
+    // Read now: the level goes with the game scene when the completion screen comes.
+    const int required = level->requiredObjectives;
     if (Button* close = CloseButton(engine)) close->Click();
     RunSeconds(engine, 1.5);
-    for (int expected = 0; expected <= level->requiredObjectives; ++expected) {
+    for (int expected = 0; expected <= required; ++expected) {
         if (engine.activeSceneName() != scene_names::MainGame) break;
         const auto& e = level->levelObjectives[static_cast<size_t>(expected)];
         gm->currentPlayer->transform.SetPosition(e.Objective->transform.position());
@@ -93,6 +98,24 @@ void BM_PlayAllLevels(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(frames) / 30.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlayAllLevels)->Unit(benchmark::kMillisecond);
+
+// What the playthrough holds at most: the heap's peak over the run (from operator new, above
+// what was live before it) and the process's peak resident size.
+void BM_PlayAllLevelsPeakMemory(benchmark::State& state) {
+    long peak = 0;
+    for (auto _ : state) {
+        StartCountingBytes();
+        for (const Mode& mode : kModes)
+            for (int i = 0; i < mode.levels; ++i)
+                PlayLevel(mode.name, i);
+        peak = std::max(peak, StopCountingBytes());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_heap_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_PlayAllLevelsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ReportFrames(benchmark::State& state, Engine& engine) {
     long frames = 0;

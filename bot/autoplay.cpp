@@ -294,7 +294,7 @@ void Bot::ReadTrace() {
             lastProgress_ = Now();
             Progress(true);
         } else if (e.kind == "ad" && e.fields.value("format", "") == "rewarded" &&
-                   e.fields.value("action", "") == "show") {
+                   e.fields.value("action", "") == "displayed") {
             if (current_) ++current_->adverts;
         }
     }
@@ -377,6 +377,8 @@ void Bot::Think() {
 void Bot::Menu() {
     auto target = NextTarget();
     if (!target) return;
+    // What the menu costs or pays (a mode opened by an advert) goes to the level it leads to.
+    current_ = &Record(target->mode, target->level);
     for (const auto& d : kDismiss)
         if (auto* c = Find(d)) {
             TapOnce(*c);
@@ -458,16 +460,20 @@ void Bot::Store() {
         const std::string message = store->MessageText ? store->MessageText->text : "";
         if (message.find("Wrong item") != std::string::npos && !lastItem_.empty())
             wrongItems_.insert(lastItem_);
-        if (message.find("enough coins") != std::string::npos) needCoins_ = true;
+        const bool short_ = message.find("enough coins") != std::string::npos;
+        // With adverts on, the advert the message offers pays the price; until one is ready
+        // the message is closed and the purchase tried again.
+        if (short_ && options_.adverts) {
+            if (auto* c = Find("GiveCoinsFormWatchAd")) {
+                TapOnce(*c);
+                return;
+            }
+        } else if (short_) {
+            needCoins_ = true;
+        }
         if (auto* c = Find("Sellingitems")) {
             if (Tap(*c)) needCoins_ = false;
             return;
-        }
-        if (needCoins_ && options_.adverts) {
-            if (auto* c = Find("GiveCoinsFormWatchAd")) {
-                if (TapOnce(*c)) needCoins_ = false;
-                return;
-            }
         }
         if (auto* c = Find("PopUpCloseMainGameStore"))
             TapOnce(*c);
@@ -715,6 +721,7 @@ AutoplayResult Bot::Run() {
     ConfigureRunner(ro);
     if (options_.registerScenes) ro.registerScenes = options_.registerScenes;
     ro.dataDir = options_.dataDir;
+    ro.remoteServerFile = options_.remoteServerFile;
     ro.quiet = true;
     runner_ = std::make_unique<ScenarioRunner>(ro, null_, err_);
     if (runner_->Open("autoplay") != 0) {
@@ -723,6 +730,9 @@ AutoplayResult Bot::Run() {
         return result_;
     }
     Do("seed " + std::to_string(options_.seed));
+    // The simulated player watches every advert to the end; with adverts off the bot simply
+    // never asks for a rewarded one.
+    Do("ads player reward");
     Do(std::string("start ") + scene_names::splash);
     coins_ = E().prefs().ReadInt(keys::Coins);
     Progress(true);

@@ -20,6 +20,8 @@ struct AutoplayOptions {
     bool adverts = false;            // watch the rewarded adverts the screens offer
     uint32_t seed = 1;
     std::filesystem::path dataDir;  // empty: a fresh store
+    // The remote-settings server's values (the file shipped with the game); empty: none.
+    std::filesystem::path remoteServerFile;
     // Replaces the game's scenes (a test's own level); empty: the game's.
     std::function<void(Engine&)> registerScenes;
     // The bot gives up on a level that shows no progress for this many simulated seconds.

@@ -11,8 +11,7 @@ void MusicManager::Awake() {
 }
 
 void MusicManager::Update() {
-    // Not cached, so the settings slider is heard at once.
-    if (audiosource) audiosource->volume = Prefs().ReadFloat(keys::music, keys::kMusicDefault);
+    if (audiosource) audiosource->volume = volumeSetting_.Read(Prefs());
 }
 
 }  // namespace momsim

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/prefs_keys.h"
 #include "platform/audio.h"
 #include "platform/object.h"
+#include "platform/prefs_store.h"
 
 namespace momsim {
 
@@ -15,6 +17,9 @@ public:
 
     void Awake() override;
     void Update() override;
+
+private:
+    FloatPrefReader volumeSetting_{keys::music, keys::kMusicDefault};
 };
 
 }  // namespace momsim

@@ -11,8 +11,7 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::Update() {
-    // Not cached, so the settings slider is heard at once.
-    float level = Prefs().ReadFloat(keys::sound, keys::kSoundDefault);
+    float level = volumeSetting_.Read(Prefs());
     if (audiosource) audiosource->volume = level;
     if (audiosourceFootStep) audiosourceFootStep->volume = level;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/prefs_keys.h"
 #include "platform/audio.h"
 #include "platform/object.h"
+#include "platform/prefs_store.h"
 
 namespace momsim {
 
@@ -27,6 +29,7 @@ public:
 
 private:
     void PlayEffect(const ClipRef& effect);
+    FloatPrefReader volumeSetting_{keys::sound, keys::kSoundDefault};
 };
 
 // The effects every screen plays, each skipped when there is no sound manager.

@@ -8,8 +8,11 @@ namespace momsim {
 
 // --- Animator
 
-Animator::Animator() {
-    ticks_ = true;
+Animator::Animator() = default;
+
+// Only a trigger that a transition could take gives the animation step anything to do.
+void Animator::Settle() {
+    SetTicking(!triggers_.empty() && !transitions_.empty());
 }
 
 void Animator::Record(std::string what) {
@@ -20,11 +23,13 @@ void Animator::Record(std::string what) {
 
 void Animator::SetTrigger(const std::string& name) {
     triggers_.insert(name);
+    Settle();
     Record("trigger:" + name);
 }
 
 void Animator::ResetTrigger(const std::string& name) {
     triggers_.erase(name);
+    Settle();
     Record("reset:" + name);
 }
 
@@ -45,6 +50,7 @@ void Animator::Play(const std::string& stateName) {
 
 void Animator::AddTransition(std::string from, std::string trigger, std::string to) {
     transitions_.push_back({std::move(from), std::move(trigger), std::move(to)});
+    Settle();
 }
 
 void Animator::Tick(float, float) {
@@ -52,6 +58,7 @@ void Animator::Tick(float, float) {
         if (!t.from.empty() && t.from != state_) continue;
         if (!triggers_.erase(t.trigger)) continue;
         state_ = t.to;
+        Settle();
         Record("enter:" + t.to);
         return;
     }
@@ -59,9 +66,7 @@ void Animator::Tick(float, float) {
 
 // --- ParticleSystem
 
-ParticleSystem::ParticleSystem() {
-    ticks_ = true;
-}
+ParticleSystem::ParticleSystem() = default;
 
 void ParticleSystem::Play() {
     const GameObject& g = gameObject();
@@ -69,11 +74,13 @@ void ParticleSystem::Play() {
     if (playing_) return;
     playing_ = true;
     elapsed_ = 0;
+    SetTicking(true);
 }
 
 void ParticleSystem::Stop() {
     playing_ = false;
     elapsed_ = 0;
+    SetTicking(false);
 }
 
 void ParticleSystem::OnEnable() {

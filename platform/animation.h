@@ -11,7 +11,7 @@ namespace momsim {
 
 // A headless animator: it keeps parameters and a current state name and records what the game
 // asked of it. Triggers stay set until a transition takes them or ResetTrigger clears them.
-class Animator : public Component {
+class Animator final : public Component {
 public:
     Animator();
 
@@ -38,6 +38,7 @@ private:
         std::string from, trigger, to;
     };
     void Record(std::string what);
+    void Settle();
 
     std::set<std::string> triggers_;
     std::map<std::string, bool> bools_;
@@ -47,7 +48,7 @@ private:
 
 // Only whether it is emitting. duration 0 loops until stopped; otherwise it stops by itself
 // after that many game seconds. Disabling or deactivating it stops it.
-class ParticleSystem : public Component {
+class ParticleSystem final : public Component {
 public:
     ParticleSystem();
 

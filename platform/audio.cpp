@@ -17,8 +17,11 @@ ClipRef MakeClip(std::string name, float length) {
     return std::make_shared<const AudioClip>(AudioClip{std::move(name), length});
 }
 
-AudioSource::AudioSource() {
-    ticks_ = true;
+AudioSource::AudioSource() = default;
+
+// A paused or silent source has nothing to advance: it sleeps through the animation step.
+void AudioSource::Settle() {
+    SetTicking(!paused_ && (playing_ || !oneShots_.empty()));
 }
 
 bool AudioSource::CanPlay() const {
@@ -38,6 +41,7 @@ void AudioSource::Play() {
     playing_ = true;
     paused_ = false;
     time_ = 0;
+    Settle();
     float level = mute ? 0.0f : volume;
     Announce("play", *clip, &level);
 }
@@ -48,15 +52,18 @@ void AudioSource::Stop() {
     playing_ = false;
     paused_ = false;
     time_ = 0;
+    Settle();
     if (clip) Announce("stop", *clip, nullptr);
 }
 
 void AudioSource::Pause() {
     if (playing_ || !oneShots_.empty()) paused_ = true;
+    Settle();
 }
 
 void AudioSource::UnPause() {
     paused_ = false;
+    Settle();
 }
 
 void AudioSource::PlayOneShot(ClipRef oneShot, float volumeScale) {
@@ -64,6 +71,7 @@ void AudioSource::PlayOneShot(ClipRef oneShot, float volumeScale) {
     float level = mute ? 0.0f : volume * volumeScale;
     Announce("oneshot", *oneShot, &level);
     oneShots_.push_back({std::move(oneShot), 0});
+    Settle();
 }
 
 void AudioSource::OnEnable() {
@@ -75,6 +83,7 @@ void AudioSource::OnDisable() {
     paused_ = false;
     time_ = 0;
     oneShots_.clear();
+    Settle();
 }
 
 void AudioSource::Tick(float, float unscaledDeltaTime) {
@@ -101,6 +110,7 @@ void AudioSource::Tick(float, float unscaledDeltaTime) {
         std::remove_if(oneShots_.begin(), oneShots_.end(),
                        [](const OneShot& s) { return s.time >= s.clip->length - kArrived; }),
         oneShots_.end());
+    Settle();
 }
 
 }  // namespace momsim

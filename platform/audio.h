@@ -22,7 +22,7 @@ ClipRef MakeClip(std::string name, float length = 1);
 // One main clip (Play/Stop/Pause) plus any number of overlapping one-shots. Playback runs on the
 // real clock times pitch, so sound goes on while the game is frozen at time scale 0. Disabling
 // the source or deactivating its object stops everything, as on the phone.
-class AudioSource : public Component {
+class AudioSource final : public Component {
 public:
     AudioSource();
 
@@ -59,6 +59,7 @@ private:
         double time = 0;
     };
     bool CanPlay() const;
+    void Settle();
     void Announce(const char* action, const AudioClip& c, const float* level);
 
     bool playing_ = false;

@@ -3,12 +3,29 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
+#include <typeinfo>
 
+#include "platform/ad_sdk.h"
+#include "platform/analytics.h"
 #include "platform/physics.h"
+#include "platform/remote_settings.h"
+#include "platform/service_event.h"
 
 namespace momsim {
 
 Engine* Engine::current_ = nullptr;
+
+namespace {
+
+// Collider is final, so its exact type says it all: cheaper than a dynamic_cast, which every
+// component added and destroyed would pay.
+Collider* AsCollider(Component& c) {
+    static_assert(std::is_final_v<Collider>);
+    return typeid(c) == typeid(Collider) ? static_cast<Collider*>(&c) : nullptr;
+}
+
+}  // namespace
 
 const char* PlatformName(RuntimePlatform p) {
     switch (p) {
@@ -31,12 +48,19 @@ Engine::Engine(EngineOptions options)
         options_.dataDir, [this](const std::string& line) { Log(LogLevel::Error, line); });
     current_ = this;
     wallBase_ = std::time(nullptr);
+    serviceQueue_ = std::make_unique<ServiceQueue>();
+    ads_ = std::make_unique<AdSdk>(*this);
+    remote_ = std::make_unique<RemoteSettings>(*this);
+    analytics_ = std::make_unique<Analytics>(*this);
+    crashLog_ = std::make_unique<CrashLog>(*this);
+    if (!options_.remoteServerFile.empty()) remote_->LoadServerFile(options_.remoteServerFile);
     activeScene_ = {0, ""};
     components_.reserve(1024);
 }
 
 Engine::~Engine() {
     scheduler_.StopAll();
+    serviceQueue_->Clear();
     // Tear down without callbacks: the run is over.
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
         if (*it) (*it)->components_.clear();
@@ -72,7 +96,7 @@ void Engine::OnComponentAdded(Component& c) {
     c.order_ = ++nextOrder_;
     components_.push_back(&c);
     pending_.push_back(&c);
-    if (auto* col = dynamic_cast<Collider*>(&c)) physics_->Add(col);
+    if (Collider* col = AsCollider(c)) physics_->Add(col);
     // Outside a scene build, a component added at run time wakes at once.
     if (!buildingScene_) ActivatePending();
 }
@@ -118,23 +142,29 @@ void Engine::Refresh(Component& c) {
     if (!c.registered_) return;
     CallbackScope scope(*this);
     GameObject& g = *c.owner_;
-    bool active = g.activeInHierarchy() && !g.destroying();
+    // Walking up to the root is what this costs; it is walked again only after a hook, which
+    // may have changed what it finds.
+    auto activeNow = [&g] { return g.activeInHierarchy() && !g.destroying(); };
+    bool active = activeNow();
     if (active && !c.awoken_) {
         c.awoken_ = true;
         c.Awake();
+        active = activeNow();
     }
-    bool live = c.enabled_ && g.activeInHierarchy() && !g.destroying() && c.awoken_;
+    bool live = c.enabled_ && active && c.awoken_;
     if (live) ListLive(c);
     if (live && !c.enableSent_) {
         c.enableSent_ = true;
         c.OnEnable();
+        active = activeNow();
     } else if (!live && c.enableSent_) {
         c.enableSent_ = false;
         stale_ |= c.listed_;
         c.OnDisable();
+        active = activeNow();
     }
     // Sequences and delayed calls end with their owner's activity, for good.
-    if (!g.activeInHierarchy() || g.destroying()) scheduler_.StopAllOf(c, true);
+    if (!active) scheduler_.StopAllOf(c, true);
 }
 
 void Engine::RefreshTree(GameObject& g) {
@@ -187,6 +217,15 @@ bool Engine::Wanted(int hook, const Component& c) {
 void Engine::ListLive(Component& c) {
     for (int h = 0; h < kHooks; ++h)
         if (!(c.listed_ & Bit(h)) && Wanted(h, c)) Insert(h, c);
+}
+
+void Engine::Retick(Component& c) {
+    // Woken: back in the list at once if live, or when it next becomes live. Put to sleep: it
+    // leaves the list when the list is next walked.
+    if (!c.ticks_)
+        stale_ |= Bit(kTickHook);
+    else if (c.registered_ && !(c.listed_ & Bit(kTickHook)) && c.isActiveAndEnabled())
+        Insert(kTickHook, c);
 }
 
 void Engine::Insert(int hook, Component& c) {
@@ -403,7 +442,7 @@ void Engine::DestroyNow(GameObject& g, GameObject* takenFrom) {
     // read empty from here on.
     for (auto& c : g.components_) {
         Unlist(*c);
-        if (auto* col = dynamic_cast<Collider*>(c.get())) physics_->Remove(col);
+        if (Collider* col = AsCollider(*c)) physics_->Remove(col);
     }
     deadComponents_ += g.components_.size();
     g.components_.clear();
@@ -631,6 +670,9 @@ void Engine::Step() {
                       asyncLoads_.end());
     ActivatePending();
     StartPending();
+    // 2b. what the services have to say: advert, remote-settings and analytics answers
+    serviceQueue_->Advance(time_.realtimeSinceStartup);
+    serviceQueue_->RunDeliveries([this](const std::string& e) { Log(LogLevel::Error, e); });
     // 3. triggers
     physics_->Step();
     // 4. Update
@@ -671,6 +713,7 @@ void Engine::Pause() {
     Emit("app", {{"state", "pause"}});
     SendPause(true);
     prefs_->Flush();
+    ads_->OnApplicationPause(true);
 }
 
 void Engine::Resume() {
@@ -678,11 +721,26 @@ void Engine::Resume() {
     app_.paused = false;
     Emit("app", {{"state", "resume"}});
     SendPause(false);
+    ads_->OnApplicationPause(false);
 }
 
-void Engine::AdvanceRealTime(double seconds) {
-    pausedReal_ += seconds;
-    time_.realtimeSinceStartup += seconds;
+double Engine::AdvanceRealTime(double seconds) {
+    // In steps from one service timer to the next, so an advert that ends meanwhile resumes the
+    // game at its own moment and the rest of the time is handed back.
+    const bool wasPaused = app_.paused;
+    serviceQueue_->Advance(time_.realtimeSinceStartup);
+    while (seconds > 0) {
+        const double now = time_.realtimeSinceStartup;
+        const double next = serviceQueue_->NextDue();
+        const double step =
+            next >= now && next - now < seconds ? std::max(next - now, 0.0) : seconds;
+        pausedReal_ += step;
+        time_.realtimeSinceStartup += step;
+        seconds -= step;
+        serviceQueue_->Advance(time_.realtimeSinceStartup);
+        if (wasPaused && !app_.paused) return seconds;
+    }
+    return 0;
 }
 
 void Engine::Quit() {

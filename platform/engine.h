@@ -21,6 +21,11 @@
 namespace momsim {
 
 class PhysicsWorld;
+class AdSdk;
+class RemoteSettings;
+class Analytics;
+class CrashLog;
+class ServiceQueue;
 
 // Game time, scaled by timeScale, and real time. Times are derived from the frame count so a
 // long run does not drift.
@@ -74,6 +79,8 @@ struct EngineOptions {
     double fixedStep = 1.0 / 30.0;
     int asyncLoadFrames = 3;
     uint32_t seed = 1;
+    // The remote-settings server's values at start (a JSON object); empty: it starts empty.
+    std::filesystem::path remoteServerFile;
 };
 
 // The runtime: objects, scenes, the frame, time, input, the store and the device. One engine is
@@ -131,13 +138,24 @@ public:
     ApplicationState& app() { return app_; }
     void Pause();
     void Resume();
-    void AdvanceRealTime(double seconds);  // while paused, only the real clock moves
-    void Quit();                           // orderly: flushes the store
+    // While paused, only the real clock moves (and the service back ends with it). Returns the
+    // seconds left over when something, such as a full-screen advert ending, resumed the game
+    // before the time was up; those are for frames to run.
+    double AdvanceRealTime(double seconds);
+    void Quit();  // orderly: flushes the store
     void OpenURL(const std::string& url);
 
     // --- services
     InputState& input() { return input_; }
     PrefsStore& prefs() { return *prefs_; }
+    const std::filesystem::path& dataDir() const { return options_.dataDir; }
+    // The simulated platform services (platform/service_event.h tells how they answer).
+    AdSdk& ads() { return *ads_; }
+    const AdSdk& ads() const { return *ads_; }
+    RemoteSettings& remoteSettings() { return *remote_; }
+    Analytics& analytics() { return *analytics_; }
+    CrashLog& crashLog() { return *crashLog_; }
+    ServiceQueue& serviceQueue() { return *serviceQueue_; }
     std::mt19937& random() { return random_; }
     // Also reseeds every purpose's stream from the new seed.
     void Seed(uint32_t seed);
@@ -193,6 +211,7 @@ private:
     static bool Live(const Component& c);
     static bool Wanted(int hook, const Component& c);
     void ListLive(Component& c);
+    void Retick(Component& c);
     void Insert(int hook, Component& c);
     void Unlist(Component& c);
     void Rescene(Component& c);
@@ -229,6 +248,11 @@ private:
     InputState input_;
     std::unique_ptr<PrefsStore> prefs_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<ServiceQueue> serviceQueue_;
+    std::unique_ptr<AdSdk> ads_;
+    std::unique_ptr<RemoteSettings> remote_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<CrashLog> crashLog_;
     Scheduler scheduler_;
     std::mt19937 random_;
     uint32_t seed_ = 1;

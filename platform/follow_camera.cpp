@@ -42,7 +42,7 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     for (const Collider* c : near_) {
         if (Within(&c->gameObject(), follow) || Within(&c->gameObject(), LookAt.get())) continue;
         // A box the aim point stands in (the player's own room volume) is no wall behind her.
-        const Bounds box = c->bounds();
+        const Bounds& box = c->filedBounds();
         float hit = 0;
         if (box.Contains(pivot) || !RayBox(pivot, back, box, hit)) continue;
         if (hit < reach + kWallGap) reach = std::max(nearest, std::min(reach, hit - kWallGap));

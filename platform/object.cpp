@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -74,11 +76,31 @@ Object::~Object() {
 
 // --- Transform
 
+namespace {
+
+// Bit for bit, which is cheaper than comparing floats one by one. A value written over an equal
+// one of other bits (-0 over 0) moves the stamp once more, which costs a refresh and nothing else.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+Transform::World Transform::world() const {
+    GameObject* p = owner_.parent();
+    if (!p) return {localPosition, localRotation, localScale};
+    const World pw = p->transform.world();
+    return {pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition),
+            pw.rotation * localRotation, Vector3::Scale(pw.scale, localScale)};
+}
+
 Vector3 Transform::position() const {
     GameObject* p = owner_.parent();
     if (!p) return localPosition;
-    const Transform& pt = p->transform;
-    return pt.position() + pt.rotation() * Vector3::Scale(pt.lossyScale(), localPosition);
+    const World pw = p->transform.world();
+    return pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition);
 }
 
 void Transform::SetPosition(const Vector3& world) {
@@ -87,9 +109,9 @@ void Transform::SetPosition(const Vector3& world) {
         localPosition = world;
         return;
     }
-    const Transform& pt = p->transform;
-    Vector3 local = pt.rotation().inverse() * (world - pt.position());
-    Vector3 s = pt.lossyScale();
+    const World pw = p->transform.world();
+    Vector3 local = pw.rotation.inverse() * (world - pw.position);
+    Vector3 s = pw.scale;
     localPosition = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
                      s.z != 0 ? local.z / s.z : 0};
 }
@@ -119,8 +141,8 @@ uint32_t Transform::changeStamp(uint64_t pass) const {
     GameObject* p = owner_.parent();
     uint32_t parentStamp = p ? p->transform.changeStamp(pass) : 0;
     Ref<GameObject> parent(p);
-    if (localPosition != seen_.position || localRotation != seen_.rotation ||
-        localScale != seen_.scale || !(parent == seen_.parent) ||
+    if (!SameBits(localPosition, seen_.position) || !SameBits(localRotation, seen_.rotation) ||
+        !SameBits(localScale, seen_.scale) || !(parent == seen_.parent) ||
         parentStamp != seen_.parentStamp) {
         seen_ = {localPosition, localScale, localRotation, parent, parentStamp};
         ++stamp_;
@@ -190,7 +212,7 @@ std::string GameObject::path() const {
     size_t end = size;
     for (const GameObject* g = this; g; g = g->parent()) {
         end -= g->name.size();
-        p.replace(end, g->name.size(), g->name);
+        std::memcpy(p.data() + end, g->name.data(), g->name.size());
         if (end > 0) --end;
     }
     return p;
@@ -237,6 +259,12 @@ void Component::SetEnabled(bool enabled) {
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && awoken_ && !owner_->destroying() && owner_->activeInHierarchy();
+}
+
+void Component::SetTicking(bool on) {
+    if (ticks_ == on) return;
+    ticks_ = on;
+    if (owner_ && Engine::Exists()) Engine::Get().Retick(*this);
 }
 
 SequenceHandle Component::StartSequence(Sequence sequence) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -121,6 +122,14 @@ public:
     Quaternion rotation() const;
     void SetRotation(const Quaternion& world);
     Vector3 lossyScale() const;
+    // The world position, rotation and scale together, in one walk up the parents:
+    // what reads more than one of them should ask for this.
+    struct World {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    World world() const;
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
     Vector3 up() const { return rotation() * Vector3::up(); }
@@ -182,11 +191,7 @@ public:
         return ref;
     }
     template <class T>
-    T* GetComponent() const {
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
-    }
+    T* GetComponent() const;
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -257,8 +262,10 @@ public:
 
 protected:
     // Engine-side components (tweens, audio, animators, particles) advance in the frame's
-    // animation step; they set this in their constructor.
+    // animation step while this is set; they set it in their constructor, or through SetTicking
+    // while they have something to advance, so an idle one costs the step nothing.
     bool ticks_ = false;
+    void SetTicking(bool on);
     virtual void Tick(float /*deltaTime*/, float /*unscaledDeltaTime*/) {}
 
 private:
@@ -287,6 +294,21 @@ private:
 // Shows or hides an optional scene object; an empty handle does nothing.
 inline void SetActive(const Ref<GameObject>& object, bool active) {
     if (GameObject* g = object.get()) g->SetActive(active);
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (auto& c : components_) {
+        // Nothing derives from a final type, so its exact type says it all: cheaper than a
+        // dynamic_cast, which screens and frames asking for their widgets would pay.
+        if constexpr (std::is_final_v<T>) {
+            const Component& component = *c;
+            if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+        } else if (auto* t = dynamic_cast<T*>(c.get())) {
+            return t;
+        }
+    }
+    return nullptr;
 }
 
 template <class T>

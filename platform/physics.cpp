@@ -98,15 +98,15 @@ Collider::~Collider() {
 }
 
 Bounds Collider::bounds() const {
-    const Transform& t = gameObject().transform;
-    Vector3 s = t.lossyScale();
-    Vector3 c = t.position() + t.rotation() * Vector3::Scale(s, center);
+    const Transform::World t = gameObject().transform.world();
+    const Vector3 s = t.scale;
+    Vector3 c = t.position + t.rotation * Vector3::Scale(s, center);
     Vector3 half;
     if (shape == ColliderShape::Box) {
         // The box turns with its object (a door leaf swinging): its bounds are those of the
         // turned box, each world axis reaching as far as the turned half extents do.
         const Vector3 h = Vector3::Scale(s, size) * 0.5f;
-        const Quaternion q = t.rotation();
+        const Quaternion& q = t.rotation;
         const Vector3 ax = q * Vector3{h.x, 0, 0}, ay = q * Vector3{0, h.y, 0},
                       az = q * Vector3{0, 0, h.z};
         half = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
@@ -313,6 +313,8 @@ void PhysicsWorld::Step() {
             CheckFailed(__FILE__, __LINE__, what.c_str());
         }
 #endif
+    // Nothing moved, changed or came on: every pair stands as it was, and no callback is due.
+    if (dirty_.empty()) return;
     for (Collider* c : dirty_) {
         Refresh(*c, pass);  // a static one that came on is looked at here only
         Place(*c);

@@ -57,6 +57,9 @@ public:
 
     // World bounds from the transform as it is now.
     Bounds bounds() const;
+    // The bounds as the physics world last filed them: up to date for every collider that
+    // SolidBoxes or SolidColliders has just returned, and cheaper than bounds().
+    const Bounds& filedBounds() const { return bounds_; }
     bool Overlaps(const Collider& other) const;
     // Whether this collider takes part in the physics step now.
     bool live() const { return isActiveAndEnabled(); }
@@ -102,7 +105,7 @@ enum CollisionFlags : uint8_t {
 // of other objects (walls, furniture, floors; spheres and triggers never block). The body is an
 // upright box whose bottom centre is the object's position, the feet: radius to each side and
 // height upwards. The object's own colliders never stop it.
-class CharacterController : public Component {
+class CharacterController final : public Component {
 public:
     float radius = 0.4f;
     float height = 1.8f;

@@ -13,7 +13,7 @@ struct Vector2 {
 
 // A flat convex shape in its object's x-y plane (a wheel segment, a pointer, a pin). Only the
 // overlap test the fortune wheel needs: no bodies, no step of its own.
-class Collider2D : public Component {
+class Collider2D final : public Component {
 public:
     // Corners of a convex polygon in local coordinates, in either winding order.
     std::vector<Vector2> points;

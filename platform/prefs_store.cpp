@@ -549,6 +549,7 @@ void PrefsStore::Set(const std::string& key, Value value) {
         values_.emplace(key, std::move(value));
     }
     dirty_ = true;
+    ++revision_;
 }
 
 std::filesystem::path PrefsStore::file() const {

@@ -51,6 +51,8 @@ public:
     // Makes every write durable before returning. Returns false (and logs) if the disk refused.
     bool Flush();
     bool dirty() const { return dirty_; }
+    // Moves on whenever a value changes, so a reader that asks every frame can keep what it read.
+    uint64_t revision() const { return revision_; }
 
     const Values& values() const { return values_; }
     std::filesystem::path file() const;
@@ -80,11 +82,32 @@ private:
     LogFn log_;
     Values values_;
     bool dirty_ = false;
+    uint64_t revision_ = 0;
     // Only a main file known to be good may become the backup.
     bool main_good_ = false;
     // Why a file left in place must not be saved over; empty when saving is allowed.
     std::string save_blocked_;
     int lock_fd_ = -1;
+};
+
+// A float setting that a hook reads every frame: looked up again only once the store has
+// changed, so the settings slider is still heard at once.
+class FloatPrefReader {
+public:
+    FloatPrefReader(std::string key, float fallback) : key_(std::move(key)), fallback_(fallback) {}
+    float Read(const PrefsStore& store) {
+        if (store.revision() != seen_) {
+            value_ = store.ReadFloat(key_, fallback_);
+            seen_ = store.revision();
+        }
+        return value_;
+    }
+
+private:
+    std::string key_;
+    float fallback_;
+    float value_ = 0;
+    uint64_t seen_ = UINT64_MAX;
 };
 
 }  // namespace momsim

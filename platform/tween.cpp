@@ -62,7 +62,6 @@ void ForEachWithId(const std::string& id, Fn fn) {
 // --- Tween
 
 Tween::Tween() {
-    ticks_ = true;
     Registry().push_back(this);
 }
 
@@ -82,6 +81,7 @@ void Tween::Play(int direction, const char* action) {
         direction_ = direction;
         playing_ = true;
         delayLeft_ = std::max(0.0f, delay);
+        SetTicking(true);
     }
     Announce(action);
 }
@@ -99,12 +99,14 @@ void Tween::Restart() {
     direction_ = 1;
     playing_ = true;
     delayLeft_ = std::max(0.0f, delay);
+    SetTicking(true);
     Apply();
     Announce("restart");
 }
 
 void Tween::Pause() {
     playing_ = false;
+    SetTicking(false);
     Announce("pause");
 }
 
@@ -183,6 +185,7 @@ void Tween::Tick(float deltaTime, float unscaledDeltaTime) {
     Apply();
     if (!finished) return;
     playing_ = false;
+    SetTicking(false);
     // The callback may replace itself or destroy this object; run a copy.
     std::function<void()> done = onComplete;
     RunCallback("tween " + gameObject().path(), done);
@@ -250,9 +253,7 @@ namespace {
 constexpr double kLetterSlack = 1e-4;
 }  // namespace
 
-TypingText::TypingText() {
-    ticks_ = true;
-}
+TypingText::TypingText() = default;
 
 void TypingText::Show(size_t count) {
     shown_ = std::min(count, Utf8Length(endText));
@@ -272,6 +273,7 @@ void TypingText::Restart() {
     begun_ = true;
     elapsed_ = 0;
     playing_ = true;
+    SetTicking(true);
     Show(0);
 }
 
@@ -282,16 +284,19 @@ void TypingText::PlayForward() {
     }
     Show(shown_);
     playing_ = !done();
+    SetTicking(playing_);
 }
 
 void TypingText::Pause() {
     playing_ = false;
+    SetTicking(false);
 }
 
 void TypingText::Complete() {
     bool wasDone = begun_ && done();
     begun_ = true;
     playing_ = false;
+    SetTicking(false);
     Show(Utf8Length(endText));
     // Skipping ahead still counts as finishing, once.
     if (!wasDone) RunCallback("typing " + gameObject().path(), std::function<void()>(onComplete));
@@ -316,6 +321,7 @@ void TypingText::Tick(float deltaTime, float unscaledDeltaTime) {
     if (count != shown_) Show(count);
     if (shown_ < total) return;
     playing_ = false;
+    SetTicking(false);
     std::function<void()> finished = onComplete;
     RunCallback("typing " + gameObject().path(), finished);
 }

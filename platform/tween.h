@@ -20,7 +20,7 @@ enum class TweenEase { Linear, EaseIn, EaseOut, EaseInOut };
 //  Fill: Image::fillAmount (fromValue/toValue).
 //  Scale, Position (local), Rotation (local euler degrees): fromVector/toVector.
 // Plays in game time unless ignoreTimeScale. A paused, disabled or inactive tween stands still.
-class Tween : public Component {
+class Tween final : public Component {
 public:
     Tween();
     ~Tween() override;
@@ -79,7 +79,7 @@ private:
 // Types its endText into the Text of the same object, one character (code point) at a time, at
 // charactersPerSecond, in game time unless ignoreTimeScale. It starts on its own the first time
 // it is enabled when playOnEnable is set.
-class TypingText : public Component {
+class TypingText final : public Component {
 public:
     TypingText();
 

@@ -16,7 +16,7 @@ enum class TextVAlign { Top, Middle, Bottom };
 
 // A label. The headless engine only keeps the string; scenarios read it back. The window draws
 // it with the look fields, in canvas units.
-class Text : public Component {
+class Text final : public Component {
 public:
     std::string text;
     Color color = Color::Hex(0x2b2233);
@@ -25,7 +25,7 @@ public:
     TextVAlign verticalAlign = TextVAlign::Middle;
 };
 
-class Image : public Component {
+class Image final : public Component {
 public:
     std::string sprite;
     float fillAmount = 1;
@@ -36,7 +36,7 @@ public:
 };
 
 // Fades and locks a whole panel: a non-interactable group blocks every button below it.
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
 public:
     float alpha = 1;
     bool interactable = true;
@@ -46,13 +46,13 @@ public:
 // Where a UI subtree draws among the rest of its scene: a higher order draws (and takes touches)
 // above a lower one, equal orders follow the hierarchy. Popups and menus use it to stand above
 // the UI of whatever level is playing, which the scene builds after them.
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     int sortingOrder = 0;
 };
 
 // Layout only; nothing is drawn, so these are kept as set. The z parts are unused.
-class RectTransform : public Component {
+class RectTransform final : public Component {
 public:
     Vector3 anchorMin{0.5f, 0.5f, 0};
     Vector3 anchorMax{0.5f, 0.5f, 0};
@@ -67,7 +67,7 @@ public:
 std::string UiBlocker(const Component& widget);
 bool UiReachable(const Component& widget);
 
-class Button : public Component {
+class Button final : public Component {
 public:
     bool interactable = true;
     // The game handler the button is bound to and its argument, for the trace and the runner.
@@ -95,7 +95,7 @@ private:
     std::vector<std::function<void()>> listeners_;
 };
 
-class Slider : public Component {
+class Slider final : public Component {
 public:
     float minValue = 0;
     float maxValue = 1;
@@ -118,7 +118,7 @@ private:
 
 // The touch-input layer: an on-screen control that holds a key while a finger rests on it (the
 // car's accelerate pedal holds "Space"). It takes touches only when `UiReachable`.
-class KeyButton : public Component {
+class KeyButton final : public Component {
 public:
     std::string key;
 };

@@ -35,7 +35,8 @@ namespace {
 // types is much cheaper than a cast per UI type.
 bool IsUi(const GameObject& g) {
     for (const auto& c : g.components()) {
-        const std::type_info& t = typeid(*c);
+        const Component& component = *c;  // named, so typeid reads no expression with effects
+        const std::type_info& t = typeid(component);
         if (t == typeid(RectTransform) || t == typeid(CanvasGroup) || t == typeid(Image) ||
             t == typeid(Text) || t == typeid(Button) || t == typeid(Slider) || t == typeid(Canvas))
             return true;

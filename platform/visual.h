@@ -22,7 +22,7 @@ enum class VisualShape { Box, Cylinder, Capsule, Plane };
 
 // How an object looks in the window: a plain lit shape. Headless nothing is drawn; the scene
 // builders attach it so that a person can see the places, the player and the items.
-class Visual : public Component {
+class Visual final : public Component {
 public:
     VisualShape shape = VisualShape::Box;
     Vector3 size = Vector3::one();  // full extents in local units, centred on `offset`
@@ -34,7 +34,7 @@ public:
 
 // The eye the window draws the world through: the enabled camera on an active object with the
 // highest depth. It looks along its object's forward axis.
-class Camera : public Component {
+class Camera final : public Component {
 public:
     float fieldOfView = 60;  // vertical, degrees
     float nearClip = 0.1f;

@@ -6,19 +6,19 @@ namespace {
 
 using A = Anchor;
 
-// Notices the advert facade brings up: a cover while an advert loads, toasts for no advert (low,
-// above the banner) and no internet (under the objective line), and the strip behind a banner
-// at the bottom centre, clear of the thumbs.
+// Notices the advert facade brings up: a cover while an advert loads, toasts for no advert (low)
+// and no internet (over the objective line, clear of every panel's buttons), and the strip
+// behind a banner, which the remote banner position moves to the top or bottom edge.
 // clang-format off
 constexpr LayoutRow kAdNotices[] = {
     {.path = "LoadingAdPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x120e18cc, .font = 56,
      .ink = 0xffffffff, .caption = "Loading ad\u2026"},
-    {.path = "NoAdAvailablePanel", .anchor = A::Bottom, .y = 120, .w = 900, .h = 150,
-     .fill = 0x2b2233f2, .radius = 40},
+    {.path = "NoAdAvailablePanel", .anchor = A::Bottom, .y = 60, .w = 900, .h = 140,
+     .fill = 0x2b2233ff, .radius = 40},
     {.path = "NoAdAvailablePanel/Message", .anchor = A::Stretch, .w = -60, .h = 0, .font = 48,
      .ink = 0xffffffff},
-    {.path = "noInternetNotification", .anchor = A::Top, .y = -180, .w = 900, .h = 150,
-     .fill = 0x2b2233f2, .radius = 40},
+    {.path = "noInternetNotification", .anchor = A::Top, .y = -24, .w = 1100, .h = 130,
+     .fill = 0x2b2233ff, .radius = 40},
     {.path = "noInternetNotification/Message", .anchor = A::Stretch, .w = -60, .h = 0,
      .font = 48, .ink = 0xffffffff},
     {.path = "BannerBackImage", .anchor = A::Bottom, .w = 760, .h = 120, .fill = 0x00000040},

@@ -1,6 +1,7 @@
 #include "scenes/persistent_managers.h"
 
 #include "ads/ads_inapp_manager.h"
+#include "ads/firebase_rc.h"
 #include "core/music_manager.h"
 #include "core/pop_up_manager.h"
 #include "core/sound_manager.h"
@@ -22,6 +23,7 @@ AudioSource& Source(GameObject& parent, const std::string& field) {
 void BuildAdsInappManager() {
     GameObject& root = Root("AdsInappManager");
     auto& ads = root.AddComponent<AdsInappManager>();
+    ads.FRC = &root.AddComponent<FirebaseRC>();
     WireRewards(ads);
     // Notices and covers are hidden until the facade brings them up.
     ads.LoadingAdPanel = &Child(root, "LoadingAdPanel", false);

@@ -11,6 +11,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "platform/visual.h"
+#include "window/ad_panel.h"
 #include "window/gl.h"
 
 namespace momsim::gfx {
@@ -400,6 +401,7 @@ struct Renderer::Impl {
     void World(const Engine& engine, double time);
     void Overlays(const Engine& engine, double time);
     void Ui(const UiLayout& layout, const PointerLook& pointer);
+    void Advert(const AdPanel& ad);
     void FlushUi();
 
     // 2D primitives in window pixels.
@@ -764,6 +766,18 @@ void Renderer::Impl::Overlays(const Engine& engine, double time) {
     }
 }
 
+// The simulated network's full-screen advert, over everything else.
+void Renderer::Impl::Advert(const AdPanel& ad) {
+    const float s = CanvasScaleFactor(static_cast<float>(width), static_cast<float>(height));
+    Rect(ad.panel, {0.08f, 0.07f, 0.12f, 0.96f});
+    Label(ad.titleText, 72 * s, ad.title, Color::Hex(0xffffff), TextAlign::Center,
+          TextVAlign::Middle);
+    Label(ad.countdownText, 46 * s, ad.countdown, Color::Hex(0xd8c8f0), TextAlign::Center,
+          TextVAlign::Middle);
+    Rect(ad.close, {1, 1, 1, 0.9f}, ad.close.h / 2);
+    Label("X", 52 * s, ad.close, Color::Hex(0x1a1420), TextAlign::Center, TextVAlign::Middle);
+}
+
 void Renderer::Impl::Rect(const UiRect& r, Color c, float radius) {
     if (c.a <= 0.002f || r.w <= 0 || r.h <= 0) return;
     float hx = r.w / 2, hy = r.h / 2;
@@ -976,6 +990,8 @@ void Renderer::Draw(const Engine& engine, int width, int height, const UiLayout&
     r.World(engine, t);
     r.Overlays(engine, t);
     r.Ui(layout, pointer);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (auto ad = LayoutAdPanel(engine.ads(), w, h)) r.Advert(*ad);
     r.FlushUi();
     glUseProgram(0);
 }

@@ -14,6 +14,7 @@
 #include "level/level_manager.h"
 #include "platform/engine.h"
 #include "scenes/scenes.h"
+#include "window/ad_panel.h"
 #include "window/audio_out.h"
 #include "window/gl.h"
 #include "window/input_map.h"
@@ -252,6 +253,7 @@ int Play(const PlayOptions& o) {
     // The saved game first: a second game on the same data directory stops here, in one line.
     EngineOptions eo;
     eo.dataDir = o.dataDir;
+    eo.remoteServerFile = o.remoteServerFile;
     std::unique_ptr<Engine> owned;
     try {
         owned = std::make_unique<Engine>(eo);
@@ -379,6 +381,11 @@ int Play(const PlayOptions& o) {
             };
             switch (ev.type) {
                 case SDL_MOUSEBUTTONDOWN:
+                    // A full-screen advert takes every press; its close button closes it.
+                    if (PressAdPanel(engine.ads(), static_cast<float>(ev.button.x) * toPixelX,
+                                     static_cast<float>(ev.button.y) * toPixelY,
+                                     static_cast<float>(drawW), static_cast<float>(drawH)))
+                        break;
                     if (ev.button.button == SDL_BUTTON_LEFT || ev.button.button == SDL_BUTTON_RIGHT)
                         input.Press(finger(ev.button.button),
                                     static_cast<float>(ev.button.x) * toPixelX,
@@ -415,6 +422,13 @@ int Play(const PlayOptions& o) {
         last = now;
         auto stepStart = Clock::now();
         while (pending >= engine.fixedStep() && !engine.app().quitRequested) {
+            // The advert the game is paused for runs on the real clock; at its end it counts as
+            // watched and the game resumes.
+            if (engine.app().paused && engine.ads().showing()) {
+                engine.AdvanceRealTime(engine.fixedStep());
+                pending -= engine.fixedStep();
+                continue;
+            }
             input.Apply(engine);
             engine.Step();
             audio.Update();

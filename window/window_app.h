@@ -23,6 +23,7 @@ struct PlayOptions {
     int level = -1;    // below zero: the saved one
     int width = 1280, height = 720;
     bool fullscreen = false;
+    std::filesystem::path remoteServerFile;  // the remote-settings server's values at start
 };
 
 // Opens the window and plays until it is closed. Returns the exit code; a missing display or GL

@@ -3,7 +3,11 @@
 namespace momsim {
 
 void Fan::Update() {
-    transform().localRotation = transform().localRotation * Quaternion::Euler(0, spinSpeed, 0);
+    if (spinSpeed != turnSpeed_) {
+        turnSpeed_ = spinSpeed;
+        turn_ = Quaternion::Euler(0, spinSpeed, 0);
+    }
+    transform().localRotation = transform().localRotation * turn_;
 }
 
 }  // namespace momsim

@@ -52,6 +52,11 @@ protected:
         return false;
     }
     double Real() const { return engine.time().realtimeSinceStartup; }
+    // A remote setting as the remote-settings cache leaves it, read back into the manager.
+    void Cache(const std::string& key, const std::string& value) {
+        engine.prefs().WriteString(key, value);
+        ads->UpdatedFirebaseKeys();
+    }
 
     // A continuation that counts its runs and notes the real time of the last one.
     std::function<void()> Counter(int& runs, double* at = nullptr) {
@@ -146,7 +151,7 @@ class AdsPlacementTest : public AdsTest, public ::testing::WithParamInterface<Pl
 
 TEST_P(AdsPlacementTest, PlacementListDecidesWhenTheContinuationRuns) {
     const PlacementCase& c = GetParam();
-    if (c.list) engine.prefs().WriteString("adLocations", c.list);
+    if (c.list) Cache("adLocations", c.list);
     ads->isTesting = c.testing;
     int runs = 0;
     ads->LoadAndShowInterstitial(false, c.location, 4, Counter(runs), 0.1f);
@@ -190,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "initialized or your location no number is greater then you have given11"}));
 
 TEST_F(AdsTest, OutOfRangeLocationReportsToTheCrashLogOnceServicesAreReady) {
-    engine.prefs().WriteString("adLocations", "1_1");
+    Cache("adLocations", "1_1");
     ads->LoadAndShowInterstitial(false, 5, 4, nullptr, 0.1f);
     EXPECT_TRUE(Trace("crashlog").empty());
     ads->SetServicesReady(true);
@@ -202,7 +207,7 @@ TEST_F(AdsTest, OutOfRangeLocationReportsToTheCrashLogOnceServicesAreReady) {
 
 TEST_F(AdsTest, ContinuationMayAskForTheNextAdvertAtOnce) {
     // The flag is cleared before the continuation runs, so a chained request is accepted.
-    engine.prefs().WriteString("adLocations", "0_1");
+    Cache("adLocations", "0_1");
     int second = 0;
     ads->LoadAndShowInterstitial(
         false, 1, 4,
@@ -324,6 +329,32 @@ TEST_F(AdsTest, RewardTableHoldsEachKeyOfTheGameOnce) {
     EXPECT_EQ(AdsInappManager::RewardTable().size(), expected.size());
 }
 
+// Which registered handler ran, and with what: the dispatch must reach exactly one.
+std::vector<std::pair<std::string, int>>& Dispatched() {
+    static std::vector<std::pair<std::string, int>> seen;
+    return seen;
+}
+
+TEST_F(AdsTest, EveryKeyReachesItsOwnHandlerOnceWithTheRequestsValue) {
+    Dispatched().clear();
+    for (const auto& row : AdsInappManager::RewardTable())
+        ASSERT_TRUE(ads->SetRewardHandler(row.key, [](int v) {
+            Dispatched().emplace_back(AdsInappManager::instance->rewardKey(), v);
+            return true;
+        }));
+    int value = 0;
+    for (const auto& row : AdsInappManager::RewardTable()) {
+        Dispatched().clear();
+        ads->FetchAndCheckRewardedAd(row.key, ++value);
+        ads->GetReward();
+        ASSERT_EQ(Dispatched().size(), 1u) << row.key;
+        EXPECT_EQ(Dispatched()[0], std::make_pair(std::string(row.key), value));
+    }
+    EXPECT_EQ(CountAd("rewarded", "granted"), 16);
+    // A key the table does not know has nothing to register.
+    EXPECT_FALSE(ads->SetRewardHandler("Coins8k", [](int) { return true; }));
+}
+
 TEST_F(AdsTest, UnknownRewardKeyGrantsNothing) {
     const auto before = engine.prefs().values();
     for (const char* key : {"", "coins2k", "Coins2k ", "UnlockLevel_"}) {
@@ -365,6 +396,7 @@ class AdsCounterTest : public AdsTest, public ::testing::WithParamInterface<Coun
 
 TEST_P(AdsCounterTest, ViewCounterIsRaisedAndSavedBeforeTheHandler) {
     const CounterCase& c = GetParam();
+    ads->SetRewardHandler(c.key, [](int) { return true; });
     for (int view = 1; view <= 2; ++view) {
         ads->FetchAndCheckRewardedAd(c.key, 0);
         ads->GetReward();
@@ -379,7 +411,20 @@ INSTANTIATE_TEST_SUITE_P(Ads, AdsCounterTest,
                                            CounterCase{"Coins4k", "Coins4kNnmber",
                                                        "Coins2kNnmber"}));
 
+TEST_P(AdsCounterTest, ViewCounterStaysWhenTheOfferScreenIsGone) {
+    const CounterCase& c = GetParam();
+    engine.prefs().WriteInt(c.counter, 1);
+    ads->SetRewardHandler(c.key, [](int) { return false; });
+    ads->FetchAndCheckRewardedAd(c.key, 0);
+    ads->GetReward();
+    EXPECT_EQ(engine.prefs().ReadInt(c.counter), 1);
+    EXPECT_FALSE(engine.prefs().dirty());
+    EXPECT_EQ(CountAd("rewarded", "dropped"), 1);
+}
+
 TEST_F(AdsTest, RewardUsesTheLatestRequestsKey) {
+    ads->SetRewardHandler("Coins2k", [](int) { return true; });
+    ads->SetRewardHandler("Coins4k", [](int) { return true; });
     ads->FetchAndCheckRewardedAd("Coins2k", 0);
     ads->FetchAndCheckRewardedAd("Coins4k", 0);
     ads->GetReward();
@@ -431,12 +476,13 @@ TEST_F(AdsTest, AnalyticsAreDroppedUntilServicesAreReady) {
     ads->CrashlyticsLogs("HandleMode");
     const auto events = Trace("analytics");
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], nlohmann::json({{"name", "LevelProgression"}}));
-    EXPECT_EQ(events[1],
-              nlohmann::json(
-                  {{"name", "MainMenu"}, {"param", "ButtonClick"}, {"value", "RateusButton"}}));
+    EXPECT_EQ(events[0].value("name", ""), "LevelProgression");
+    EXPECT_FALSE(events[0].contains("param"));
+    EXPECT_EQ(events[1].value("name", ""), "MainMenu");
+    EXPECT_EQ(events[1].value("param", ""), "ButtonClick");
+    EXPECT_EQ(events[1].value("value", ""), "RateusButton");
     ASSERT_EQ(Trace("crashlog").size(), 1u);
-    EXPECT_EQ(Trace("crashlog")[0], nlohmann::json({{"line", "line one"}}));
+    EXPECT_EQ(Trace("crashlog")[0].value("line", ""), "line one");
     EXPECT_TRUE(Logged("In Crashlytics Function"));
 }
 
@@ -497,7 +543,7 @@ TEST_F(AdsTest, LinksWithoutAKnownPublisherShowTheNoInternetBar) {
         engine.Step();
     EXPECT_NEAR(Real() - shown, 2.8, kFrame + 1e-6);
 
-    engine.prefs().WriteString("store_name", "unknown");
+    Cache("store_name", "unknown");
     ads->PrivacyPolicy();
     EXPECT_TRUE(ads->noInternetNotification->activeSelf());
     EXPECT_TRUE(engine.app().openedUrls.empty());
@@ -505,7 +551,7 @@ TEST_F(AdsTest, LinksWithoutAKnownPublisherShowTheNoInternetBar) {
 
 TEST_F(AdsTest, LinksOpenTheCachedPublishersPages) {
     for (const auto& p : AdsInappManager::PublisherTable()) {
-        engine.prefs().WriteString("store_name", p.code);
+        Cache("store_name", p.code);
         engine.app().openedUrls.clear();
         ads->MoreGames();
         ads->PrivacyPolicy();
@@ -519,13 +565,28 @@ TEST_F(AdsTest, LinksOpenTheCachedPublishersPages) {
 }
 
 TEST_F(AdsTest, WhileTheBarIsUpALinkReopensTheLastAddress) {
-    engine.prefs().WriteString("store_name", "pp");
+    Cache("store_name", "pp");
     ads->PrivacyPolicy();
-    engine.prefs().WriteString("store_name", "");
+    Cache("store_name", "");
     ads->PrivacyPolicy();  // bar
     ads->PrivacyPolicy();  // bar up: the stored address again
     ASSERT_EQ(engine.app().openedUrls.size(), 2u);
     EXPECT_EQ(engine.app().openedUrls[0], engine.app().openedUrls[1]);
+}
+
+TEST_F(AdsTest, DeviceListMatchesTheDeviceWhateverItsSpaces) {
+    ASSERT_EQ(ads->deviceModel(), engine.app().deviceModel);
+    struct Case {
+        const char* list;
+        bool access;
+    };
+    const std::string model = engine.app().deviceModel;  // "momsim headless"
+    for (Case c : {Case{"Pixel 7, momsim headless", false}, Case{" momsimheadless ", false},
+                   Case{"Pixel 7", true}, Case{"", true}, Case{"momsim", true},
+                   Case{",,momsim  headless,", false}}) {
+        Cache("device_model", c.list);
+        EXPECT_EQ(ads->GiveAccess(), c.access) << '"' << c.list << '"';
+    }
 }
 
 TEST_F(AdsTest, NetworkCheckFollowsReachability) {

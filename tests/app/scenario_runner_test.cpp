@@ -128,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown_platform", "platform windows\n", 2,
                     "t.scn:1: error: usage: platform android|ios|other"},
         FailureCase{"unknown_network", "network fibre\n", 2, "usage: network none|wifi|carrier"},
-        FailureCase{"service_not_built", "ads fill all on\n", 2, "not available"},
+        FailureCase{"service_bad_word", "ads fill all maybe\n", 2,
+                    "t.scn:1: error: usage: ads fill FORMAT on|off"},
         FailureCase{"after_kill", "start\napp kill\nexpect scene Buttons\n", 2,
                     "t.scn:3: error: the run has ended"}),
     [](const auto& info) { return std::string(info.param.name); });

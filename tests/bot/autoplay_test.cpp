@@ -50,45 +50,65 @@ int LevelsOf(const std::string& mode) {
 }
 
 struct ModeCase {
+    const char* name;
     const char* mode;
-    const char* store;  // what the earlier modes' progress left in the store
+    bool adverts;
+    const char* store;   // what the earlier modes' progress left in the store
+    int advertsAtLeast;  // rewarded adverts watched over the mode
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
-    *os << c.mode;
+    *os << c.name;
 }
 
 class AutoplayModeTest : public ::testing::TestWithParam<ModeCase> {};
 
-// Without adverts, coins come only from the completion pay, the wheel and the assets; every
-// level of the mode must still be finished, each once, in order.
-TEST_P(AutoplayModeTest, CompletesEveryLevelWithoutAdverts) {
+// Every level of the mode finished, each once, in order. Without adverts coins come only from
+// the completion pay, the wheel and the assets; with them a mode still locked opens by an
+// advert and short coins are paid by adverts.
+TEST_P(AutoplayModeTest, CompletesEveryLevel) {
     const ModeCase& c = GetParam();
     StoreDir dir(c.store);
     bot::AutoplayOptions options;
     options.modes = {c.mode};
+    options.adverts = c.adverts;
     options.dataDir = dir.path();
+    options.remoteServerFile =
+        std::filesystem::path(MOMSIM_SOURCE_DIR) / "data/remote_settings.json";
     const bot::AutoplayResult result = bot::Autoplay(options);
     ASSERT_EQ(result.exitCode, 0) << result.stuck;
     ASSERT_EQ(static_cast<int>(result.levels.size()), LevelsOf(c.mode));
+    int adverts = 0;
     for (size_t i = 0; i < result.levels.size(); ++i) {
         const bot::LevelRecord& r = result.levels[i];
         EXPECT_EQ(r.mode, c.mode);
         EXPECT_EQ(r.level, static_cast<int>(i));
         EXPECT_TRUE(r.completed);
         EXPECT_GT(r.coinsEarned, 0) << "level " << i + 1 << " paid nothing";
-        EXPECT_EQ(r.adverts, 0);
+        adverts += r.adverts;
     }
+    if (c.adverts)
+        EXPECT_GE(adverts, c.advertsAtLeast);
+    else
+        EXPECT_EQ(adverts, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AutoplayModeTest,
-                         ::testing::Values(ModeCase{modes::NewIsComming, ""},
-                                           ModeCase{modes::GoodNews,
-                                                    "set-pref int levellockedNew 6\n"},
-                                           ModeCase{modes::Angel,
-                                                    "set-pref int levellockedNew 6\n"
-                                                    "set-pref int levellockedgoodnews 6\n"}),
-                         [](const auto& info) { return std::string(info.param.mode); });
+constexpr const char* kFirstModeDone = "set-pref int levellockedNew 6\n";
+constexpr const char* kTwoModesDone =
+    "set-pref int levellockedNew 6\nset-pref int levellockedgoodnews 6\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AutoplayModeTest,
+    ::testing::Values(
+        ModeCase{"NewIsComming_no_adverts", modes::NewIsComming, false, "", 0},
+        ModeCase{"GoodNews_no_adverts", modes::GoodNews, false, kFirstModeDone, 0},
+        ModeCase{"Angel_no_adverts", modes::Angel, false, kTwoModesDone, 0},
+        // From a fresh store: the first mode's dear pharmacy visit; a mode unlock; for the
+        // last mode also its shopping.
+        ModeCase{"NewIsComming_adverts", modes::NewIsComming, true, "", 1},
+        ModeCase{"GoodNews_adverts", modes::GoodNews, true, "", 1},
+        ModeCase{"Angel_adverts", modes::Angel, true, "", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The game scene with a wall built across the bedroom door: she wakes John in the bedroom and
 // can go no further.

@@ -249,6 +249,38 @@ TEST_F(TweenTest, CompletionMayDestroyTheTweenAndMayThrow) {
     EXPECT_EQ(EventsOf(engine, "log")[0].fields["level"], "error");
 }
 
+// A tween played from another's completion, inside the animation step: one made after the
+// finished one moves in that same step, one made before it waits for the next step.
+struct ChainCase {
+    const char* name;
+    bool nextMadeFirst;
+    float progressInThatStep;
+};
+
+class TweenChain : public TweenTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(TweenChain, NextTweenStartsInTheStepItsTurnComesIn) {
+    const ChainCase& c = GetParam();
+    Tween* next = c.nextMadeFirst ? &Fader("Next") : nullptr;
+    Tween& first = Fader("First");
+    if (!next) next = &Fader("Next");
+    first.onComplete = [next] { next->PlayForward(); };
+    // Both have stood idle a while before either plays.
+    engine.RunFrames(3);
+    first.PlayForward();
+    engine.RunFrames(kFrames);
+    ASSERT_FALSE(first.playing());
+    EXPECT_TRUE(next->playing());
+    EXPECT_NEAR(next->progress(), c.progressInThatStep, 1e-4);
+    engine.RunFrames(kFrames);
+    EXPECT_EQ(next->progress(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, TweenChain,
+                         ::testing::Values(ChainCase{"MadeAfter", false, 1.0f / kFrames},
+                                           ChainCase{"MadeBefore", true, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct StyleCase {
     const char* name;
     TweenStyle style;

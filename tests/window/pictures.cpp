@@ -10,6 +10,7 @@
 
 #include "app/game_registry.h"
 #include "app/scenario_runner.h"
+#include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -342,6 +343,44 @@ TEST_F(Pictures, ShotsAreWrittenAsPngFiles) {
     // A name that would leave the directory is a script error, not a file elsewhere.
     EXPECT_EQ(runner.RunText("bad.scn", "start MainGame\nshot ../escape\n"), 2);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(Pictures, AFullScreenAdvertCoversTheGameWithACloseButton) {
+    RunnerOptions options;
+    ConfigureRunner(options);
+    options.quiet = true;
+    std::optional<window::Picture> seen;
+    options.shot = [&](Engine& engine, const std::string& name) {
+        seen = offscreen_->Render(engine);
+        if (const char* keep = std::getenv("MOMSIM_PICTURES")) {
+            std::string why;
+            window::SavePng(window::Halved(*seen), std::filesystem::path(keep) / (name + ".png"),
+                            why);
+        }
+    };
+    options.commands["advert"] = [](ScenarioRunner& r, const std::vector<std::string>& a) {
+        if (a.at(0) == "load") r.engine().ads().LoadRewardedAd("r");
+        if (a.at(0) == "show") r.engine().ads().ShowRewardedAd("r");
+    };
+    std::ostringstream out, err;
+    ScenarioRunner runner(options, out, err);
+    ASSERT_EQ(runner.RunText("ad.scn",
+                             "start MainGame\nads player manual\nadvert load\nwait 2\n"
+                             "advert show\nshot advert\n"),
+              0)
+        << err.str();
+    ASSERT_TRUE(seen);
+    const window::Picture& p = *seen;
+    auto brightness = [&](int x, int y) {
+        const uint8_t* px = p.at(x, y);
+        return (px[0] + px[1] + px[2]) / 3;
+    };
+    // The panel is dark over the whole picture; the close button a light disc at the top right.
+    EXPECT_LT(brightness(p.width / 10, p.height - p.height / 10), 40);
+    EXPECT_LT(brightness(p.width / 2, p.height * 3 / 4), 40);
+    const float s = CanvasScaleFactor(static_cast<float>(p.width), static_cast<float>(p.height));
+    const int cx = p.width - static_cast<int>((32 + 48) * s), cy = static_cast<int>((32 + 20) * s);
+    EXPECT_GT(brightness(cx, cy), 180);
 }
 
 }  // namespace
