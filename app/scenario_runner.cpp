@@ -664,9 +664,17 @@ void ScenarioRunner::CmdSeed(const Words& w) {
     engine().Seed(static_cast<uint32_t>(n));
 }
 
+// A full-screen advert covers the whole screen, as in the window: nothing of the game below it
+// can be touched until it is over.
+void ScenarioRunner::RefuseUnderAdvert(const std::string& what) {
+    if (auto on = engine().ads().showing())
+        Fail(what, "covered by a full-screen advert (" + on->adUnitId + ")");
+}
+
 void ScenarioRunner::CmdTap(const Words& w) {
     Need(w, 2, "tap PATH");
     GameObject& g = Resolve(w[1]);
+    RefuseUnderAdvert("a tap on " + w[1]);
     auto* b = g.GetComponent<Button>();
     if (!b) Fail("a button at " + w[1], "an object without a button");
     if (!b->CanClick()) Fail("a clickable button at " + w[1], ClickProblem(*b));
@@ -680,6 +688,7 @@ void ScenarioRunner::CmdTap(const Words& w) {
 void ScenarioRunner::CmdTapWorld(const Words& w) {
     Need(w, 2, "tap-world PATH");
     GameObject& g = Resolve(w[1]);
+    RefuseUnderAdvert("a touch on " + w[1]);
     const Collider* target = g.GetComponent<Collider>();
     if (!target) target = g.GetComponentInChildren<Collider>();
     if (!target) Fail("a collider at " + w[1], "an object without one");

@@ -90,6 +90,7 @@ private:
     void CmdWait(const Words& w);
     void CmdWaitUntil(const Words& w);
     void CmdSeed(const Words& w);
+    void RefuseUnderAdvert(const std::string& what);
     void CmdTap(const Words& w);
     void CmdTapWorld(const Words& w);
     void CmdTouches(const Words& w);

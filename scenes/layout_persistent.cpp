@@ -40,7 +40,7 @@ constexpr LayoutRow kSharedPopup[] = {
      .h = 124, .fill = 0x3fb67cff, .radius = 62, .font = 54, .ink = 0xffffffff, .caption = "OK"},
     {.path = "popUpContainer/container/PlayTry", .anchor = A::Bottom, .x = 220, .y = 60, .w = 400,
      .h = 124, .fill = 0xff9f43ff, .radius = 62, .font = 54, .ink = 0xffffffff,
-     .caption = "Try again"},
+     .caption = "Play trial"},
 };
 // clang-format on
 

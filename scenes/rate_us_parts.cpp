@@ -15,8 +15,8 @@ namespace {
 
 using A = Anchor;
 constexpr int kStars = 5;
-constexpr const char* kFilled = "StarFilled";
-constexpr const char* kEmpty = "StarEmpty";
+constexpr const char* kFilled = "#ffc83d";  // gold
+constexpr const char* kEmpty = "#d9d2e3";   // pale lilac
 
 // A card in the middle of the screen: a title and a line, the row of stars, and the two buttons
 // under them once a star is picked (rate on the right, where the thumb rests).

@@ -305,8 +305,14 @@ Color Mul(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
-// A soft colour of its own for a sprite name.
+// A soft colour of its own for a sprite name; a name written "#rrggbb" is that colour.
 Color SpriteColour(const std::string& sprite) {
+    if (sprite.size() == 7 && sprite[0] == '#' &&
+        sprite.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+        const unsigned long v = std::stoul(sprite.substr(1), nullptr, 16);
+        auto channel = [&](int shift) { return static_cast<float>((v >> shift) & 0xff) / 255.0f; };
+        return {channel(16), channel(8), channel(0), 1};
+    }
     uint32_t h = 2166136261u;
     for (char ch : sprite)
         h = (h ^ static_cast<uint8_t>(ch)) * 16777619u;

@@ -234,6 +234,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "start\nads duration 1\ngame load appopen a\nwait 2\ngame show appopen a\n"
                    "frames 60\nexpect ad appopen hidden\n",
                    0, ""},
+        // The advert covers the screen: no tap or touch reaches the game under it.
+        ScriptCase{"tap_under_advert",
+                   "start\nads player manual\ngame reward-panel\ngame load interstitial i\n"
+                   "wait 2\ngame show interstitial i\nwait 1\ntap #Rewarded\n",
+                   1, "t.scn:8: expected a tap on #Rewarded, got covered by a full-screen advert"},
+        ScriptCase{"tap_after_advert",
+                   "start\nads player manual\ngame reward-panel\ngame load interstitial i\n"
+                   "wait 2\ngame show interstitial i\nwait 1\nad finish\nwait 1\ntap #Rewarded\n",
+                   1, "t.scn:10: expected a button at #Rewarded, got an object without a button"},
         ScriptCase{"close_without_advert", "start\nad close\n", 1,
                    "t.scn:2: expected a full-screen advert on screen to close, got none"},
         ScriptCase{"click_banner_not_shown",

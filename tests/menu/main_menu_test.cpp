@@ -200,8 +200,10 @@ TEST_F(MenuScene, PlayCoversTheMenuForSixSecondsWhateverTheAdvertDoes) {
 }
 
 TEST_F(MenuScene, PlayWithItsLocationSwitchedOffOpensTheModesAtOnce) {
-    Prefs().WriteString("adLocations", "0_1_1_1_1_1_1_1_1_1_1");
     Open();
+    // As cached from the remote settings: the facade reads its fields, not the store.
+    Prefs().WriteString("adLocations", "0_1_1_1_1_1_1_1_1_1_1");
+    ads().UpdatedFirebaseKeys();
     menu->Play();
     EXPECT_TRUE(Shown(&MainMenu::modePanel));
 }
@@ -403,7 +405,9 @@ TEST_F(MenuScene, GameQuitQuitsWithoutAnEvent) {
 }
 
 TEST_F(MenuScene, LinksOpenThePublisherPagesWithTheirEvents) {
-    Open([] { Prefs().WriteString("store_name", "ms"); });
+    Open();
+    Prefs().WriteString("store_name", "ms");
+    ads().UpdatedFirebaseKeys();
     size_t since = Mark();
     menu->MoreGame();
     EXPECT_EQ(Count(since, "url"), 1u);

@@ -20,7 +20,9 @@ namespace momsim::menu_test {
 
 using PanelField = Ref<CanvasGroup> MainMenu::*;
 
-// The menu scene as the game builds it; the game scene it leads to is an empty stand-in.
+// The menu scene as the game builds it; the game scene it leads to is an empty stand-in. The
+// device is offline, so the advert start-up stays quiet and every interstitial attempt ends as
+// "no advert"; tests of real adverts live with the facade.
 class MenuScene : public ::testing::Test {
 protected:
     Engine engine;
@@ -28,6 +30,7 @@ protected:
 
     // `before` runs on the fresh store, before the menu starts.
     void Open(const std::function<void()>& before = {}) {
+        engine.app().reachability = NetworkReachability::NotReachable;
         scenes::RegisterAll(engine);
         engine.RegisterScene(scene_names::MainGame, [] {});
         if (before) before();
