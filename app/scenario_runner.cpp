@@ -671,6 +671,10 @@ void ScenarioRunner::RefuseUnderAdvert(const std::string& what) {
         Fail(what, "covered by a full-screen advert (" + on->adUnitId + ")");
 }
 
+bool ScenarioRunner::Tappable(const Button& button) {
+    return !engine().ads().showing() && button.CanClick();
+}
+
 void ScenarioRunner::CmdTap(const Words& w) {
     Need(w, 2, "tap PATH");
     GameObject& g = Resolve(w[1]);

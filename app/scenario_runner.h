@@ -14,6 +14,8 @@
 
 namespace momsim {
 
+class Button;
+
 // Exit codes of a run.
 inline constexpr int kExitFailed = 1;     // an expectation did not hold
 inline constexpr int kExitMalformed = 2;  // the script (or its file) is broken
@@ -67,6 +69,9 @@ public:
     [[noreturn]] void Fail(const std::string& expected, const std::string& got);
     [[noreturn]] void Error(const std::string& what);
     GameObject& Resolve(const std::string& path);
+    // Whether `tap` would press this button now: it can be clicked and no full-screen advert
+    // covers the screen.
+    bool Tappable(const Button& button);
     // A decimal number that is the whole word, finite and within [lo, hi]; else a usage error.
     double Number(const std::string& word, double lo, double hi, const std::string& usage);
     long long Integer(const std::string& word, long long lo, long long hi,

@@ -241,7 +241,7 @@ void Bot::Look() {
     }
     clickable_.clear();
     for (const Ref<Button>& b : buttons_)
-        if (b && !b->handler.empty() && b->CanClick())
+        if (b && !b->handler.empty() && runner_->Tappable(*b))
             clickable_.push_back({b.get(), &b->gameObject(), b->label()});
 }
 
