@@ -34,6 +34,8 @@ constexpr double kBlockedWalk = 1.5;
 constexpr int kMaxReroutes = 6;
 // Buttons made while a scene runs are found within this long.
 constexpr double kRegather = 5;
+// Frames between two looks while nothing needs steering.
+constexpr int kIdleFrames = 5;
 // How long a way may stay shut (a door swinging) before the bot calls it walled off.
 constexpr double kNoRouteWait = 6;
 // Routes keep this far from walls where they can (an open door leaf stands by its jamb), and
@@ -93,12 +95,17 @@ std::string Round1(double v) {
     return s.str();
 }
 
+}  // namespace
+
 class Bot {
 public:
-    explicit Bot(const AutoplayOptions& options)
-        : options_(options), null_(&nullBuffer_), err_(&errBuffer_) {}
+    explicit Bot(AutoplayOptions options)
+        : options_(std::move(options)), null_(&nullBuffer_), err_(&errBuffer_) {}
 
-    AutoplayResult Run();
+    bool Start();
+    bool Turn();
+    AutoplayResult Finish();
+    Engine* engine();
 
 private:
     // --- acting
@@ -133,7 +140,8 @@ private:
     LevelRecord* current_ = nullptr;
     void Progress(bool force);
 
-    const AutoplayOptions& options_;
+    const AutoplayOptions options_;
+    int thinkIn_ = 0;
     NullBuffer nullBuffer_;
     std::ostream null_;
     std::stringbuf errBuffer_;
@@ -709,7 +717,7 @@ void Bot::Game() {
     if (!canWalk || !Walk(*level)) Axis(0, 0);
 }
 
-AutoplayResult Bot::Run() {
+bool Bot::Start() {
     wallStart_ = std::chrono::steady_clock::now();
     for (const ModeInfo& m : Modes())
         if (options_.modes.empty() || std::find(options_.modes.begin(), options_.modes.end(),
@@ -725,9 +733,9 @@ AutoplayResult Bot::Run() {
     ro.quiet = true;
     runner_ = std::make_unique<ScenarioRunner>(ro, null_, err_);
     if (runner_->Open("autoplay") != 0) {
-        result_.exitCode = 1;
-        result_.stuck = "cannot start: " + errBuffer_.str();
-        return result_;
+        stuckWhy_ = "cannot start: " + errBuffer_.str();
+        runner_.reset();
+        return false;
     }
     Do("seed " + std::to_string(options_.seed));
     // The simulated player watches every advert to the end; with adverts off the bot simply
@@ -736,33 +744,47 @@ AutoplayResult Bot::Run() {
     Do(std::string("start ") + scene_names::splash);
     coins_ = E().prefs().ReadInt(keys::Coins);
     Progress(true);
-    while (stuckWhy_.empty()) {
-        ReadTrace();
-        if (!NextTarget()) break;
+    return stuckWhy_.empty();
+}
+
+bool Bot::Turn() {
+    if (!runner_ || !stuckWhy_.empty()) return false;
+    ReadTrace();
+    if (!NextTarget()) return false;
+    if (--thinkIn_ <= 0) {
         Think();
-        if (!stuckWhy_.empty()) break;
+        if (!stuckWhy_.empty()) return false;
         // Steering wants every frame; everything else can look a little less often.
         const bool walking = std::fabs(axisH_) + std::fabs(axisV_) > 0;
-        const double before = Now();
-        if (!Do(walking ? "frames 1" : "frames 5")) break;
-        if (current_) current_->simSeconds += Now() - before;
-        Progress(false);
+        thinkIn_ = walking ? 1 : kIdleFrames;
     }
-    result_.simSeconds = Now();
-    result_.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
-    Progress(true);
-    if (options_.progress && options_.progressIsTerminal) *options_.progress << "\n";
-    runner_->Close(0);
+    const double before = Now();
+    if (!Do("frames 1")) return false;
+    if (current_) current_->simSeconds += Now() - before;
+    Progress(false);
+    return true;
+}
+
+AutoplayResult Bot::Finish() {
+    if (runner_) {
+        result_.simSeconds = Now();
+        result_.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+        Progress(true);
+        if (options_.progress && options_.progressIsTerminal) *options_.progress << "\n";
+        runner_->Close(0);
+        runner_.reset();
+    }
     if (!stuckWhy_.empty()) {
         result_.exitCode = 1;
         result_.stuck = stuckWhy_;
     }
-    if (current_ && !current_->completed) current_ = nullptr;
     return result_;
 }
 
-}  // namespace
+Engine* Bot::engine() {
+    return runner_ ? &runner_->engine() : nullptr;
+}
 
 const std::vector<ModeInfo>& Modes() {
     static const std::vector<ModeInfo> kModes = {
@@ -772,7 +794,28 @@ const std::vector<ModeInfo>& Modes() {
 
 AutoplayResult Autoplay(const AutoplayOptions& options) {
     Bot bot(options);
-    return bot.Run();
+    if (bot.Start())
+        while (bot.Turn()) {
+        }
+    return bot.Finish();
+}
+
+Autoplayer::Autoplayer(const AutoplayOptions& options) : bot_(std::make_unique<Bot>(options)) {
+    bot_->Start();
+}
+
+Autoplayer::~Autoplayer() = default;
+
+bool Autoplayer::Turn() {
+    return bot_->Turn();
+}
+
+Engine* Autoplayer::engine() {
+    return bot_->engine();
+}
+
+AutoplayResult Autoplayer::Finish() {
+    return bot_->Finish();
 }
 
 std::string SummaryTable(const AutoplayResult& r) {

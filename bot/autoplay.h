@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,24 @@ struct ModeInfo {
     int levels;
 };
 const std::vector<ModeInfo>& Modes();
+
+// The same bot turn by turn, for a window that shows it play: each turn runs one frame.
+class Bot;
+class Autoplayer {
+public:
+    explicit Autoplayer(const AutoplayOptions& options);
+    ~Autoplayer();
+    Autoplayer(const Autoplayer&) = delete;
+    Autoplayer& operator=(const Autoplayer&) = delete;
+    // False once every chosen level is complete or the bot is stuck.
+    bool Turn();
+    // The engine it plays in; null when it could not start.
+    Engine* engine();
+    AutoplayResult Finish();
+
+private:
+    std::unique_ptr<Bot> bot_;
+};
 
 std::string SummaryTable(const AutoplayResult& result);
 nlohmann::json ToJson(const AutoplayResult& result);
