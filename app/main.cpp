@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
                      "keep the saved game here (default: $XDG_DATA_HOME/momsim)");
     play->add_option("--size", playSize, "window size WxH")->capture_default_str();
     play->add_flag("--fullscreen", fullscreen, "fill the screen");
+    bool playAutoplay = false;
+    play->add_flag("--autoplay", playAutoplay,
+                   "watch the bot play the whole game from the logo (on a fresh store unless "
+                   "--data-dir is given); F doubles its speed, R brings back real time");
 
     std::vector<std::string> botModes;
     std::string botAdverts = "off", botDataDir, botJson;
@@ -157,6 +161,24 @@ int main(int argc, char** argv) {
         po.height = h;
         po.fullscreen = fullscreen;
         po.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
+        if (playAutoplay) {
+            momsim::bot::AutoplayOptions ao;
+            if (!playDataDir.empty()) ao.dataDir = playDataDir;
+            ao.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
+            ao.progress = &std::cerr;
+            momsim::bot::Autoplayer bot(ao);
+            if (!bot.engine()) {
+                std::cerr << "momsim: autoplay " << bot.Finish().stuck << "\n";
+                return momsim::kExitStore;
+            }
+            po.engine = bot.engine();
+            po.turn = [&bot] { return bot.Turn(); };
+            const int code = momsim::window::Play(po);
+            const momsim::bot::AutoplayResult result = bot.Finish();
+            std::cout << momsim::bot::SummaryTable(result);
+            if (result.exitCode != 0) std::cerr << "momsim: autoplay " << result.stuck << "\n";
+            return code;
+        }
         return momsim::window::Play(po);
 #else
         std::cerr << "momsim: this build has no window (SDL2 was not found when it was built); "
