@@ -136,8 +136,12 @@ private:
         int level = -1;
     };
     std::optional<Target> NextTarget() const;
-    LevelRecord& Record(const std::string& mode, int level);
-    LevelRecord* current_ = nullptr;
+    // The record of a level being played (made on first sight); an index, as records are added.
+    int Record(const std::string& mode, int level);
+    LevelRecord* Current() {
+        return current_ < 0 ? nullptr : &result_.levels[static_cast<size_t>(current_)];
+    }
+    int current_ = -1;
     void Progress(bool force);
 
     const AutoplayOptions options_;
@@ -160,7 +164,6 @@ private:
     int coins_ = 0;
     double lastProgress_ = 0;
     std::string stuckWhy_;
-    bool finished_ = false;
     std::string lastScene_;
     std::string heldKey_;
     int lastObjective_ = -1;
@@ -187,7 +190,6 @@ private:
     bool needCoins_ = false;
     // The completion screen.
     bool spun_ = false;
-    double lastWheelTap_ = -1;
     // The progress bar.
     std::chrono::steady_clock::time_point wallStart_;
     double lastPrinted_ = -1;
@@ -271,11 +273,13 @@ std::string Bot::SeenButtons() const {
     return s.empty() ? "no button to press" : "buttons " + s;
 }
 
-LevelRecord& Bot::Record(const std::string& mode, int level) {
-    for (LevelRecord& r : result_.levels)
-        if (r.mode == mode && r.level == level && !r.completed) return r;
+int Bot::Record(const std::string& mode, int level) {
+    for (size_t i = 0; i < result_.levels.size(); ++i) {
+        const LevelRecord& r = result_.levels[i];
+        if (r.mode == mode && r.level == level && !r.completed) return static_cast<int>(i);
+    }
     result_.levels.push_back({mode, level});
-    return result_.levels.back();
+    return static_cast<int>(result_.levels.size()) - 1;
 }
 
 std::optional<Bot::Target> Bot::NextTarget() const {
@@ -295,20 +299,19 @@ void Bot::ReadTrace() {
         if (e.kind == "level-paid") {
             const std::string mode = e.fields.value("mode", "");
             const int level = e.fields.value("level", -1);
-            LevelRecord& r = Record(mode, level);
-            current_ = &r;
-            r.completed = true;
+            current_ = Record(mode, level);
+            Current()->completed = true;
             done_.insert({mode, level});
             lastProgress_ = Now();
             Progress(true);
         } else if (e.kind == "ad" && e.fields.value("format", "") == "rewarded" &&
                    e.fields.value("action", "") == "displayed") {
-            if (current_) ++current_->adverts;
+            if (LevelRecord* r = Current()) ++r->adverts;
         }
     }
     const int coins = E().prefs().ReadInt(keys::Coins);
-    if (coins != coins_ && current_) {
-        (coins > coins_ ? current_->coinsEarned : current_->coinsSpent) += std::abs(coins - coins_);
+    if (LevelRecord* r = Current(); r && coins != coins_) {
+        (coins > coins_ ? r->coinsEarned : r->coinsSpent) += std::abs(coins - coins_);
         lastProgress_ = Now();
     }
     coins_ = coins;
@@ -366,7 +369,7 @@ void Bot::Think() {
         spun_ = false;
         wrongItems_.clear();
         needCoins_ = false;
-        if (scene == scene_names::mainMenu || scene == scene_names::splash) current_ = nullptr;
+        if (scene == scene_names::mainMenu || scene == scene_names::splash) current_ = -1;
     }
     Look();
     if (scene == scene_names::splash) {
@@ -386,7 +389,7 @@ void Bot::Menu() {
     auto target = NextTarget();
     if (!target) return;
     // What the menu costs or pays (a mode opened by an advert) goes to the level it leads to.
-    current_ = &Record(target->mode, target->level);
+    current_ = Record(target->mode, target->level);
     for (const auto& d : kDismiss)
         if (auto* c = Find(d)) {
             TapOnce(*c);
@@ -432,7 +435,7 @@ void Bot::Completion() {
     Hold("", false);
     Axis(0, 0);
     if (auto* c = Find("onClickSpinNow"); c && !spun_) {
-        if (TapOnce(*c)) spun_ = true, lastWheelTap_ = Now();
+        if (TapOnce(*c)) spun_ = true;
         return;
     }
     for (const char* leave : {"noThanksBtn", "NoThanksBtn"})
@@ -654,12 +657,11 @@ void Bot::Game() {
         const std::string mode = E().prefs().ReadString(keys::ModeName);
         const char* key = LevelManager::LevelIndexKey(mode);
         const int index = key ? E().prefs().ReadInt(key) : -1;
-        LevelRecord& r = Record(mode, index);
-        if (current_ != &r) {
-            current_ = &r;
+        if (const int r = Record(mode, index); current_ != r) {
+            current_ = r;
             Progress(true);
         }
-        r.objectives = level->requiredObjectives;
+        Current()->objectives = level->requiredObjectives;
         if (level->currentObjective() != lastObjective_) {
             lastObjective_ = level->currentObjective();
             lastProgress_ = Now();
@@ -760,7 +762,7 @@ bool Bot::Turn() {
     }
     const double before = Now();
     if (!Do("frames 1")) return false;
-    if (current_) current_->simSeconds += Now() - before;
+    if (LevelRecord* r = Current()) r->simSeconds += Now() - before;
     Progress(false);
     return true;
 }
