@@ -31,6 +31,7 @@ void BM_AutoplayWholeGame(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoplayWholeGame)
     ->Arg(0)
+    ->Arg(1)
     ->ArgName("adverts")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
