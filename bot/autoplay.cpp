@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <map>
 #include <optional>
@@ -38,6 +39,7 @@ constexpr double kRegather = 5;
 constexpr int kIdleFrames = 5;
 // How long a way may stay shut (a door swinging) before the bot calls it walled off.
 constexpr double kNoRouteWait = 6;
+constexpr double kRouteRetry = 0.5;
 // Routes keep this far from walls where they can (an open door leaf stands by its jamb), and
 // never less than the second.
 constexpr float kSpareRoom = 0.18f;
@@ -142,6 +144,8 @@ private:
         return current_ < 0 ? nullptr : &result_.levels[static_cast<size_t>(current_)];
     }
     int current_ = -1;
+    mutable std::optional<Target> next_;  // worked out again when a level is done
+    mutable size_t doneSeen_ = SIZE_MAX;
     void Progress(bool force);
 
     const AutoplayOptions options_;
@@ -182,6 +186,7 @@ private:
     int reroutes_ = 0;
     double arrivedAt_ = -1;
     double noRouteSince_ = -1;
+    double lastRouteTry_ = -1;
     bool steppingOut_ = false;
     // The store.
     std::set<std::string> wrongItems_;
@@ -283,12 +288,15 @@ int Bot::Record(const std::string& mode, int level) {
 }
 
 std::optional<Bot::Target> Bot::NextTarget() const {
+    if (doneSeen_ == done_.size()) return next_;
+    doneSeen_ = done_.size();
+    next_.reset();
     for (const std::string& m : modes_)
         for (const ModeInfo& info : Modes())
             if (m == info.name)
                 for (int i = 0; i < info.levels; ++i)
-                    if (!done_.count({m, i})) return Target{m, i};
-    return std::nullopt;
+                    if (!done_.count({m, i})) return next_ = Target{m, i};
+    return next_;
 }
 
 // Coins, adverts and completions, from what the game reports as it goes.
@@ -574,6 +582,8 @@ bool Bot::Walk(LevelManager& level) {
         return true;
     }
     arrivedAt_ = -1;
+    // Waiting for a way to open: look again only now and then.
+    if (route_.empty() && noRouteSince_ >= 0 && now - lastRouteTry_ < kRouteRetry) return true;
     if (gridDirty_ || gridFor_ != &gm) {
         const float half = HalfWidth(*player);
         roomy_.Build(E(), player, half + kSpareRoom);
@@ -582,6 +592,7 @@ bool Bot::Walk(LevelManager& level) {
         tightBuilt_ = false;
     }
     if (route_.empty()) {
+        lastRouteTry_ = now;
         route_ = roomy_.Route(p, goal);
         if (route_.empty()) {
             if (!tightBuilt_) {
