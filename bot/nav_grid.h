@@ -38,8 +38,9 @@ public:
     int width() const { return w_; }
     int depth() const { return d_; }
 
-    // The extent to cover, before any floor or block is added.
+    // The extent to cover, before any floor or block is added, and how far blocks are grown.
     void Reset(float x0, float z0, float x1, float z1);
+    void SetRadius(float radius) { radius_ = radius; }
 
 private:
     int Index(int i, int j) const { return j * w_ + i; }
