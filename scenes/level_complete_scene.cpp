@@ -29,20 +29,6 @@ constexpr float kPointerAngle = 90;
 constexpr float kRestOffset = FortuneWheel::kRestOffset;
 constexpr float kDiscRadius = 1;
 
-Tween& AddIdTween(GameObject& g, const std::string& id) {
-    Tween& t = AddPopTween(g);
-    t.id = id;
-    t.ignoreTimeScale = false;
-    t.Sample(1);
-    return t;
-}
-
-GameObject& Button(GameObject& parent, const std::string& name, bool active = true) {
-    GameObject& g = Child(parent, name, active);
-    g.AddComponent<Image>();
-    return g;
-}
-
 void BuildSettings() {
     auto& settings = Root("WheelSettings").AddComponent<WheelSettings>();
     settings.prizes.assign(std::begin(kWheelPrizes), std::end(kWheelPrizes));
@@ -69,25 +55,25 @@ void BuildCompletePanel(completeManager& cm, GameObject& canvas, const Ref<compl
     cm.totalincome = &AddText(Child(income, "totalincome"), "0");
     cm.COMPLETEUI = {&title, &income};
 
-    GameObject& offer = Button(container, Indexed("TWOBTN", 0));
+    GameObject& offer = ImageChild(container, Indexed("TWOBTN", 0));
     AddIdTween(offer, "TWO");
     BindButton(offer, "SpinTrunOff", self, &completeManager::SpinTrunOff);
-    GameObject& noThanks = Button(container, "NOTHANKS");
+    GameObject& noThanks = ImageChild(container, "NOTHANKS");
     AddIdTween(noThanks, "TWO");
     BindButton(noThanks, "NoThanksBtn", self, &completeManager::NoThanksBtn);
     cm.TWOBTN = {&offer, &noThanks};
     cm.NOTHANKS = &noThanks;
-    GameObject& close = Button(container, "XBUTTON");
+    GameObject& close = ImageChild(container, "XBUTTON");
     BindButton(close, "NoThanksBtn", self, &completeManager::NoThanksBtn);
     cm.XBUTTON = &close;
 
-    GameObject& menu = Button(container, "MENU", false);
+    GameObject& menu = ImageChild(container, "MENU", false);
     BindButton(menu, "GoToMenu", self, &completeManager::GoToMenu);
     cm.MENU = &menu;
-    GameObject& replay = Button(container, "REPLAY", false);
+    GameObject& replay = ImageChild(container, "REPLAY", false);
     BindButton(replay, "GoToReplay", self, &completeManager::GoToReplay);
     cm.REPLAY = &replay;
-    GameObject& next = Button(container, "NEXT", false);
+    GameObject& next = ImageChild(container, "NEXT", false);
     cm.NEXT = &BindButton(next, "GoToNextLevel", self, &completeManager::GoToNextLevel);
 }
 
@@ -158,11 +144,11 @@ void BuildWheel(completeManager& cm, GameObject& canvas) {
     tip.points = {{-0.04f, 0.13f}, {0.04f, 0.13f}, {0, -0.13f}};
     wheel.pointer = &tip;
 
-    GameObject& spin = Button(panel, "spinButton");
+    GameObject& spin = ImageChild(panel, "spinButton");
     AddIdTween(spin, "SPIN");
     wheel.spinButton = &spin;
     cm.SpainWheelButton = &spin;
-    GameObject& noThanks = Button(panel, "nothanksbtn");
+    GameObject& noThanks = ImageChild(panel, "nothanksbtn");
     AddIdTween(noThanks, "SPIN");
     BindButton(noThanks, "noThanksBtn", self, &FortuneWheel::noThanksBtn);
     wheel.nothanksbtn = &noThanks;
@@ -172,9 +158,9 @@ void BuildWheel(completeManager& cm, GameObject& canvas) {
     twice.AddComponent<Image>();
     AddText(Child(twice, "Label"), "Double it!");
     AddText(Child(twice, "Amount"), "2X");
-    BindButton(Button(twice, "TwoXbutton"), "TwoXbutton", self, &FortuneWheel::TwoXbutton);
+    BindButton(ImageChild(twice, "TwoXbutton"), "TwoXbutton", self, &FortuneWheel::TwoXbutton);
     wheel.reward2x = &twice;
-    GameObject& again = Button(panel, "SPINREWARDBTN", false);
+    GameObject& again = ImageChild(panel, "SPINREWARDBTN", false);
     BindButton(again, "REWARDBTN", self, &FortuneWheel::REWARDBTN);
     wheel.SPINREWARDBTN = &again;
     wheel.Spinbtnfalse = &Child(panel, "Spinbtnfalse");

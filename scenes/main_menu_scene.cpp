@@ -19,16 +19,6 @@ namespace {
 
 using Handler = void (MainMenu::*)();
 
-// An element of a panel that animates in and out with the panel's id; it starts shrunk to
-// nothing and pops in when its panel plays it forward.
-Tween& AddIdTween(GameObject& g, const std::string& id) {
-    Tween& t = AddPopTween(g);
-    t.id = id;
-    t.ignoreTimeScale = false;
-    t.Sample(0);
-    return t;
-}
-
 GameObject& Container(GameObject& panel, const std::string& name) {
     GameObject& g = Child(panel, name);
     AddPopTween(g).Sample(0);
@@ -71,18 +61,18 @@ void BuildMenuPanel(MainMenu& menu, GameObject& canvas, const Ref<MainMenu>& sel
     menu.menupanel = &AddPanel(panel, true);
     GameObject& title = Child(panel, Indexed("menuPanelUIElements", 0));
     AddText(title, "Mom Sim");
-    AddIdTween(title, "MENU");
+    AddIdTween(title, "MENU", 0);
     menu.menuPanelUIElements.push_back(&title);
     for (const MenuEntry& e : kMenuButtons) {
         GameObject& b =
             MenuButton(panel, Indexed("menuPanelUIElements", menu.menuPanelUIElements.size()), self,
                        e.handler, e.method);
         AddText(b, e.caption);
-        AddIdTween(b, "MENU");
+        AddIdTween(b, "MENU", 0);
         menu.menuPanelUIElements.push_back(&b);
     }
     GameObject& bar = Child(panel, Indexed("menuPanelUIElements", menu.menuPanelUIElements.size()));
-    AddIdTween(bar, "MENU");
+    AddIdTween(bar, "MENU", 0);
     CoinsText(menu, bar);
     menu.menuPanelUIElements.push_back(&bar);
 }
@@ -141,7 +131,7 @@ void BuildModePanel(MainMenu& menu, GameObject& canvas, const Ref<MainMenu>& sel
     GameObject& container = Container(panel, "modecontainer");
     menu.modecontainer = &container;
     auto element = [&](GameObject& g) -> GameObject& {
-        AddIdTween(g, "MODE");
+        AddIdTween(g, "MODE", 0);
         menu.modePanelUI.push_back(&g);
         return g;
     };
@@ -170,7 +160,7 @@ void BuildStorePanel(MainMenu& menu, GameObject& canvas, const Ref<MainMenu>& se
     GameObject& container = Container(panel, "storecontainer");
     menu.storecontainer = &container;
     auto element = [&](GameObject& g) -> GameObject& {
-        AddIdTween(g, "STORE");
+        AddIdTween(g, "STORE", 0);
         menu.StoreUI.push_back(&g);
         return g;
     };

@@ -74,26 +74,11 @@ void Look(GameObject& g, const LayoutRow& row) {
     ApplyLayout(g, std::span<const LayoutRow>(&row, 1));
 }
 
-// A pop-in by id, standing at its end so the element shows until an id plays it out.
-Tween& AddIdTween(GameObject& g, const std::string& id) {
-    Tween& t = AddPopTween(g);
-    t.id = id;
-    t.ignoreTimeScale = false;
-    t.Sample(1);
-    return t;
-}
-
-GameObject& Plate(GameObject& parent, const std::string& name, bool active = true) {
-    GameObject& g = Child(parent, name, active);
-    g.AddComponent<Image>();
-    return g;
-}
-
 // Laid out locked: cover on, no marker, no unlock badge; a trial badge on every level beyond the
 // one that a fresh game offers to unlock.
 GameObject& BuildEntry(GameObject& page, const LevelPanelRow& row, LevelSelection& carousel,
                        size_t index, size_t slot, size_t onPage) {
-    GameObject& entry = Plate(page, Indexed(row.entriesField, index));
+    GameObject& entry = ImageChild(page, Indexed(row.entriesField, index));
     AddIdTween(entry, carousel.row().pageTweenId);
     const std::string number = std::to_string(index + 1);
     GameObject& art = Child(entry, kEntryParts[0]);
@@ -144,7 +129,7 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, const LevelPanelRow& ro
 
     std::vector<Ref<GameObject>>& elements = menu.*row.menuElements;
     auto element = [&](bool button) -> GameObject& {
-        GameObject& g = button ? Plate(container, Indexed(row.elements, elements.size()))
+        GameObject& g = button ? ImageChild(container, Indexed(row.elements, elements.size()))
                                : Child(container, Indexed(row.elements, elements.size()));
         AddIdTween(g, id);
         elements.push_back(&g);
@@ -157,11 +142,11 @@ void BuildLevelPanel(GameObject& canvas, MainMenu& menu, const LevelPanelRow& ro
     GameObject& frame = element(false);
     Look(frame, look.pagesFrame);
     BuildPages(frame, row, carousel);
-    GameObject& forward = Plate(frame, "forwardbutton");
+    GameObject& forward = ImageChild(frame, "forwardbutton");
     BindButton(forward, "ForwardBtn", Ref<LevelSelection>(carousel), &LevelSelection::ForwardBtn);
     Look(forward, look.forward);
     carousel.forwardbutton = &forward;
-    GameObject& backward = Plate(frame, "backwardbutton");
+    GameObject& backward = ImageChild(frame, "backwardbutton");
     BindButton(backward, "OnBackwardButtonClick", Ref<LevelSelection>(carousel),
                &LevelSelection::OnBackwardButtonClick);
     Look(backward, look.backward);
@@ -206,18 +191,18 @@ void BuildSettingPanel(GameObject& canvas, MainMenu& menu) {
     setting.slider = &bar;
 
     AddText(Child(container, "SoundLabel"), "Sound");
-    BindButton(Plate(container, "backWardBtn"), "backWardBtn", self, &Setting::backWardBtn);
+    BindButton(ImageChild(container, "backWardBtn"), "backWardBtn", self, &Setting::backWardBtn);
     setting.onoff = &AddText(Child(container, "onoff"), "ON");
-    BindButton(Plate(container, "forWardBtn"), "forWardBtn", self, &Setting::forWardBtn);
+    BindButton(ImageChild(container, "forWardBtn"), "forWardBtn", self, &Setting::forWardBtn);
 
     AddText(Child(container, "GraphicsLabel"), "Graphics");
-    BindButton(Plate(container, "OnBackButtonClickedGraphic"), "OnBackButtonClickedGraphic", self,
-               &Setting::OnBackButtonClickedGraphic);
+    BindButton(ImageChild(container, "OnBackButtonClickedGraphic"), "OnBackButtonClickedGraphic",
+               self, &Setting::OnBackButtonClickedGraphic);
     setting.graphicsText = &AddText(Child(container, "graphicsText"), Setting::kGraphicsLabels[0]);
-    BindButton(Plate(container, "OnForwardButtonClickedGraphic"), "OnForwardButtonClickedGraphic",
-               self, &Setting::OnForwardButtonClickedGraphic);
+    BindButton(ImageChild(container, "OnForwardButtonClickedGraphic"),
+               "OnForwardButtonClickedGraphic", self, &Setting::OnForwardButtonClickedGraphic);
 
-    BindButton(Plate(container, "saveBtnSetting"), "saveBtnSetting", Ref<MainMenu>(menu),
+    BindButton(ImageChild(container, "saveBtnSetting"), "saveBtnSetting", Ref<MainMenu>(menu),
                &MainMenu::saveBtnSetting);
     ApplyLayout(panel, SettingPanelLayout());
 }

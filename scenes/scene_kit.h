@@ -56,6 +56,23 @@ inline Tween& AddPopTween(GameObject& g, float duration = 0.3f) {
     return tween;
 }
 
+// An element that pops in and out with its panel's tween id, in game time. `at` is where it
+// starts: 1 shown (an id plays it out), 0 shrunk to nothing (an id pops it in).
+inline Tween& AddIdTween(GameObject& g, const std::string& id, float at = 1) {
+    Tween& t = AddPopTween(g);
+    t.id = id;
+    t.ignoreTimeScale = false;
+    t.Sample(at);
+    return t;
+}
+
+// A child with an Image: a plate, a badge or a button's face.
+inline GameObject& ImageChild(GameObject& parent, const std::string& name, bool active = true) {
+    GameObject& g = Child(parent, name, active);
+    g.AddComponent<Image>();
+    return g;
+}
+
 inline Text& AddText(GameObject& g, std::string text = {}) {
     auto& t = g.AddComponent<Text>();
     t.text = std::move(text);
