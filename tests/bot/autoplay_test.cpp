@@ -99,15 +99,14 @@ constexpr const char* kTwoModesDone =
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, AutoplayModeTest,
-    ::testing::Values(
-        ModeCase{"NewIsComming_no_adverts", modes::NewIsComming, false, "", 0},
-        ModeCase{"GoodNews_no_adverts", modes::GoodNews, false, kFirstModeDone, 0},
-        ModeCase{"Angel_no_adverts", modes::Angel, false, kTwoModesDone, 0},
-        // From a fresh store: the first mode's dear pharmacy visit; a mode unlock; for the
-        // last mode also its shopping.
-        ModeCase{"NewIsComming_adverts", modes::NewIsComming, true, "", 1},
-        ModeCase{"GoodNews_adverts", modes::GoodNews, true, "", 1},
-        ModeCase{"Angel_adverts", modes::Angel, true, "", 2}),
+    ::testing::Values(ModeCase{"NewIsComming_no_adverts", modes::NewIsComming, false, "", 0},
+                      ModeCase{"GoodNews_no_adverts", modes::GoodNews, false, kFirstModeDone, 0},
+                      ModeCase{"Angel_no_adverts", modes::Angel, false, kTwoModesDone, 0},
+                      // From a fresh store: the first mode's dear pharmacy visit; a mode unlock;
+                      // for the last mode also its shopping.
+                      ModeCase{"NewIsComming_adverts", modes::NewIsComming, true, "", 1},
+                      ModeCase{"GoodNews_adverts", modes::GoodNews, true, "", 1},
+                      ModeCase{"Angel_adverts", modes::Angel, true, "", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The game scene with a wall built across the bedroom door: she wakes John in the bedroom and
