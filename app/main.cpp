@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
         "taps, the joystick and what the screen shows. A progress bar goes to standard error, a "
         "summary table (per level: simulated time, coins earned and spent, adverts, objectives) "
         "to standard output. Exits 0 when every chosen level was completed, 1 when the bot got "
-        "stuck (naming the level, the objective and what it last saw), 2 on bad arguments.");
+        "stuck (naming the level, the objective and what it last saw), 2 on bad arguments, 3 when "
+        "the data directory is in use by another running game.");
     autoplay->add_option("--modes", botModes, "modes to complete, comma separated (default: all)")
         ->delimiter(',')
         ->check(CLI::IsMember(
@@ -197,6 +198,10 @@ int main(int argc, char** argv) {
         ao.progress = &std::cerr;
         ao.progressIsTerminal = isatty(STDERR_FILENO) != 0;
         const momsim::bot::AutoplayResult result = momsim::bot::Autoplay(ao);
+        if (result.exitCode == momsim::kExitStore) {
+            std::cerr << "momsim: autoplay " << result.stuck << "\n";
+            return result.exitCode;
+        }
         std::cout << momsim::bot::SummaryTable(result);
         if (!botJson.empty()) {
             std::ofstream out(botJson);

@@ -150,6 +150,7 @@ private:
 
     const AutoplayOptions options_;
     int thinkIn_ = 0;
+    bool startFailed_ = false;
     NullBuffer nullBuffer_;
     std::ostream null_;
     std::stringbuf errBuffer_;
@@ -747,6 +748,9 @@ bool Bot::Start() {
     runner_ = std::make_unique<ScenarioRunner>(ro, null_, err_);
     if (runner_->Open("autoplay") != 0) {
         stuckWhy_ = "cannot start: " + errBuffer_.str();
+        while (!stuckWhy_.empty() && stuckWhy_.back() == '\n')
+            stuckWhy_.pop_back();
+        startFailed_ = true;
         runner_.reset();
         return false;
     }
@@ -789,7 +793,7 @@ AutoplayResult Bot::Finish() {
         runner_.reset();
     }
     if (!stuckWhy_.empty()) {
-        result_.exitCode = 1;
+        result_.exitCode = startFailed_ ? kExitStore : kExitFailed;
         result_.stuck = stuckWhy_;
     }
     return result_;
