@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -8,6 +11,7 @@
 #include "app/game_registry.h"
 #include "app/monkey.h"
 #include "app/scenario_runner.h"
+#include "bot/autoplay.h"
 #include "core/prefs_keys.h"
 #ifdef MOMSIM_HAVE_WINDOW
 #include "window/window_app.h"
@@ -104,6 +108,33 @@ int main(int argc, char** argv) {
                      "keep the saved game here (default: $XDG_DATA_HOME/momsim)");
     play->add_option("--size", playSize, "window size WxH")->capture_default_str();
     play->add_flag("--fullscreen", fullscreen, "fill the screen");
+    bool playAutoplay = false;
+    play->add_flag("--autoplay", playAutoplay,
+                   "watch the bot play the whole game from the logo (on a fresh store unless "
+                   "--data-dir is given); F doubles its speed, R brings back real time");
+
+    std::vector<std::string> botModes;
+    std::string botAdverts = "off", botDataDir, botJson;
+    uint32_t botSeed = 1;
+    auto* autoplay = app.add_subcommand(
+        "autoplay",
+        "Let a bot play from the logo through every level of the chosen modes, headless, by "
+        "taps, the joystick and what the screen shows. A progress bar goes to standard error, a "
+        "summary table (per level: simulated time, coins earned and spent, adverts, objectives) "
+        "to standard output. Exits 0 when every chosen level was completed, 1 when the bot got "
+        "stuck (naming the level, the objective and what it last saw), 2 on bad arguments, 3 when "
+        "the data directory is in use by another running game.");
+    autoplay->add_option("--modes", botModes, "modes to complete, comma separated (default: all)")
+        ->delimiter(',')
+        ->check(CLI::IsMember(
+            {momsim::modes::NewIsComming, momsim::modes::GoodNews, momsim::modes::Angel}));
+    autoplay->add_option("--adverts", botAdverts, "watch the rewarded adverts offered: on or off")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->capture_default_str();
+    autoplay->add_option("--seed", botSeed, "the run's random seed")->capture_default_str();
+    autoplay->add_option("--data-dir", botDataDir,
+                         "play over the saved game in this directory (default: a fresh one)");
+    autoplay->add_option("--json", botJson, "also write the summary as JSON to this file");
 
     momsim::MonkeyOptions monkeyOptions;
     std::string monkeyDataDir, monkeyOut = ".";
@@ -158,6 +189,24 @@ int main(int argc, char** argv) {
         po.height = h;
         po.fullscreen = fullscreen;
         po.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
+        if (playAutoplay) {
+            momsim::bot::AutoplayOptions ao;
+            if (!playDataDir.empty()) ao.dataDir = playDataDir;
+            ao.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
+            ao.progress = &std::cerr;
+            momsim::bot::Autoplayer bot(ao);
+            if (!bot.engine()) {
+                std::cerr << "momsim: autoplay " << bot.Finish().stuck << "\n";
+                return momsim::kExitStore;
+            }
+            po.engine = bot.engine();
+            po.turn = [&bot] { return bot.Turn(); };
+            const int code = momsim::window::Play(po);
+            const momsim::bot::AutoplayResult result = bot.Finish();
+            std::cout << momsim::bot::SummaryTable(result);
+            if (result.exitCode != 0) std::cerr << "momsim: autoplay " << result.stuck << "\n";
+            return code;
+        }
         return momsim::window::Play(po);
 #else
         std::cerr << "momsim: this build has no window (SDL2 was not found when it was built); "
@@ -175,6 +224,30 @@ int main(int argc, char** argv) {
         monkeyOptions.record = monkeyRecord;
         monkeyOptions.shrink = monkeyShrink;
         return momsim::RunMonkey(monkeyOptions, options, std::cout, std::cerr);
+    }
+
+    if (autoplay->parsed()) {
+        momsim::bot::AutoplayOptions ao;
+        ao.modes = botModes;
+        ao.adverts = botAdverts == "on";
+        ao.seed = botSeed;
+        if (!botDataDir.empty()) ao.dataDir = botDataDir;
+        ao.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
+        ao.progress = &std::cerr;
+        ao.progressIsTerminal = isatty(STDERR_FILENO) != 0;
+        const momsim::bot::AutoplayResult result = momsim::bot::Autoplay(ao);
+        if (result.exitCode == momsim::kExitStore) {
+            std::cerr << "momsim: autoplay " << result.stuck << "\n";
+            return result.exitCode;
+        }
+        std::cout << momsim::bot::SummaryTable(result);
+        if (!botJson.empty()) {
+            std::ofstream out(botJson);
+            out << momsim::bot::ToJson(result).dump(2) << "\n";
+            if (!out) std::cerr << "momsim: cannot write " << botJson << "\n";
+        }
+        if (result.exitCode != 0) std::cerr << "momsim: autoplay " << result.stuck << "\n";
+        return result.exitCode;
     }
 
     momsim::RunnerOptions options;

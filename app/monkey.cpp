@@ -146,14 +146,15 @@ Monkey::Monkey(RunnerOptions options, uint32_t seed, std::ostream& err)
               return std::move(options);
           }(),
           discard_, err)),
+      err_(err),
       random_(seed) {}
 
 Monkey::~Monkey() = default;
 
 void Monkey::Begin() {
-    runner_->Begin("monkey.scn");
+    code_ = runner_->Open("monkey.scn");
     for (const std::string& line : Preamble())
-        if (runner_->Line(line) != 0) break;
+        if (Run(line) != 0) break;
 }
 
 int Monkey::Step() {
@@ -162,11 +163,16 @@ int Monkey::Step() {
 }
 
 int Monkey::Run(const std::string& line) {
-    return runner_->Line(line);
+    if (code_) return code_;
+    if (auto failure = runner_->Line(line)) {
+        err_ << failure->message << "\n";
+        code_ = failure->exitCode;
+    }
+    return code_;
 }
 
 int Monkey::End() {
-    return runner_->End();
+    return runner_->Close(code_);
 }
 
 std::string Monkey::Next() {
@@ -553,7 +559,7 @@ int RunMonkey(const MonkeyOptions& options, const RunnerOptions& runner, std::os
         [&](int fd) {
             Monkey monkey(o, options.seed, std::cerr);
             monkey.Begin();
-            int code = monkey.failure().empty() ? 0 : 1;
+            int code = monkey.code();
             for (long long i = 0; i < options.events && code == 0; ++i) {
                 // Sent before it runs, so a line that brings the game down is still known.
                 const std::string line = monkey.Next();

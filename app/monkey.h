@@ -35,11 +35,14 @@ public:
     int End();
     const std::string& line() const { return line_; }  // the last one made up
     const std::string& failure() const { return runner_->failure(); }
+    int code() const { return code_; }
 
 private:
     std::ostream discard_{nullptr};  // the runner is quiet; what it would print goes nowhere
     std::unique_ptr<ScenarioRunner> runner_;
+    std::ostream& err_;
     std::mt19937 random_;
+    int code_ = 0;
     std::map<std::string, uint32_t> pressed_;  // taps so far by button label
     std::string line_;
 };

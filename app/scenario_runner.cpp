@@ -236,36 +236,25 @@ int ScenarioRunner::RunFile(const std::filesystem::path& file) {
 }
 
 int ScenarioRunner::RunText(const std::string& name, const std::string& text) {
-    if (!Begin(name)) return kExitMalformed;
+    int code = Open(name);
+    if (code != 0) return code;
     // Editors on some systems start a file with a byte-order mark.
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     std::istringstream lines(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
     std::string line;
-    while (std::getline(lines, line))
-        if (Line(line) != 0) break;
-    return End();
-}
-
-void ScenarioRunner::Guarded(const std::function<void()>& body) {
-    try {
-        body();
-        return;
-    } catch (const Abort& a) {
-        failure_ = a.failure.message;
-        code_ = a.failure.exitCode;
-    } catch (const PrefsStore::DirectoryInUse& e) {
-        failure_ = file_ + (line_ ? ":" + std::to_string(line_) : "") + ": error: " + e.what();
-        code_ = kExitStore;
-    } catch (const std::exception& e) {
-        // Whatever the game throws is a failure of the run, never an exit without a word.
-        failure_ = file_ + ":" + std::to_string(line_) +
-                   ": expected no exception from the game, got " + Quote(e.what());
-        code_ = kExitFailed;
+    while (std::getline(lines, line)) {
+        ++line_;
+        if (auto failure = RunLine(line)) {
+            failure_ = failure->message;
+            err_ << failure->message << "\n";
+            code = failure->exitCode;
+            break;
+        }
     }
-    err_ << failure_ << "\n";
+    return Close(code);
 }
 
-bool ScenarioRunner::Begin(const std::string& name) {
+int ScenarioRunner::Open(const std::string& name) {
     file_ = name;
     line_ = 0;
     framesRun_ = 0;
@@ -274,7 +263,6 @@ bool ScenarioRunner::Begin(const std::string& name) {
     expectedSaves_.clear();
     watch_.reset();
     failure_.clear();
-    code_ = 0;
     if (!options_.dataDir.empty()) {
         dataDir_ = options_.dataDir;
         ownDataDir_ = false;
@@ -282,39 +270,59 @@ bool ScenarioRunner::Begin(const std::string& name) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "momsim-run-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) {
             err_ << name << ": error: cannot make a data directory\n";
-            return false;
+            return kExitMalformed;
         }
         dataDir_ = tmpl;
         ownDataDir_ = true;
     }
-    Guarded([&] { Boot(); });
-    return true;
+    try {
+        Boot();
+    } catch (const PrefsStore::DirectoryInUse& e) {
+        err_ << file_ << ": error: " << e.what() << "\n";
+        return Close(kExitStore);
+    }
+    return 0;
 }
 
-int ScenarioRunner::Line(const std::string& line) {
-    if (code_) return code_;
+std::optional<ScriptFailure> ScenarioRunner::Line(const std::string& text) {
     ++line_;
-    Guarded([&] {
+    auto failure = RunLine(text);
+    if (failure) failure_ = failure->message;
+    return failure;
+}
+
+std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line) {
+    try {
         size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') return;
+        if (first == std::string::npos || line[first] == '#') return std::nullopt;
         std::string error;
         auto words = Tokenize(line, error);
         if (!error.empty()) Error(error);
         if (engine_) engine_->Emit("command", {{"line", line_}, {"text", line.substr(first)}});
         Execute(words);
         if (watch_) watch_->AfterLine(*this);
-    });
-    return code_;
+    } catch (const Abort& a) {
+        return a.failure;
+    } catch (const PrefsStore::DirectoryInUse& e) {
+        return ScriptFailure{kExitStore,
+                             file_ + ":" + std::to_string(line_) + ": error: " + e.what()};
+    } catch (const std::exception& e) {
+        // Whatever the game throws is a failure of the run, never an exit without a word.
+        return ScriptFailure{kExitFailed, file_ + ":" + std::to_string(line_) +
+                                              ": expected no exception from the game, got " +
+                                              Quote(e.what())};
+    }
+    return std::nullopt;
 }
 
-int ScenarioRunner::End() {
-    Guarded([&] { Shutdown(true); });
+int ScenarioRunner::Close(int code) {
+    Shutdown(true);
     watch_.reset();
     // The last flush above may fail too, so this is judged after it.
     for (const auto& failed : failedSaves_)
         if (!expectedSaves_.count(failed)) {
             err_ << file_ << ": error: a save failed and the script did not expect it\n";
-            code_ = std::max(code_, kExitStore);
+            code = std::max(code, kExitStore);
             break;
         }
     if (ownDataDir_) {
@@ -322,7 +330,7 @@ int ScenarioRunner::End() {
         std::filesystem::remove_all(dataDir_, ec);
         ownDataDir_ = false;
     }
-    return code_;
+    return code;
 }
 
 void ScenarioRunner::Frame() {
@@ -696,6 +704,10 @@ void ScenarioRunner::CmdSeed(const Words& w) {
 void ScenarioRunner::RefuseUnderAdvert(const std::string& what) {
     if (auto on = engine().ads().showing())
         Fail(what, "covered by a full-screen advert (" + on->adUnitId + ")");
+}
+
+bool ScenarioRunner::Tappable(const Button& button) {
+    return !engine().ads().showing() && button.CanClick();
 }
 
 void ScenarioRunner::CmdTap(const Words& w) {

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/engine.h"
 
 namespace momsim {
+
+class Button;
 
 // Exit codes of a run.
 inline constexpr int kExitFailed = 1;     // an expectation did not hold
@@ -65,12 +68,13 @@ public:
     // 0 when every expectation held, else one of the exit codes above.
     int RunFile(const std::filesystem::path& file);
     int RunText(const std::string& name, const std::string& text);
-    // The same run fed one line at a time: Begin, Line for each line while it returns 0, End.
-    // Line returns the exit code of a failure, after which the run is over.
-    bool Begin(const std::string& name);
-    int Line(const std::string& line);
-    int End();
-    // The message of the failure that ended the run, if one did.
+    // A run driven line by line by a program rather than a script (the autoplay bot): Open
+    // boots over the data directory, Line runs one command and returns its failure if it had
+    // one, Close ends the run as the end of a script does and returns the exit code.
+    int Open(const std::string& name);
+    std::optional<ScriptFailure> Line(const std::string& text);
+    int Close(int code);
+    // The message of the last failure Line or RunText met, if one did.
     const std::string& failure() const { return failure_; }
     bool running() const { return engine_ != nullptr; }
     // Installs (or with null removes) the watch of the rest of this run.
@@ -81,6 +85,9 @@ public:
     [[noreturn]] void Fail(const std::string& expected, const std::string& got);
     [[noreturn]] void Error(const std::string& what);
     GameObject& Resolve(const std::string& path);
+    // Whether `tap` would press this button now: it can be clicked and no full-screen advert
+    // covers the screen.
+    bool Tappable(const Button& button);
     // A decimal number that is the whole word, finite and within [lo, hi]; else a usage error.
     double Number(const std::string& word, double lo, double hi, const std::string& usage);
     long long Integer(const std::string& word, long long lo, long long hi,
@@ -92,11 +99,10 @@ public:
 
 private:
     void Boot();
+    std::optional<ScriptFailure> RunLine(const std::string& line);
     void Shutdown(bool orderly);
     using Words = std::vector<std::string>;
     void Execute(const Words& words);
-    // Runs body, turning a failure or an exception into the run's exit code and message.
-    void Guarded(const std::function<void()>& body);
     void Dispatch(const Words& words);
     void Need(const Words& w, size_t count, const char* usage);  // a usage error otherwise
     // One member per command, dispatched by name.
@@ -159,7 +165,6 @@ private:
     std::set<std::string> failedSaves_, expectedSaves_;
     std::unique_ptr<RunWatch> watch_;
     std::string failure_;
-    int code_ = 0;
 };
 
 }  // namespace momsim

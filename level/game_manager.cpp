@@ -165,6 +165,9 @@ void GameManager::PauseButton2(const std::string& PauseButtonName) {
 void GameManager::PauseMenuButton(const PauseMenu& menu, const std::string& name) {
     PlayClickSound();
     if (name == "GamePauseButton") {
+        // The facade refuses a request while another advert attempt is under way, and the
+        // menu would never open: the press only clicks, and the player presses again later.
+        if (Ads() && Ads()->interstitialBusy()) return;
         if (MainGameSound::Instance) MainGameSound::Instance->ON_Pause();
         if (!Ads()) {
             // Without the ad manager there is no advert step to wait for.

@@ -27,6 +27,7 @@ namespace {
 
 constexpr size_t kTraceLines = 200;
 constexpr double kMaxCatchUp = 0.25;  // seconds of engine time run at most per loop turn
+constexpr double kFastest = 64;       // how fast a bot may be watched, times real time
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kShortestTurn = std::chrono::microseconds(1000000 / 120);
@@ -256,13 +257,13 @@ int Play(const PlayOptions& o) {
     eo.remoteServerFile = o.remoteServerFile;
     std::unique_ptr<Engine> owned;
     try {
-        owned = std::make_unique<Engine>(eo);
+        if (!o.engine) owned = std::make_unique<Engine>(eo);
     } catch (const PrefsStore::DirectoryInUse& e) {
         std::cerr << "momsim: " << e.what() << "\n";
         return kExitStore;
     }
-    Engine& engine = *owned;
-    scenes::RegisterAll(engine);
+    Engine& engine = o.engine ? *o.engine : *owned;
+    if (!o.engine) scenes::RegisterAll(engine);
     if (!engine.HasScene(o.scene)) {
         std::string list;
         for (const auto& n : engine.SceneNames())
@@ -322,7 +323,9 @@ int Play(const PlayOptions& o) {
         Engine& engine;
         ~SinkReset() { engine.SetTraceSink({}); }
     } sinkReset{engine};
-    if (!o.mode.empty()) {
+    if (o.engine) {
+        // Already started by whoever plays it.
+    } else if (!o.mode.empty()) {
         const char* key = LevelManager::LevelIndexKey(o.mode);
         engine.prefs().WriteString(keys::ModeName, o.mode);
         if (o.level >= 0) engine.prefs().WriteInt(key, o.level);
@@ -336,7 +339,7 @@ int Play(const PlayOptions& o) {
         if (const char* key = LevelManager::LevelIndexKey(saved))
             engine.prefs().WriteInt(key, o.level);
     }
-    engine.LoadSceneNow(o.scene);
+    if (!o.engine) engine.LoadSceneNow(o.scene);
 
     Inspector inspector;
     if (!inspector.Init(gl->window, gl->context))
@@ -352,6 +355,8 @@ int Play(const PlayOptions& o) {
     double pending = 0;
     bool running = true;
     bool wantShot = false;
+    bool botPlaying = static_cast<bool>(o.turn);
+    double speed = 1;
     size_t urlsSeen = engine.app().openedUrls.size();
     while (running && !engine.app().quitRequested) {
         auto turnStart = Clock::now();
@@ -364,6 +369,12 @@ int Play(const PlayOptions& o) {
             if (ev.type == SDL_QUIT) running = false;
             if (ev.type == SDL_KEYDOWN && !ev.key.repeat && ev.key.keysym.sym == SDLK_F1) {
                 inspector.visible = !inspector.visible;
+                continue;
+            }
+            if (ev.type == SDL_KEYDOWN && !ev.key.repeat && botPlaying &&
+                (ev.key.keysym.sym == SDLK_f || ev.key.keysym.sym == SDLK_r)) {
+                speed = ev.key.keysym.sym == SDLK_r ? 1 : std::min(speed * 2, kFastest);
+                std::cerr << "momsim: autoplay at " << speed << "x\n";
                 continue;
             }
             if (ev.type == SDL_KEYDOWN && !ev.key.repeat && ev.key.keysym.sym == SDLK_F12) {
@@ -417,8 +428,8 @@ int Play(const PlayOptions& o) {
 
         // The engine steps at its fixed rate in real time; drawing goes at the display's.
         auto now = Clock::now();
-        pending =
-            std::min(pending + std::chrono::duration<double>(now - last).count(), kMaxCatchUp);
+        pending = std::min(pending + std::chrono::duration<double>(now - last).count() * speed,
+                           kMaxCatchUp * speed);
         last = now;
         auto stepStart = Clock::now();
         while (pending >= engine.fixedStep() && !engine.app().quitRequested) {
@@ -429,8 +440,12 @@ int Play(const PlayOptions& o) {
                 pending -= engine.fixedStep();
                 continue;
             }
-            input.Apply(engine);
-            engine.Step();
+            if (botPlaying) {
+                botPlaying = o.turn();
+            } else {
+                input.Apply(engine);
+                engine.Step();
+            }
             audio.Update();
             pending -= engine.fixedStep();
         }

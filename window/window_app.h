@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ struct PlayOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;
     std::filesystem::path remoteServerFile;  // the remote-settings server's values at start
+    // Someone else plays (the autoplay bot): `turn` runs one frame of `engine`, which is then
+    // already set up and started, and says whether it goes on; the window only shows it, F
+    // doubles the speed and R brings it back to real time. Once it is done, the person plays.
+    Engine* engine = nullptr;
+    std::function<bool()> turn;
 };
 
 // Opens the window and plays until it is closed. Returns the exit code; a missing display or GL

@@ -233,6 +233,28 @@ TEST_P(GameManagerPauseTest, PauseWithoutAnAdvertOpensTheMenuAndFreezesTimeOnceT
     EXPECT_TRUE(gm->GamePauseButton->activeSelf());
 }
 
+TEST_P(GameManagerPauseTest, PauseDuringAnotherAdvertAttemptOnlyClicksAndKeepsTheSound) {
+    AdsInappManager& ads = AddAds();
+    GameObject& voices = Object("MainGameSound");
+    auto& sound = voices.AddComponent<MainGameSound>();
+    auto& voice = voices.AddComponent<AudioSource>();
+    sound.VoiceAudioSource = {&voice};
+    engine.Step();
+    ads.LoadAndShowInterstitial(false, 9, 4, nullptr, 30);  // the briefing's, still waiting
+
+    Press("GamePauseButton");
+    EXPECT_TRUE(voice.enabled());
+    EXPECT_EQ(AdRequests(8), 0);
+    RunSeconds(1);
+    EXPECT_FALSE(Shown(&Pause()));
+    EXPECT_EQ(engine.time().timeScale, 1);
+
+    RunSeconds(30);  // that attempt is over: a press now pauses
+    Press("GamePauseButton");
+    RunSeconds(0.2);
+    EXPECT_TRUE(Shown(&Pause()));
+}
+
 TEST_P(GameManagerPauseTest, PauseWithoutAnAdManagerOpensAtOnce) {
     Press("GamePauseButton");
     EXPECT_TRUE(Shown(&Pause()));

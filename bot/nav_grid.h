@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/physics.h"
+
+namespace momsim {
+class Engine;
+class GameObject;
+}  // namespace momsim
+
+namespace momsim::bot {
+
+// The floor as a walker sees it: square cells over every floor, each free or blocked by a solid
+// box that stands in the way of her body. Built from the live colliders of the running scene, so
+// whatever stands there now (walls, furniture, anything a level adds) is in it; the leaves of
+// closed doors are left out because they open as she comes, an open leaf stands in the way.
+class NavGrid {
+public:
+    static constexpr float kCell = 0.2f;
+    static constexpr float kBodyHeight = 1.8f;
+
+    // `walker` is left out with everything under it (she carries items); boxes are grown by
+    // `radius`, her half width and whatever room to spare the route should keep.
+    // With `throughDoors`, open leaves are left out too (they swing away as she walks on).
+    void Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors = false);
+    // Marks a box as blocked, grown by the radius; `Build` calls it for every solid box.
+    void Block(const Bounds& box);
+    void AddFloor(const Bounds& top);
+
+    // A walkable route from `from` to somewhere inside `goal` (on x and z), as turning points;
+    // empty when there is none.
+    std::vector<Vector3> Route(const Vector3& from, const Bounds& goal) const;
+
+    bool Walkable(const Vector3& p) const;
+    int width() const { return w_; }
+    int depth() const { return d_; }
+
+    // The extent to cover, before any floor or block is added, and how far blocks are grown.
+    void Reset(float x0, float z0, float x1, float z1);
+    void SetRadius(float radius) { radius_ = radius; }
+
+private:
+    int Index(int i, int j) const { return j * w_ + i; }
+    bool Free(int i, int j) const {
+        return i >= 0 && j >= 0 && i < w_ && j < d_ && floor_[Index(i, j)] &&
+               !blocked_[Index(i, j)];
+    }
+    bool CellOf(const Vector3& p, int& i, int& j) const;
+    Vector3 Center(int i, int j) const;
+    bool Clear(const Vector3& a, const Vector3& b) const;  // a straight walk stays on free cells
+
+    float x0_ = 0, z0_ = 0;
+    float radius_ = 0.5f;
+    int w_ = 0, d_ = 0;
+    std::vector<uint8_t> floor_, blocked_;
+};
+
+}  // namespace momsim::bot

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bot/nav_grid.h"
+
+namespace momsim::bot {
+namespace {
+
+Bounds Box(float x0, float z0, float x1, float z1) {
+    return {{x0, 0, z0}, {x1, 3, z1}};
+}
+
+struct RouteCase {
+    const char* name;
+    std::vector<Bounds> walls;
+    Vector3 from;
+    bool reachable;
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NavGridRouteTest : public ::testing::TestWithParam<RouteCase> {};
+
+// A 10 by 10 floor; the goal is a square in its far corner. A route is a list of turning points;
+// every straight leg between them stays on free floor and the last one is inside the goal.
+TEST_P(NavGridRouteTest, FindsAWayOnFreeFloorOrNone) {
+    const RouteCase& c = GetParam();
+    NavGrid grid;
+    grid.Reset(0, 0, 10, 10);
+    grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
+    grid.SetRadius(0.4f);
+    for (const Bounds& w : c.walls)
+        grid.Block(w);
+    const Bounds goal = Box(8, 8, 9.5f, 9.5f);
+    const std::vector<Vector3> route = grid.Route(c.from, goal);
+    ASSERT_EQ(!route.empty(), c.reachable);
+    if (route.empty()) return;
+    const Vector3 end = route.back();
+    EXPECT_TRUE(end.x >= goal.min.x && end.x <= goal.max.x && end.z >= goal.min.z &&
+                end.z <= goal.max.z);
+    for (size_t i = 1; i < route.size(); ++i)
+        for (int s = 0; s <= 20; ++s) {
+            const Vector3 p = route[i - 1] + (route[i] - route[i - 1]) * (s / 20.0f);
+            EXPECT_TRUE(grid.Walkable(p))
+                << "leg " << i << " leaves the floor at " << p.x << ", " << p.z;
+        }
+}
+
+// A wall across the middle at z 5, with a gap from x 6 to 8 unless it is whole.
+const std::vector<Bounds> kWallWithGap = {Box(0, 4.9f, 6, 5.1f), Box(8, 4.9f, 10, 5.1f)};
+const std::vector<Bounds> kWholeWall = {Box(0, 4.9f, 10, 5.1f)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavGridRouteTest,
+    ::testing::Values(RouteCase{"open_floor", {}, {1, 0, 1}, true},
+                      RouteCase{"through_the_gap", kWallWithGap, {1, 0, 1}, true},
+                      RouteCase{"wall_without_gap", kWholeWall, {1, 0, 1}, false},
+                      // Standing against a table: the walk starts from the free floor beside it.
+                      RouteCase{"start_by_furniture", {Box(0.8f, 1.2f, 2, 2)}, {1.2f, 0, 1}, true},
+                      RouteCase{"goal_walled_in",
+                                {Box(7.5f, 7.5f, 10, 7.7f), Box(7.5f, 7.5f, 7.7f, 10)},
+                                {1, 0, 1},
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The way through a gap keeps to the gap, not through the wall beside it.
+TEST(NavGrid, AWayThroughAGapCrossesTheWallInsideIt) {
+    NavGrid grid;
+    grid.Reset(0, 0, 10, 10);
+    grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
+    grid.SetRadius(0.4f);
+    for (const Bounds& w : kWallWithGap)
+        grid.Block(w);
+    const std::vector<Vector3> route = grid.Route({1, 0, 1}, Box(1, 8, 2, 9));
+    ASSERT_FALSE(route.empty());
+    Vector3 prev{1, 0, 1};
+    bool crossed = false;
+    for (const Vector3& p : route) {
+        if ((prev.z - 5) * (p.z - 5) <= 0) {
+            const float t = (5 - prev.z) / (p.z - prev.z);
+            const float x = prev.x + (p.x - prev.x) * t;
+            EXPECT_GT(x, 6.4f);
+            EXPECT_LT(x, 7.6f);
+            crossed = true;
+        }
+        prev = p;
+    }
+    EXPECT_TRUE(crossed);
+}
+
+}  // namespace
+}  // namespace momsim::bot
