@@ -78,17 +78,44 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         Block(s);
 }
 
+namespace {
+
+// The first and last of [lo, hi] whose centre passes `inside`; centres grow with the index, so
+// the ones that pass lie in one run. first > last when none does.
+template <class Inside>
+void Run(int lo, int hi, Inside inside, int& first, int& last) {
+    first = lo;
+    while (first <= hi && !inside(first))
+        ++first;
+    last = hi;
+    while (last >= first && !inside(last))
+        --last;
+}
+
+}  // namespace
+
 void NavGrid::AddFloor(const Bounds& top) {
     const int i0 = std::max(0, static_cast<int>(std::floor((top.min.x - x0_) / kCell)));
     const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((top.max.x - x0_) / kCell)));
     const int j0 = std::max(0, static_cast<int>(std::floor((top.min.z - z0_) / kCell)));
     const int j1 = std::min(d_ - 1, static_cast<int>(std::floor((top.max.z - z0_) / kCell)));
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i) {
-            const Vector3 c = Center(i, j);
-            if (c.x >= top.min.x && c.x <= top.max.x && c.z >= top.min.z && c.z <= top.max.z)
-                floor_[Index(i, j)] = 1;
-        }
+    int ia, ib, ja, jb;
+    Run(
+        i0, i1,
+        [&](int i) {
+            const float x = Center(i, 0).x;
+            return x >= top.min.x && x <= top.max.x;
+        },
+        ia, ib);
+    Run(
+        j0, j1,
+        [&](int j) {
+            const float z = Center(0, j).z;
+            return z >= top.min.z && z <= top.max.z;
+        },
+        ja, jb);
+    for (int j = ja; j <= jb && ia <= ib; ++j)
+        std::fill_n(floor_.begin() + Index(ia, j), ib - ia + 1, uint8_t{1});
 }
 
 void NavGrid::Block(const Bounds& box) {
@@ -98,13 +125,23 @@ void NavGrid::Block(const Bounds& box) {
     const int j0 = std::max(0, static_cast<int>(std::floor((box.min.z - radius_ - z0_) / kCell)));
     const int j1 =
         std::min(d_ - 1, static_cast<int>(std::floor((box.max.z + radius_ - z0_) / kCell)));
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i) {
-            const Vector3 c = Center(i, j);
-            if (c.x > box.min.x - radius_ && c.x < box.max.x + radius_ &&
-                c.z > box.min.z - radius_ && c.z < box.max.z + radius_)
-                blocked_[Index(i, j)] = 1;
-        }
+    int ia, ib, ja, jb;
+    Run(
+        i0, i1,
+        [&](int i) {
+            const float x = Center(i, 0).x;
+            return x > box.min.x - radius_ && x < box.max.x + radius_;
+        },
+        ia, ib);
+    Run(
+        j0, j1,
+        [&](int j) {
+            const float z = Center(0, j).z;
+            return z > box.min.z - radius_ && z < box.max.z + radius_;
+        },
+        ja, jb);
+    for (int j = ja; j <= jb && ia <= ib; ++j)
+        std::fill_n(blocked_.begin() + Index(ia, j), ib - ia + 1, uint8_t{1});
 }
 
 bool NavGrid::CellOf(const Vector3& p, int& i, int& j) const {
