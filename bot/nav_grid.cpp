@@ -52,7 +52,7 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         // A closed door swings or slides away when she walks up.
         if (throughDoors ? IsDoor(g) : ClosedDoor(g)) continue;
         for (const auto& c : g->components()) {
-            auto* col = dynamic_cast<Collider*>(c.get());
+            auto* col = Exactly<Collider>(c);
             if (!col || !col->live() || col->isTrigger || col->shape != ColliderShape::Box)
                 continue;
             const Bounds b = col->bounds();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/math.h"
@@ -12,6 +15,15 @@ class GameObject;
 }  // namespace momsim
 
 namespace momsim::bot {
+
+// The component as a T when it is exactly one: the bot looks over every component of a scene,
+// and for a final type the exact type is far cheaper to ask than a dynamic_cast.
+template <class T>
+T* Exactly(const std::unique_ptr<Component>& c) {
+    static_assert(std::is_final_v<T>);
+    const Component& component = *c;
+    return typeid(component) == typeid(T) ? static_cast<T*>(c.get()) : nullptr;
+}
 
 // The floor as a walker sees it: square cells over every floor, each free or blocked by a solid
 // box that stands in the way of her body. Built from the live colliders of the running scene, so
