@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <queue>
+#include <utility>
 
 #include "level/door.h"
 #include "level/door_mechanism.h"
@@ -199,20 +200,39 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
         const float lo = std::min(dx, dz), hi = std::max(dx, dz);
         return (hi - lo) + lo * 1.41421356f;
     };
+    // The search's tables stay with the grid from one route to the next; a cell's entries count
+    // only when stamped with this search's number, so none has to be wiped first.
     const size_t n = floor_.size();
-    std::vector<float> cost(n, std::numeric_limits<float>::max());
-    std::vector<int> came(n, -1);
+    if (stamp_.size() != n || ++search_ == 0) {
+        stamp_.assign(n, 0);
+        cost_.resize(n);
+        came_.resize(n);
+        search_ = 1;
+    }
+    auto costOf = [&](int k) {
+        const auto at = static_cast<size_t>(k);
+        return stamp_[at] == search_ ? cost_[at] : std::numeric_limits<float>::max();
+    };
+    auto reach = [&](int k, float c, int from) {
+        const auto at = static_cast<size_t>(k);
+        stamp_[at] = search_;
+        cost_[at] = c;
+        came_[at] = from;
+    };
     using Item = std::pair<float, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    std::vector<Item>& queue = queue_;  // a heap, least first
+    queue.clear();
+    const std::greater<> later;
     const int start = Index(bestI, bestJ);
-    cost[static_cast<size_t>(start)] = 0;
-    open.push({estimate(bestI, bestJ), start});
+    reach(start, 0, -1);
+    queue.push_back({estimate(bestI, bestJ), start});
     int end = -1;
-    while (!open.empty()) {
-        const auto [f, at] = open.top();
-        open.pop();
+    while (!queue.empty()) {
+        std::pop_heap(queue.begin(), queue.end(), later);
+        const auto [f, at] = queue.back();
+        queue.pop_back();
         const int i = at % w_, j = at / w_;
-        if (f - estimate(i, j) > cost[static_cast<size_t>(at)] + 1e-4f) continue;
+        if (f - estimate(i, j) > costOf(at) + 1e-4f) continue;
         if (inGoal(i, j)) {
             end = at;
             break;
@@ -226,17 +246,17 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
                 if (di && dj && (!Free(i + di, j) || !Free(i, j + dj))) continue;
                 const int next = Index(ni, nj);
                 const float step = (di && dj) ? 1.41421356f * kCell : kCell;
-                const float c = cost[static_cast<size_t>(at)] + step;
-                if (c < cost[static_cast<size_t>(next)]) {
-                    cost[static_cast<size_t>(next)] = c;
-                    came[static_cast<size_t>(next)] = at;
-                    open.push({c + estimate(ni, nj), next});
+                const float c = costOf(at) + step;
+                if (c < costOf(next)) {
+                    reach(next, c, at);
+                    queue.push_back({c + estimate(ni, nj), next});
+                    std::push_heap(queue.begin(), queue.end(), later);
                 }
             }
     }
     if (end < 0) return {};
     std::vector<Vector3> cells;
-    for (int at = end; at >= 0; at = came[static_cast<size_t>(at)])
+    for (int at = end; at >= 0; at = came_[static_cast<size_t>(at)])
         cells.push_back(Center(at % w_, at / w_));
     std::reverse(cells.begin(), cells.end());
     // Straighten: from each corner, go to the farthest cell still in plain sight.

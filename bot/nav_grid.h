@@ -4,6 +4,7 @@
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/math.h"
@@ -68,6 +69,12 @@ private:
     float radius_ = 0.5f;
     int w_ = 0, d_ = 0;
     std::vector<uint8_t> floor_, blocked_;
+    // Scratch for `Route`, kept to spare the allocations.
+    mutable std::vector<uint32_t> stamp_;
+    mutable uint32_t search_ = 0;
+    mutable std::vector<float> cost_;
+    mutable std::vector<int> came_;
+    mutable std::vector<std::pair<float, int>> queue_;
 };
 
 }  // namespace momsim::bot
