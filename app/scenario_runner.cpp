@@ -81,7 +81,12 @@ constexpr double kMaxPointer = 1e6;
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(RunnerOptions options, std::ostream& out, std::ostream& err)
-    : options_(std::move(options)), out_(out), err_(err) {}
+    : options_(std::move(options)), out_(out), err_(err) {
+    for (const auto& [words, fn] : options_.commands) {
+        std::string error;
+        commandWords_.emplace_back(Tokenize(words, error), &fn);
+    }
+}
 
 ScenarioRunner::~ScenarioRunner() {
     watch_.reset();
@@ -563,11 +568,9 @@ void ScenarioRunner::Execute(const Words& w) {
 
 void ScenarioRunner::Dispatch(const Words& w) {
     // Game commands first: their first words may extend an engine command ("walk-to objective").
-    for (auto& [words, fn] : options_.commands) {
-        std::string error;
-        auto key = Tokenize(words, error);
+    for (const auto& [key, fn] : commandWords_) {
         if (key.size() <= w.size() && std::equal(key.begin(), key.end(), w.begin())) {
-            fn(*this, Words(w.begin() + static_cast<long>(key.size()), w.end()));
+            (*fn)(*this, Words(w.begin() + static_cast<long>(key.size()), w.end()));
             return;
         }
     }

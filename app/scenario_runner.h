@@ -146,6 +146,8 @@ private:
     void Print(const TraceEvent& e);
 
     RunnerOptions options_;
+    // The game commands' first words, split once: every line is matched against them.
+    std::vector<std::pair<Words, const GameCommand*>> commandWords_;
     std::ostream& out_;
     std::ostream& err_;
     std::string file_;

@@ -76,7 +76,7 @@ Bounds GoalOf(const GameObject& target) {
         todo.pop_back();
         if (!g->activeInHierarchy()) continue;
         for (const auto& c : g->components())
-            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->live() && col->isTrigger)
+            if (auto* col = Exactly<Collider>(c); col && col->live() && col->isTrigger)
                 if (!best || area(col->bounds()) < area(*best)) best = col->bounds();
         for (const auto& child : g->children())
             if (child) todo.push_back(child.get());
@@ -251,8 +251,8 @@ void Bot::Look() {
         pedals_.clear();
         for (GameObject* g : E().AllObjects())
             for (const auto& c : g->components()) {
-                if (auto* b = dynamic_cast<Button*>(c.get())) buttons_.push_back(b);
-                if (auto* k = dynamic_cast<KeyButton*>(c.get())) pedals_.push_back(k);
+                if (auto* b = Exactly<Button>(c)) buttons_.push_back(b);
+                if (auto* k = Exactly<KeyButton>(c)) pedals_.push_back(k);
             }
     }
     clickable_.clear();

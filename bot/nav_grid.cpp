@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <queue>
+#include <utility>
 
 #include "level/door.h"
 #include "level/door_mechanism.h"
@@ -52,7 +53,7 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         // A closed door swings or slides away when she walks up.
         if (throughDoors ? IsDoor(g) : ClosedDoor(g)) continue;
         for (const auto& c : g->components()) {
-            auto* col = dynamic_cast<Collider*>(c.get());
+            auto* col = Exactly<Collider>(c);
             if (!col || !col->live() || col->isTrigger || col->shape != ColliderShape::Box)
                 continue;
             const Bounds b = col->bounds();
@@ -78,17 +79,44 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         Block(s);
 }
 
+namespace {
+
+// The first and last of [lo, hi] whose centre passes `inside`; centres grow with the index, so
+// the ones that pass lie in one run. first > last when none does.
+template <class Inside>
+void Run(int lo, int hi, Inside inside, int& first, int& last) {
+    first = lo;
+    while (first <= hi && !inside(first))
+        ++first;
+    last = hi;
+    while (last >= first && !inside(last))
+        --last;
+}
+
+}  // namespace
+
 void NavGrid::AddFloor(const Bounds& top) {
     const int i0 = std::max(0, static_cast<int>(std::floor((top.min.x - x0_) / kCell)));
     const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((top.max.x - x0_) / kCell)));
     const int j0 = std::max(0, static_cast<int>(std::floor((top.min.z - z0_) / kCell)));
     const int j1 = std::min(d_ - 1, static_cast<int>(std::floor((top.max.z - z0_) / kCell)));
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i) {
-            const Vector3 c = Center(i, j);
-            if (c.x >= top.min.x && c.x <= top.max.x && c.z >= top.min.z && c.z <= top.max.z)
-                floor_[Index(i, j)] = 1;
-        }
+    int ia, ib, ja, jb;
+    Run(
+        i0, i1,
+        [&](int i) {
+            const float x = Center(i, 0).x;
+            return x >= top.min.x && x <= top.max.x;
+        },
+        ia, ib);
+    Run(
+        j0, j1,
+        [&](int j) {
+            const float z = Center(0, j).z;
+            return z >= top.min.z && z <= top.max.z;
+        },
+        ja, jb);
+    for (int j = ja; j <= jb && ia <= ib; ++j)
+        std::fill_n(floor_.begin() + Index(ia, j), ib - ia + 1, uint8_t{1});
 }
 
 void NavGrid::Block(const Bounds& box) {
@@ -98,13 +126,23 @@ void NavGrid::Block(const Bounds& box) {
     const int j0 = std::max(0, static_cast<int>(std::floor((box.min.z - radius_ - z0_) / kCell)));
     const int j1 =
         std::min(d_ - 1, static_cast<int>(std::floor((box.max.z + radius_ - z0_) / kCell)));
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i) {
-            const Vector3 c = Center(i, j);
-            if (c.x > box.min.x - radius_ && c.x < box.max.x + radius_ &&
-                c.z > box.min.z - radius_ && c.z < box.max.z + radius_)
-                blocked_[Index(i, j)] = 1;
-        }
+    int ia, ib, ja, jb;
+    Run(
+        i0, i1,
+        [&](int i) {
+            const float x = Center(i, 0).x;
+            return x > box.min.x - radius_ && x < box.max.x + radius_;
+        },
+        ia, ib);
+    Run(
+        j0, j1,
+        [&](int j) {
+            const float z = Center(0, j).z;
+            return z > box.min.z - radius_ && z < box.max.z + radius_;
+        },
+        ja, jb);
+    for (int j = ja; j <= jb && ia <= ib; ++j)
+        std::fill_n(blocked_.begin() + Index(ia, j), ib - ia + 1, uint8_t{1});
 }
 
 bool NavGrid::CellOf(const Vector3& p, int& i, int& j) const {
@@ -162,20 +200,39 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
         const float lo = std::min(dx, dz), hi = std::max(dx, dz);
         return (hi - lo) + lo * 1.41421356f;
     };
+    // The search's tables stay with the grid from one route to the next; a cell's entries count
+    // only when stamped with this search's number, so none has to be wiped first.
     const size_t n = floor_.size();
-    std::vector<float> cost(n, std::numeric_limits<float>::max());
-    std::vector<int> came(n, -1);
+    if (stamp_.size() != n || ++search_ == 0) {
+        stamp_.assign(n, 0);
+        cost_.resize(n);
+        came_.resize(n);
+        search_ = 1;
+    }
+    auto costOf = [&](int k) {
+        const auto at = static_cast<size_t>(k);
+        return stamp_[at] == search_ ? cost_[at] : std::numeric_limits<float>::max();
+    };
+    auto reach = [&](int k, float c, int from) {
+        const auto at = static_cast<size_t>(k);
+        stamp_[at] = search_;
+        cost_[at] = c;
+        came_[at] = from;
+    };
     using Item = std::pair<float, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    std::vector<Item>& queue = queue_;  // a heap, least first
+    queue.clear();
+    const std::greater<> later;
     const int start = Index(bestI, bestJ);
-    cost[static_cast<size_t>(start)] = 0;
-    open.push({estimate(bestI, bestJ), start});
+    reach(start, 0, -1);
+    queue.push_back({estimate(bestI, bestJ), start});
     int end = -1;
-    while (!open.empty()) {
-        const auto [f, at] = open.top();
-        open.pop();
+    while (!queue.empty()) {
+        std::pop_heap(queue.begin(), queue.end(), later);
+        const auto [f, at] = queue.back();
+        queue.pop_back();
         const int i = at % w_, j = at / w_;
-        if (f - estimate(i, j) > cost[static_cast<size_t>(at)] + 1e-4f) continue;
+        if (f - estimate(i, j) > costOf(at) + 1e-4f) continue;
         if (inGoal(i, j)) {
             end = at;
             break;
@@ -189,17 +246,17 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
                 if (di && dj && (!Free(i + di, j) || !Free(i, j + dj))) continue;
                 const int next = Index(ni, nj);
                 const float step = (di && dj) ? 1.41421356f * kCell : kCell;
-                const float c = cost[static_cast<size_t>(at)] + step;
-                if (c < cost[static_cast<size_t>(next)]) {
-                    cost[static_cast<size_t>(next)] = c;
-                    came[static_cast<size_t>(next)] = at;
-                    open.push({c + estimate(ni, nj), next});
+                const float c = costOf(at) + step;
+                if (c < costOf(next)) {
+                    reach(next, c, at);
+                    queue.push_back({c + estimate(ni, nj), next});
+                    std::push_heap(queue.begin(), queue.end(), later);
                 }
             }
     }
     if (end < 0) return {};
     std::vector<Vector3> cells;
-    for (int at = end; at >= 0; at = came[static_cast<size_t>(at)])
+    for (int at = end; at >= 0; at = came_[static_cast<size_t>(at)])
         cells.push_back(Center(at % w_, at / w_));
     std::reverse(cells.begin(), cells.end());
     // Straighten: from each corner, go to the farthest cell still in plain sight.

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/math.h"
@@ -12,6 +16,15 @@ class GameObject;
 }  // namespace momsim
 
 namespace momsim::bot {
+
+// The component as a T when it is exactly one: the bot looks over every component of a scene,
+// and for a final type the exact type is far cheaper to ask than a dynamic_cast.
+template <class T>
+T* Exactly(const std::unique_ptr<Component>& c) {
+    static_assert(std::is_final_v<T>);
+    const Component& component = *c;
+    return typeid(component) == typeid(T) ? static_cast<T*>(c.get()) : nullptr;
+}
 
 // The floor as a walker sees it: square cells over every floor, each free or blocked by a solid
 // box that stands in the way of her body. Built from the live colliders of the running scene, so
@@ -56,6 +69,12 @@ private:
     float radius_ = 0.5f;
     int w_ = 0, d_ = 0;
     std::vector<uint8_t> floor_, blocked_;
+    // Scratch for `Route`, kept to spare the allocations.
+    mutable std::vector<uint32_t> stamp_;
+    mutable uint32_t search_ = 0;
+    mutable std::vector<float> cost_;
+    mutable std::vector<int> came_;
+    mutable std::vector<std::pair<float, int>> queue_;
 };
 
 }  // namespace momsim::bot

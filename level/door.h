@@ -10,7 +10,7 @@ namespace momsim {
 // A door leaf that swings away from whoever opens it, or slides, over 1 / Speed seconds. The
 // object is the hinge (a swinging door turns about its own position); its right-hand axis is
 // the side an opener's position is measured against.
-class Door : public Component {
+class Door final : public Component {
 public:
     bool IsRotatingDoor = true;
     float Speed = 1;

@@ -9,7 +9,7 @@ namespace momsim {
 // player comes and goes, alternating between the two: outside, inside, outside, and so on.
 // The trigger she opened it from is switched off until it closes, so she is not seen leaving
 // it.
-class DoorMechanism : public Component {
+class DoorMechanism final : public Component {
 public:
     Ref<GameObject> doorObject;
     Ref<Collider> outsideCollider;

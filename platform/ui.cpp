@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/engine.h"
@@ -25,7 +26,11 @@ void RunGuarded(const std::string& who, Fn&& fn) {
 
 }  // namespace
 
-std::string UiBlocker(const Component& widget) {
+namespace {
+
+// Why the widget takes no touch (with the object whose group shuts it out), or nothing. Buttons
+// are asked every frame, so the words are put together only when someone wants to read them.
+const char* Blocked(const Component& widget, const GameObject*& shutBy) {
     const GameObject& owner = widget.gameObject();
     if (owner.destroying()) return "it is being destroyed";
     if (!owner.activeInHierarchy()) return "it is inactive";
@@ -33,16 +38,31 @@ std::string UiBlocker(const Component& widget) {
     for (const GameObject* g = &owner; g; g = g->parent()) {
         for (const auto& c : g->components()) {
             // A switched-off group has no say, as in the editor.
-            auto* group = dynamic_cast<const CanvasGroup*>(c.get());
-            if (group && group->enabled() && !group->interactable)
-                return "the canvas group on " + g->path() + " is not interactable";
+            const Component& component = *c;
+            if (typeid(component) != typeid(CanvasGroup)) continue;
+            const auto& group = static_cast<const CanvasGroup&>(component);
+            if (group.enabled() && !group.interactable) {
+                shutBy = g;
+                return "";
+            }
         }
     }
-    return {};
+    return nullptr;
+}
+
+}  // namespace
+
+std::string UiBlocker(const Component& widget) {
+    const GameObject* shutBy = nullptr;
+    const char* why = Blocked(widget, shutBy);
+    if (!why) return {};
+    if (shutBy) return "the canvas group on " + shutBy->path() + " is not interactable";
+    return why;
 }
 
 bool UiReachable(const Component& widget) {
-    return UiBlocker(widget).empty();
+    const GameObject* shutBy = nullptr;
+    return Blocked(widget, shutBy) == nullptr;
 }
 
 // --- Button
