@@ -5,15 +5,8 @@ namespace momsim::scenes {
 namespace {
 
 using A = Anchor;
-constexpr uint32_t kInk = 0x2b2233ff;
-constexpr uint32_t kPink = 0xff6f91ff;
-constexpr uint32_t kGreen = 0x3fb67cff;
-constexpr uint32_t kOrange = 0xff9f43ff;
-constexpr uint32_t kPurple = 0x7b5cd6ff;
-constexpr uint32_t kGrey = 0x9a93a6ff;
-constexpr uint32_t kShade = 0x3b3048ff;  // a dark pill behind HUD text
-constexpr uint32_t kDim = 0x120e18a6;    // behind a popup
-constexpr uint32_t kCard = 0xfffaf5ff;   // a popup's box
+constexpr uint32_t kDim = 0x120e18a6;   // behind a popup
+constexpr uint32_t kCard = 0xfffaf5ff;  // a popup's box
 
 // Popups and menus stand above the objective line of the level being played (built after
 // them); the fader stands above everything.

@@ -10,19 +10,11 @@ namespace momsim::scenes {
 namespace {
 
 using A = Anchor;
-constexpr uint32_t kWhite = 0xffffffff;
 constexpr uint32_t kBlush = 0xfde7efff;
 constexpr uint32_t kCard = 0xfffaf5ff;
-constexpr uint32_t kPurple = 0x7b5cd6ff;
-constexpr uint32_t kPink = 0xff6f91ff;
-constexpr uint32_t kGreen = 0x3fb67cff;
-constexpr uint32_t kOrange = 0xff9f43ff;
 constexpr uint32_t kTeal = 0x3aaeb5ff;
 constexpr uint32_t kSky = 0xa9d8ffff;
 constexpr uint32_t kLavender = 0xd9ccffff;
-constexpr uint32_t kGold = 0xffd24aff;
-constexpr uint32_t kGrey = 0x9a93a6ff;
-constexpr uint32_t kShade = 0x3b3048ff;
 constexpr uint32_t kSoftInk = 0x5a4e66ff;
 constexpr int kCoverLayer = 30;
 

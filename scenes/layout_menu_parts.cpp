@@ -5,15 +5,6 @@ namespace momsim::scenes {
 namespace {
 
 using A = Anchor;
-constexpr uint32_t kInk = 0x2b2233ff;
-constexpr uint32_t kWhite = 0xffffffff;
-constexpr uint32_t kGold = 0xffd24aff;
-constexpr uint32_t kPink = 0xff6f91ff;
-constexpr uint32_t kGreen = 0x3fb67cff;
-constexpr uint32_t kOrange = 0xff9f43ff;
-constexpr uint32_t kPurple = 0x7b5cd6ff;
-constexpr uint32_t kGrey = 0x9a93a6ff;
-constexpr uint32_t kShade = 0x3b3048ff;
 constexpr uint32_t kBackdrop = 0xf6e4f0ff;
 constexpr uint32_t kCard = 0xfff3f7ff;
 constexpr uint32_t kTile = 0xffffffff;

@@ -12,13 +12,6 @@ namespace momsim::scenes {
 namespace {
 
 using A = Anchor;
-constexpr uint32_t kInk = 0x2b2233ff;
-constexpr uint32_t kWhite = 0xffffffff;
-constexpr uint32_t kPink = 0xff6f91ff;
-constexpr uint32_t kGreen = 0x3fb67cff;
-constexpr uint32_t kOrange = 0xff9f43ff;
-constexpr uint32_t kPurple = 0x7b5cd6ff;
-constexpr uint32_t kGrey = 0x9a93a6ff;
 constexpr uint32_t kShelf = 0xf3ebf7ff;  // behind a page
 constexpr uint32_t kItem = 0xffffffff;
 constexpr uint32_t kDim = 0x120e18a6;

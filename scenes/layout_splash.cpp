@@ -5,13 +5,8 @@ namespace momsim::scenes {
 namespace {
 
 using A = Anchor;
-constexpr uint32_t kInk = 0x2b2233ff;
-constexpr uint32_t kWhite = 0xffffffff;
 constexpr uint32_t kBlush = 0xffeef3ff;
-constexpr uint32_t kPink = 0xff6f91ff;
 constexpr uint32_t kRose = 0xffb3c6ff;
-constexpr uint32_t kGold = 0xffd24aff;
-constexpr uint32_t kPurple = 0x7b5cd6ff;
 constexpr uint32_t kMauve = 0x8a6f9aff;
 
 // The logo: a mother's silhouette, expecting, on a round pink badge, the name under it; the

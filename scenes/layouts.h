@@ -10,6 +10,17 @@
 // and how they look: one table per screen, applied where the screen's objects are built.
 namespace momsim::scenes {
 
+// The colours the screens share (0xRRGGBBAA).
+inline constexpr uint32_t kInk = 0x2b2233ff;
+inline constexpr uint32_t kWhite = 0xffffffff;
+inline constexpr uint32_t kGold = 0xffd24aff;
+inline constexpr uint32_t kPink = 0xff6f91ff;
+inline constexpr uint32_t kGreen = 0x3fb67cff;
+inline constexpr uint32_t kOrange = 0xff9f43ff;
+inline constexpr uint32_t kPurple = 0x7b5cd6ff;
+inline constexpr uint32_t kGrey = 0x9a93a6ff;
+inline constexpr uint32_t kShade = 0x3b3048ff;
+
 // Anchor presets: the anchor point and the pivot are the same corner or edge. Stretch fills the
 // parent (size then insets it); the bars run along one edge.
 enum class Anchor {
@@ -34,9 +45,9 @@ struct LayoutRow {
     float w = 100, h = 100;  // size (stretch: added to the parent's size)
     uint32_t fill = 0;       // 0xRRGGBBAA of the element's Image; 0 leaves it without one
     const char* sprite = "";
-    float radius = 0;           // rounded corners of the Image
-    float font = 0;             // the Text's size; 0 leaves the Text as it is
-    uint32_t ink = 0x2b2233ff;  // the Text's colour
+    float radius = 0;     // rounded corners of the Image
+    float font = 0;       // the Text's size; 0 leaves the Text as it is
+    uint32_t ink = kInk;  // the Text's colour
     TextAlign align = TextAlign::Center;
     const char* caption = nullptr;  // a label for an element that has no Text of its own
     int layer = 0;  // non-zero: the element and its children draw above lower layers (a Canvas)
