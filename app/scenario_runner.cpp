@@ -14,6 +14,7 @@
 
 #include "platform/ad_sdk.h"
 #include "platform/analytics.h"
+#include "platform/audio.h"
 #include "platform/camera_view.h"
 #include "platform/physics.h"
 #include "platform/remote_settings.h"
@@ -1186,6 +1187,15 @@ void ScenarioRunner::CmdExpect(const Words& w) {
         else
             Fail("a canvas group or image at " + w[2], "none");
         if (std::fabs(got - want) > 1e-3) Fail("alpha " + w[3], std::to_string(got));
+    } else if (what == "volume") {
+        // What the source plays at: its volume, or 0 while it is muted.
+        Need(w, 4, "expect volume PATH VALUE");
+        const double want = Number(w[3], 0, 1, "expect volume PATH VALUE");
+        GameObject& g = Resolve(w[2]);
+        const auto* source = g.GetComponent<AudioSource>();
+        if (!source) Fail("an audio source at " + w[2], "none");
+        const double got = source->mute ? 0.0 : source->volume;
+        if (std::fabs(got - want) > 1e-3) Fail("volume " + w[3], std::to_string(got));
     } else if (what == "pref") {
         PrefsStore& p = e.prefs();
         if (w.size() == 4 && w[2] == "missing") {

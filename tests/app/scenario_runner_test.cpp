@@ -130,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown_network", "network fibre\n", 2, "usage: network none|wifi|carrier"},
         FailureCase{"service_bad_word", "ads fill all maybe\n", 2,
                     "t.scn:1: error: usage: ads fill FORMAT on|off"},
+        FailureCase{"volume_without_source", "start\nexpect volume #Count 1\n", 1,
+                    "t.scn:2: expected an audio source at #Count, got none"},
+        FailureCase{"volume_past_one", "start\nexpect volume #Count 2\n", 2,
+                    "t.scn:2: error: usage: expect volume PATH VALUE"},
         FailureCase{"after_kill", "start\napp kill\nexpect scene Buttons\n", 2,
                     "t.scn:3: error: the run has ended"}),
     [](const auto& info) { return std::string(info.param.name); });
