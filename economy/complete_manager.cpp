@@ -1,4 +1,5 @@
 #include "economy/complete_manager.h"
+#include "ads/analytics_events.h"
 
 #include <limits>
 
@@ -27,14 +28,14 @@ constexpr uint32_t Levels(std::initializer_list<int> levels) {
 
 constexpr Row kModes[] = {
     {modes::NewIsComming, keys::levelselectionNew, keys::levellockedNew, keys::CenterLevelPlayNew,
-     "FristModeLevel", modes::GoodNews, 6, Levels({0, 4, 6}), true, "if_NewIsComming",
+     events::FristModeLevel, modes::GoodNews, 6, Levels({0, 4, 6}), true, "if_NewIsComming",
      "else_NewIsComming", "End_NewIsComming", "startloadAfterBufferFunction_first_if",
      End::RaiseModeLock},
     {modes::GoodNews, keys::levelselectionGoodnew, keys::levellockedgoodnews,
-     keys::CenterLevelPlayGoodnew, "SecondModeLevel", modes::Angel, 6, Levels({3, 6}), false,
+     keys::CenterLevelPlayGoodnew, events::SecondModeLevel, modes::Angel, 6, Levels({3, 6}), false,
      nullptr, nullptr, nullptr, "startloadAfterBufferFunction_Second_if", End::RaiseModeLock},
     {modes::Angel, keys::levelselectionAngel, keys::levellockedangel, keys::CenterLevelPlayAngel,
-     "ThirdModeLevel", modes::NewIsComming, 5, Levels({3, 5}), false, "elseif_Angel",
+     events::ThirdModeLevel, modes::NewIsComming, 5, Levels({3, 5}), false, "elseif_Angel",
      "elseif_Angel", nullptr, "startloadAfterBufferFunction_Third_if", End::PullBack},
 };
 
@@ -78,8 +79,8 @@ void completeManager::Breadcrumb(const char* line) const {
 
 void completeManager::Event(const std::string& value) const {
     if (AdsInappManager::instance)
-        AdsInappManager::instance->FirebaseLogEventInGame("LevelCompletePanel", "ButtonClick",
-                                                          value);
+        AdsInappManager::instance->FirebaseLogEventInGame(events::LevelCompletePanel,
+                                                          events::ButtonClick, value);
 }
 
 void completeManager::Start() {
@@ -125,7 +126,7 @@ void completeManager::startloadAfterBufferFunction() {
     if (const Row* row = FindMode(Prefs().ReadString(keys::ModeName)))
         if (AdsInappManager::instance)
             AdsInappManager::instance->FirebaseLogEventInGame(
-                "LevelProgression", "LevelStart",
+                events::LevelProgression, events::LevelStart,
                 row->eventPrefix + std::to_string(Prefs().ReadInt(row->levelKey)));
 }
 
@@ -181,7 +182,7 @@ void completeManager::AdvanceUnlock() {
 void completeManager::SpinTrunOff() {
     if (!AdsInappManager::instance) return;
     AdsInappManager::instance->FetchAndCheckRewardedAd("CompleteSpiner", 0);
-    Event("SpinerButton");
+    Event(events::SpinerButton);
 }
 
 void completeManager::SpinTrunOffAftarRwarded() {
@@ -194,13 +195,13 @@ void completeManager::SpinTrunOffAftarRwarded() {
     // A wheel left earlier animated its buttons out; one advert buys one usable spin.
     if (FortuneWheel* wheel = FortuneWheel::Instance()) wheel->ShowSpinnerButtons();
     if (PopUpManager::instance) PopUpManager::instance->showPopUpForUnlockSpin();
-    Event("AftarRewarded_SpinerButton");
+    Event(events::AftarRewarded_SpinerButton);
 }
 
 void completeManager::NoThanksBtn() {
     PlayClickSound();
     Tween::PlayOn(TWOBTN, "TWO", false);
-    Event("NothanksButton");
+    Event(events::NothanksButton);
     Invoke(
         [self = Ref<completeManager>(this)] {
             if (!self) return;
@@ -227,12 +228,12 @@ bool completeManager::ClaimLeave() {
 
 void completeManager::GoToMenu() {
     if (!ClaimLeave()) return;
-    StartSequence(Leave("HomeButton", scene_names::mainMenu));
+    StartSequence(Leave(events::HomeButton, scene_names::mainMenu));
 }
 
 void completeManager::GoToReplay() {
     if (!ClaimLeave()) return;
-    StartSequence(Leave("ReplayButton", scene_names::MainGame));
+    StartSequence(Leave(events::ReplayButton, scene_names::MainGame));
 }
 
 Sequence completeManager::Leave(const char* logValue, const char* scene) {
@@ -271,7 +272,7 @@ Sequence completeManager::NextLevel() {
         for (const Row& r : kModes)
             Prefs().WriteInt(r.trialKey, 0);
         Prefs().Flush();
-        Event("NextButton");
+        Event(events::NextButton);
         if (!Engine::Get().LoadScene(scene_names::mainMenu)) leaving_ = false;
         co_return;
     }
@@ -286,7 +287,7 @@ Sequence completeManager::NextLevel() {
     }
     // Saved before the load: once the next scene takes over this sequence is gone.
     Prefs().Flush();
-    Event("NextButton");
+    Event(events::NextButton);
     if (!StartLoad(scene_names::MainGame)) leaving_ = false;
 }
 

@@ -1,4 +1,5 @@
 #include "economy/doctor_manager.h"
+#include "ads/analytics_events.h"
 
 #include <array>
 
@@ -28,8 +29,8 @@ constexpr const char* kPurchased = "Item purchased successfully! Enjoy your new 
 constexpr const char* kCongratulations = "CONGRATULATIONS";
 constexpr const char* kInvalidMode = "Invalid mode name";
 constexpr const char* kSorry = "Sorry!";
-constexpr const char* kStoreEvent = "MainGameStore";
-constexpr const char* kClick = "ButtonClick";
+constexpr const char* kStoreEvent = events::MainGameStore;
+constexpr const char* kClick = events::ButtonClick;
 constexpr float kPanelHideDelay = 3;
 
 const std::array<DM::CatalogueRow, 30> kCatalogue = {{
@@ -91,8 +92,9 @@ const std::array<DM::CatalogueRow, 30> kCatalogue = {{
 }};
 
 constexpr std::array<int, 3> kDoctorFees = {1000, 2000, 3000};
-constexpr std::array<const char*, 3> kDoctorLogs = {
-    "Frist_DoctorAppointment", "Second_DoctorAppointment", "Third_DoctorAppointment"};
+constexpr std::array<const char*, 3> kDoctorLogs = {events::Frist_DoctorAppointment,
+                                                    events::Second_DoctorAppointment,
+                                                    events::Third_DoctorAppointment};
 
 enum Tab { kCoins = 0, kCloth = 1, kHealth = 2, kFruit = 3, kDairy = 4, kOther = 5, kPills = 6 };
 
@@ -198,8 +200,8 @@ struct OfferRow {
     const char* paidLog;
 };
 constexpr std::array<OfferRow, 2> kOffers = {{
-    {"Coins2kTry", keys::Coins2kNnmber, 2, 2000, 0, "Aftar_Coins2k_ShowRewarded"},
-    {"Coins4kTry", keys::Coins4kNnmber, 4, 4000, 1, "Aftar_Coins4k_ShowRewarded"},
+    {"Coins2kTry", keys::Coins2kNnmber, 2, 2000, 0, events::Aftar_Coins2k_ShowRewarded},
+    {"Coins4kTry", keys::Coins4kNnmber, 4, 4000, 1, events::Aftar_Coins4k_ShowRewarded},
 }};
 
 AdsInappManager* Ads() {
@@ -613,12 +615,12 @@ void DoctorManager::ShowCounters() {
 
 void DoctorManager::Coins2k_ShowRewarded() {
     if (Ads()) Ads()->FetchAndCheckRewardedAd("Coins2k", 0);
-    LogStore("Coins2k_ShowRewarded");
+    LogStore(events::Coins2k_ShowRewarded);
 }
 
 void DoctorManager::Coins4k_ShowRewarded() {
     if (Ads()) Ads()->FetchAndCheckRewardedAd("Coins4k", 0);
-    LogStore("Coins4k_ShowRewarded");
+    LogStore(events::Coins4k_ShowRewarded);
 }
 
 void DoctorManager::AftarShowRewarded(const std::string& tag) {

@@ -1,4 +1,5 @@
 #include "economy/fortune_wheel.h"
+#include "ads/analytics_events.h"
 
 #include <algorithm>
 #include <charconv>
@@ -203,7 +204,8 @@ void FortuneWheel::SetSelectedReward(int value) {
 
 void FortuneWheel::Log(const std::string& value) {
     if (AdsInappManager::instance)
-        AdsInappManager::instance->FirebaseLogEventInGame("SpinPanel", "ButtonClick", value);
+        AdsInappManager::instance->FirebaseLogEventInGame(events::SpinPanel, events::ButtonClick,
+                                                          value);
 }
 
 void FortuneWheel::SetDoubleInteractable(bool on) {
@@ -243,7 +245,7 @@ void FortuneWheel::StartSpin() {
         anglePerReward_ * static_cast<float>(r) + static_cast<float>(settings->fullTurns) * 360.0f;
     spinning_ = true;
     StartSequence(RotateWheel(static_cast<float>(settings->duration), target));
-    Log("SpinButton");
+    Log(events::SpinButton);
 }
 
 float FortuneWheel::DiscAngle() const {

@@ -1,4 +1,5 @@
 #include "level/game_manager.h"
+#include "ads/analytics_events.h"
 
 #include <algorithm>
 #include <array>
@@ -25,9 +26,9 @@ struct ModeLevels {
 };
 
 constexpr std::array<ModeLevels, 3> kModeLevels = {{
-    {modes::NewIsComming, &GameManager::LevelArray, "FristModeLevel"},
-    {modes::GoodNews, &GameManager::LevelArray1, "SecondModeLevel"},
-    {modes::Angel, &GameManager::LevelArray2, "ThirdModeLevel"},
+    {modes::NewIsComming, &GameManager::LevelArray, events::FristModeLevel},
+    {modes::GoodNews, &GameManager::LevelArray1, events::SecondModeLevel},
+    {modes::Angel, &GameManager::LevelArray2, events::ThirdModeLevel},
 }};
 
 // Ad locations of the pause menu and of the briefing's close.
@@ -82,7 +83,7 @@ void GameManager::Start() {
     GetAllCoins();
     if (Ads()) Ads()->ShowBanner();
     if (row && Ads())
-        Ads()->FirebaseLogEventInGame("LevelProgression", "LevelComplete",
+        Ads()->FirebaseLogEventInGame(events::LevelProgression, events::LevelComplete,
                                       row->analyticsPrefix + std::to_string(index));
 }
 

@@ -1,4 +1,5 @@
 #include "menu/main_menu.h"
+#include "ads/analytics_events.h"
 
 #include <cstring>
 #include <iterator>
@@ -182,37 +183,37 @@ constexpr S kLevelStartOther[] = {Out(P::Level), Wait(0.5f), Do(Op::ContainerOut
 constexpr S kAfterbufferFunctionalitySceneAngel[] = {Do(Op::LoadGame)};
 
 constexpr Row kMoves[] = {
-    {"Play", false, true, P::New, kPlay, kPlayfunctionalityafterad, "MainMenu", "PlayButton"},
-    {"openExitPanel", true, true, P::New, kOpenExit, {}, "MainMenu", "ExitPanelOpen"},
-    {"closeExitPanel", true, true, P::New, kCloseExit, kAfterbufferfunctionality, "MainMenu",
-     "ExitPanelClose"},
-    {"openSettingPanel", true, true, P::New, kOpenSetting, {}, "MainMenu", "SettingPanelOpen"},
-    {"saveBtnSetting", true, true, P::New, kSaveSetting, {}, "MainMenu", "SettingPanelClose"},
-    {"openStoreFromMainMenu", true, true, P::New, kMenuToStore, {}, "MainMenu", "StorePanelOpen",
+    {"Play", false, true, P::New, kPlay, kPlayfunctionalityafterad, events::MainMenu, events::PlayButton},
+    {"openExitPanel", true, true, P::New, kOpenExit, {}, events::MainMenu, events::ExitPanelOpen},
+    {"closeExitPanel", true, true, P::New, kCloseExit, kAfterbufferfunctionality, events::MainMenu,
+     events::ExitPanelClose},
+    {"openSettingPanel", true, true, P::New, kOpenSetting, {}, events::MainMenu, events::SettingPanelOpen},
+    {"saveBtnSetting", true, true, P::New, kSaveSetting, {}, events::MainMenu, events::SettingPanelClose},
+    {"openStoreFromMainMenu", true, true, P::New, kMenuToStore, {}, events::MainMenu, events::StorePanelOpen,
      "MAINMENU"},
-    {"openStoreFromMode", false, true, P::New, kModeToStore, {}, "ModeSelection",
-     "StorePanelOpen", "MODE SELECTION"},
+    {"openStoreFromMode", false, true, P::New, kModeToStore, {}, events::ModeSelection,
+     events::StorePanelOpen, "MODE SELECTION"},
     {"openStoreFromLevelSelectionNew", false, true, P::New, kLevelToStore, {},
-     "FristModeLevelSelection", "StorePanelOpen", "levelselectionNew"},
+     events::FristModeLevelSelection, events::StorePanelOpen, "levelselectionNew"},
     {"openStoreFromLevelSelectionPregancyIsTouch", false, true, P::Good, kLevelToStore, {},
-     "SecondModeLevelSelection", "StorePanelOpen", "levelselectionPregancyIsTouch"},
+     events::SecondModeLevelSelection, events::StorePanelOpen, "levelselectionPregancyIsTouch"},
     {"openStoreFromLevelSelectionAngelIsArriving", false, true, P::Angel, kLevelToStore, {},
-     "ThirdModeLevelSelection", "StorePanelOpen", "levelselectionAngelIsArriving"},
+     events::ThirdModeLevelSelection, events::StorePanelOpen, "levelselectionAngelIsArriving"},
     {"backFromStorePanel", true, true, P::New, kBackFromStore, kStoreBackDelay},
-    {"OpenRateUsPanel", true, true, P::New, kOpenRateUs, {}, "MainMenu", "RateusPanelOpen"},
+    {"OpenRateUsPanel", true, true, P::New, kOpenRateUs, {}, events::MainMenu, events::RateusPanelOpen},
     {"CloseRateus", false, true, P::New, kCloseRateUs, {}},
     {"backFromModeSelection", true, true, P::New, kBackFromMode, kBackfrommodeafterad,
-     "ModeSelection", "BackButton"},
+     events::ModeSelection, events::BackButton},
     {"OpenModePanel", false, false, P::New, kOpenModePanel, {}},
     {"newIsComming", false, true, P::New, kModeToLevel, {}},
     {"GoodNews", false, true, P::Good, kModeToLevel, {}},
     {"AngelIsArriving", false, true, P::Angel, kModeToLevel, {}},
     {"backFromLevelPanelNew", false, true, P::New, kLevelBack, kLevelBackAfterad,
-     "FristModeLevelSelection", "BackButton"},
+     events::FristModeLevelSelection, events::BackButton},
     {"backFromLevelPanelPregancyIsTouch", false, true, P::Good, kLevelBack, kLevelBackAfterad,
-     "SecondModeLevelSelection", "BackButton"},
+     events::SecondModeLevelSelection, events::BackButton},
     {"backFromLevelPanelAngelIsArriving", false, true, P::Angel, kLevelBack, kLevelBackAfterad,
-     "ThirdModeLevelSelection", "BackButton"},
+     events::ThirdModeLevelSelection, events::BackButton},
     {"SceneLoadNew", false, true, P::New, kLevelStartNew, kAfterbufferFunctionalitySceneAngel},
     {"SceneLoadPregancyIsTouch", false, true, P::Good, kLevelStartOther,
      kAfterbufferFunctionalitySceneAngel},
@@ -230,8 +231,8 @@ struct StoreBackRow {
 };
 
 constexpr StoreBackRow kStoreBack[] = {
-    {"MAINMENU", P::Menu, false, "MainMenu"},
-    {"MODE SELECTION", P::Mode, true, "ModeSelection"},
+    {"MAINMENU", P::Menu, false, events::MainMenu},
+    {"MODE SELECTION", P::Mode, true, events::ModeSelection},
     {"levelselectionNew", P::New, true, nullptr},
     {"levelselectionPregancyIsTouch", P::Good, true, nullptr},
     {"levelselectionAngelIsArriving", P::Angel, true, nullptr},
@@ -247,8 +248,9 @@ struct ModeUnlock {
 };
 
 constexpr ModeUnlock kModeUnlocks[] = {
-    {keys::levellockedNew, keys::MODELOCKED, keys::FristModeDemo, "SecondModeUnlock", 1},
-    {keys::levellockedgoodnews, keys::MODELOCKEDS, keys::SecondModeDemo, "ThirdModeUnlock", 2},
+    {keys::levellockedNew, keys::MODELOCKED, keys::FristModeDemo, events::SecondModeUnlock, 1},
+    {keys::levellockedgoodnews, keys::MODELOCKEDS, keys::SecondModeDemo, events::ThirdModeUnlock,
+     2},
 };
 // A counter above this is the last level of a seven-level mode.
 constexpr int kAllLevelsUnlocked = 5;
@@ -260,9 +262,9 @@ struct Career {
 };
 
 constexpr Career kCareers[] = {
-    {modes::NewIsComming, &MainMenu::newIsComming, "FristMode"},
-    {modes::GoodNews, &MainMenu::GoodNews, "SecondMode"},
-    {modes::Angel, &MainMenu::AngelIsArriving, "ThirdMode"},
+    {modes::NewIsComming, &MainMenu::newIsComming, events::FristMode},
+    {modes::GoodNews, &MainMenu::GoodNews, events::SecondMode},
+    {modes::Angel, &MainMenu::AngelIsArriving, events::ThirdMode},
 };
 
 // The watch-to-unlock buttons: 0 on mode 2's cover, 1 on mode 3's.
@@ -331,7 +333,7 @@ void MainMenu::OnDestroy() {
 }
 
 void MainMenu::Event(const char* screen, const std::string& value) const {
-    if (screen && Ads()) Ads()->FirebaseLogEventInGame(screen, "ButtonClick", value);
+    if (screen && Ads()) Ads()->FirebaseLogEventInGame(screen, events::ButtonClick, value);
 }
 
 // ---- the moves
@@ -478,7 +480,7 @@ void MainMenu::StoreBackDelay() {
             if (Tween* t = ContainerTween(this->*to.container)) t->PlayForward();
         Tween::PlayOn(this->*to.elements, to.id, true);
         EnablingObjects(this->*to.panel, storepanel);
-        Event(r.screen, "StorePanelClose");
+        Event(r.screen, events::StorePanelClose);
         return;
     }
 }
@@ -561,7 +563,7 @@ void MainMenu::SceneLoadAngel() {
 
 void MainMenu::exitPanelYesBtn() {
     PlayClickSound();
-    Event("MainMenu", "GameExitButton");
+    Event(events::MainMenu, events::GameExitButton);
     Engine::Get().Quit();
 }
 
@@ -575,14 +577,14 @@ void MainMenu::MoreGame() {
     PlayClickSound();
     if (!Ads()) return;
     Ads()->MoreGames();
-    Event("MainMenu", "MoreGameButton");
+    Event(events::MainMenu, events::MoreGameButton);
 }
 
 void MainMenu::PrivacyPolicy() {
     PlayClickSound();
     if (!Ads()) return;
     Ads()->PrivacyPolicy();
-    Event("MainMenu", "PrivacyPolicyButton");
+    Event(events::MainMenu, events::PrivacyPolicyButton);
 }
 
 // ---- coins
@@ -607,14 +609,14 @@ void MainMenu::Coins50() {
     if (TouchGuardBlocks()) return;
     PlayClickSound();
     if (Ads()) Ads()->FetchAndCheckRewardedAd("MenuStore50Coins", 0);
-    Event("StorePanel", "Coins500");
+    Event(events::StorePanel, events::Coins500);
 }
 
 // A watched advert always pays, whatever the fingers do.
 void MainMenu::Coins500Before() {
     COINS(kStoreCoins);
     if (PopUpManager::instance) PopUpManager::instance->ShowPopUpForCoins(kStoreCoins);
-    Event("StorePanel", "AftarRewarded_Coins500");
+    Event(events::StorePanel, events::AftarRewarded_Coins500);
 }
 
 // ---- modes
@@ -634,7 +636,7 @@ void MainMenu::ModeLocked() {
         if (Prefs().ReadInt(m.shownKey) != 0) continue;
         if (PopUpManager::instance) PopUpManager::instance->NewModeUnlock();
         Prefs().WriteInt(m.shownKey, 1);
-        Event("ModeSelection", m.event);
+        Event(events::ModeSelection, m.event);
     }
     for (const ModeUnlock& m : kModeUnlocks)
         if (Prefs().ReadInt(m.openKey) >= 1) OpenModeEntry(m.entry);
@@ -646,7 +648,7 @@ void MainMenu::CareerMode(const std::string& name) {
     for (const Career& c : kCareers) {
         if (stored != c.mode) continue;
         (this->*c.move)();
-        Event("ModeSelection", c.event);
+        Event(events::ModeSelection, c.event);
         return;
     }
 }
@@ -661,14 +663,14 @@ void MainMenu::SecondMode() {
     Prefs().WriteInt(keys::MODELOCKED, 1);
     ModeLocked();
     if (PopUpManager::instance) PopUpManager::instance->WatchAdsSecondMode();
-    Event("ModeSelection", "AftarRewarded_SecondMode");
+    Event(events::ModeSelection, events::AftarRewarded_SecondMode);
 }
 
 void MainMenu::ThirdMode() {
     Prefs().WriteInt(keys::MODELOCKEDS, 1);
     ModeLocked();
     if (PopUpManager::instance) PopUpManager::instance->WatchAdsSecondMode();
-    Event("ModeSelection", "AftarRewarded_ThirdMode");
+    Event(events::ModeSelection, events::AftarRewarded_ThirdMode);
 }
 
 void MainMenu::SelectMode(int container) {
@@ -681,7 +683,7 @@ void MainMenu::SelectMode(int container) {
 }
 
 void MainMenu::AdCalling(const std::string& url) {
-    Event("ModeSelection", "AdLinkMoonvale");
+    Event(events::ModeSelection, events::AdLinkMoonvale);
     Engine::Get().OpenURL(url);
 }
 
