@@ -23,13 +23,14 @@ constexpr uint32_t kHand = 0xffd24aff;
 constexpr float kPanelW = 1760, kPanelH = 1000;
 constexpr float kMargin = 30;
 constexpr float kTabY = -150, kTabW = 228, kTabH = 110, kTabGap = 12;
-constexpr float kPageW = 1280, kPageH = 680;
-constexpr float kListW = 390;
+constexpr float kPageW = 1180, kPageH = 680;
+constexpr float kListW = 490;
 // Six items a page, three across and two down.
-constexpr float kItemW = 390, kItemH = 310, kItemGapX = 26, kItemGapY = 28;
-// One line of the shopping list: the line height of its text, so icons and ticks stand beside
-// their lines.
-constexpr float kListFont = 24, kRowH = 28;
+constexpr float kItemW = 356, kItemH = 310, kItemGapX = 26, kItemGapY = 28;
+// One line of the shopping list: the line height of its text (the window's font is one size
+// high from line to line), so icons and ticks stand beside their lines.
+constexpr float kListFont = 30, kRowH = kListFont;
+constexpr float kListTop = 24, kListTextX = 62, kIcon = 24, kTick = 28;
 
 // The page-local top-left corner of grid cell `slot`.
 float CellX(int slot) {
@@ -294,10 +295,11 @@ Table Build() {
            .radius = 32});
     t.Add({.path = "ObjectiveConatiner/ObjectiveText",
            .anchor = A::TopLeft,
-           .x = 60,
-           .y = -24,
-           .w = kListW - 76,
-           .h = kRowH * 6,
+           .x = kListTextX,
+           .y = -kListTop,
+           .w = kListW - kListTextX - 10,
+           // The whole shelf, so the text never shrinks away from the icons' rows.
+           .h = kPageH - 2 * kListTop,
            .font = kListFont,
            .ink = kInk,
            .align = TextAlign::Left});
@@ -305,22 +307,22 @@ Table Build() {
     for (size_t i = 0; i < kIconRow.size(); ++i)
         t.Add({.path = t.Keep("ObjectiveConatiner/" + Indexed("BuyingItemIcon", i)),
                .anchor = A::TopLeft,
-               .x = 24,
-               .y = -27 - static_cast<float>(kIconRow[i]) * kRowH,
-               .w = 22,
-               .h = 22,
+               .x = 28,
+               .y = -kListTop - (kRowH - kIcon) / 2 - static_cast<float>(kIconRow[i]) * kRowH,
+               .w = kIcon,
+               .h = kIcon,
                .fill = kOrange,
-               .radius = 11});
+               .radius = kIcon / 2});
     for (size_t i = 0; i < 6; ++i)
         t.Add({.path = t.Keep("ObjectiveConatiner/" + Indexed("BuyingItemTick", i)),
                .anchor = A::TopLeft,
-               .x = 22,
-               .y = -25 - static_cast<float>(i) * kRowH,
-               .w = 26,
-               .h = 26,
+               .x = 26,
+               .y = -kListTop - (kRowH - kTick) / 2 - static_cast<float>(i) * kRowH,
+               .w = kTick,
+               .h = kTick,
                .fill = kGreen,
-               .radius = 13,
-               .font = kListFont,
+               .radius = kTick / 2,
+               .font = 22,
                .ink = kWhite,
                .caption = "\u2713"});
 
@@ -341,8 +343,9 @@ Table Build() {
             row.y = kTabCenterY - 70;
         } else {
             row.anchor = A::TopLeft;
-            row.x = CellX(hand.where) + kItemW - 130;
-            row.y = CellY(hand.where) - kItemH + 150;
+            // On the price button's end, clear of the item's name.
+            row.x = CellX(hand.where) + kItemW - 110;
+            row.y = CellY(hand.where) - kItemH + 110;
         }
         t.Add(row);
     }
