@@ -408,6 +408,7 @@ struct Renderer::Impl {
     void Overlays(const Engine& engine, double time);
     void Ui(const UiLayout& layout, const PointerLook& pointer);
     void Advert(const AdPanel& ad);
+    void Banner(const BannerCard& banner);
     void FlushUi();
 
     // 2D primitives in window pixels.
@@ -784,6 +785,17 @@ void Renderer::Impl::Advert(const AdPanel& ad) {
     Label("X", 52 * s, ad.close, Color::Hex(0x1a1420), TextAlign::Center, TextVAlign::Middle);
 }
 
+// The simulated network's banner: plainly an advert, over the game's own screens.
+void Renderer::Impl::Banner(const BannerCard& b) {
+    Rect(b.card, Color::Hex(0xfdfdfd), b.card.h * 0.08f);
+    Rect({b.card.x, b.card.y + b.card.h - 2, b.card.w, 2}, Color::Hex(0xc9c9c9));
+    Rect(b.badge, Color::Hex(0xf2b01e), b.badge.h * 0.2f);
+    Label("Ad", b.badge.h * 0.55f, b.badge, Color::Hex(0x1a1420), TextAlign::Center,
+          TextVAlign::Middle);
+    Label(b.networkText, b.card.h * 0.3f, b.text, Color::Hex(0x3a3a3a), TextAlign::Left,
+          TextVAlign::Middle);
+}
+
 void Renderer::Impl::Rect(const UiRect& r, Color c, float radius) {
     if (c.a <= 0.002f || r.w <= 0 || r.h <= 0) return;
     float hx = r.w / 2, hy = r.h / 2;
@@ -997,6 +1009,7 @@ void Renderer::Draw(const Engine& engine, int width, int height, const UiLayout&
     r.Overlays(engine, t);
     r.Ui(layout, pointer);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (auto banner = LayoutBanner(engine.ads(), engine.app(), w, h)) r.Banner(*banner);
     if (auto ad = LayoutAdPanel(engine.ads(), w, h)) r.Advert(*ad);
     r.FlushUi();
     glUseProgram(0);
