@@ -20,13 +20,14 @@ constexpr uint32_t kHand = 0xffd24aff;
 
 // The panel: coins and close along the top, the seven tabs below them, the page on the left and
 // the shopping list on the right.
-constexpr float kPanelW = 1760, kPanelH = 1000;
+// It sits low enough to leave the top of the screen to the banner.
+constexpr float kPanelW = 1760, kPanelH = 850, kPanelY = -105;
 constexpr float kMargin = 30;
 constexpr float kTabY = -150, kTabW = 228, kTabH = 110, kTabGap = 12;
-constexpr float kPageW = 1280, kPageH = 680;
+constexpr float kPageW = 1280, kPageH = 550;
 constexpr float kListW = 390;
 // Six items a page, three across and two down.
-constexpr float kItemW = 390, kItemH = 310, kItemGapX = 26, kItemGapY = 28;
+constexpr float kItemW = 390, kItemH = 245, kItemGapX = 26, kItemGapY = 28;
 // One line of the shopping list: the line height of its text, so icons and ticks stand beside
 // their lines.
 constexpr float kListFont = 24, kRowH = 28;
@@ -112,6 +113,7 @@ Table Build() {
     Table t;
     t.Add({.path = "",
            .anchor = A::Center,
+           .y = kPanelY,
            .w = kPanelW,
            .h = kPanelH,
            .fill = kCard,
@@ -225,7 +227,7 @@ Table Build() {
                .x = x,
                .y = 20,
                .w = 290,
-               .h = 300,
+               .h = 220,
                .fill = kOrange,
                .radius = 28,
                .font = 40,
@@ -235,7 +237,7 @@ Table Build() {
         t.Add({.path = t.Keep("CoinsButtonUI/" + Indexed("SellingCoinsAnimation", i)),
                .anchor = A::BottomLeft,
                .x = x + 170,
-               .y = 250,
+               .y = 170,
                .w = 110,
                .h = 60,
                .fill = kGrey,
@@ -253,7 +255,7 @@ Table Build() {
         t.Add({.path = t.Keep("HealthButtonUI/" + Indexed("DoctorFees", i)),
                .anchor = A::TopLeft,
                .x = CellX(static_cast<int>(i)) + kItemW - 150,
-               .y = CellY(static_cast<int>(i)) - 360,
+               .y = CellY(static_cast<int>(i)) - kItemH - 50,
                .w = 140,
                .h = 70,
                .fill = kGreen,

@@ -397,6 +397,12 @@ int Play(const PlayOptions& o) {
                                      static_cast<float>(ev.button.y) * toPixelY,
                                      static_cast<float>(drawW), static_cast<float>(drawH)))
                         break;
+                    // So does the banner: a press on it is a click on the advert.
+                    if (PressBanner(engine.ads(), engine.app(),
+                                    static_cast<float>(ev.button.x) * toPixelX,
+                                    static_cast<float>(ev.button.y) * toPixelY,
+                                    static_cast<float>(drawW), static_cast<float>(drawH)))
+                        break;
                     if (ev.button.button == SDL_BUTTON_LEFT || ev.button.button == SDL_BUTTON_RIGHT)
                         input.Press(finger(ev.button.button),
                                     static_cast<float>(ev.button.x) * toPixelX,
@@ -463,6 +469,10 @@ int Play(const PlayOptions& o) {
         SDL_GL_GetDrawableSize(gl->window, &drawW, &drawH);
         engine.app().screenWidth = drawW;
         engine.app().screenHeight = drawH;
+        // The window is the reference phone scaled: what the game sizes in density units (the
+        // banner) keeps the share of the screen it has there.
+        engine.app().dpi = ApplicationState{}.dpi *
+                           CanvasScaleFactor(static_cast<float>(drawW), static_cast<float>(drawH));
         auto drawStart = Clock::now();
         LayoutUiInto(engine, static_cast<float>(drawW), static_cast<float>(drawH), layout);
         renderer.Draw(engine, drawW, drawH, layout,
