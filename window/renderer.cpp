@@ -409,6 +409,8 @@ struct Renderer::Impl {
     void Ui(const UiLayout& layout, const PointerLook& pointer);
     void Advert(const AdPanel& ad);
     void Banner(const BannerCard& banner);
+    void Badge(const std::string& text);
+    std::string badge;
     void FlushUi();
 
     // 2D primitives in window pixels.
@@ -796,6 +798,20 @@ void Renderer::Impl::Banner(const BannerCard& b) {
           TextVAlign::Middle);
 }
 
+// The window's own note, on a dark pill clear of the joystick and the action buttons.
+void Renderer::Impl::Badge(const std::string& text) {
+    const float s = CanvasScaleFactor(static_cast<float>(width), static_cast<float>(height));
+    const float px = 38 * s;
+    float w = 0;
+    for (uint32_t cp : DecodeUtf8(text))
+        w += font.Advance(cp, px);
+    const float boxW = w + 60 * s, boxH = px * 1.8f;
+    const UiRect box{(static_cast<float>(width) - boxW) / 2,
+                     static_cast<float>(height) - boxH - 24 * s, boxW, boxH};
+    Rect(box, {0.1f, 0.08f, 0.14f, 0.82f}, boxH / 2);
+    Label(text, px, box, Color::Hex(0xffffff), TextAlign::Center, TextVAlign::Middle);
+}
+
 void Renderer::Impl::Rect(const UiRect& r, Color c, float radius) {
     if (c.a <= 0.002f || r.w <= 0 || r.h <= 0) return;
     float hx = r.w / 2, hy = r.h / 2;
@@ -963,6 +979,10 @@ Renderer::~Renderer() {
     if (impl_->worldProgram) impl_->Destroy();
 }
 
+void Renderer::SetBadge(std::string text) {
+    impl_->badge = std::move(text);
+}
+
 bool Renderer::Init(const std::string& fontPath, std::string& why) {
     return impl_->Init(fontPath, why);
 }
@@ -1009,6 +1029,7 @@ void Renderer::Draw(const Engine& engine, int width, int height, const UiLayout&
     r.Overlays(engine, t);
     r.Ui(layout, pointer);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (!r.badge.empty()) r.Badge(r.badge);
     if (auto banner = LayoutBanner(engine.ads(), engine.app(), w, h)) r.Banner(*banner);
     if (auto ad = LayoutAdPanel(engine.ads(), w, h)) r.Advert(*ad);
     r.FlushUi();
