@@ -5,6 +5,7 @@
 
 #include "economy/doctor_manager.h"
 #include "scenes/doctor_panel.h"
+#include "scenes/layout_edges.h"
 #include "scenes/layouts.h"
 
 namespace momsim::scenes {
@@ -422,7 +423,7 @@ constexpr LayoutRow kCarControls[] = {
 // An objective cutscene fills the screen; its skip button sits top right.
 constexpr LayoutRow kCutscene[] = {
     {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x120e18e6, .layer = 20},
-    {.path = "SkipButton", .anchor = A::TopRight, .x = -40, .y = -40, .w = 260, .h = 110,
+    {.path = "SkipButton", .anchor = A::TopRight, .x = -40, .y = -kBannerRoom, .w = 260, .h = 110,
      .fill = kPink, .radius = 55, .font = 50, .ink = kWhite, .caption = "Skip"},
 };
 constexpr LayoutRow kDinnerScene[] = {

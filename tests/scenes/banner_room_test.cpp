@@ -111,8 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
                    Join({kGame, kWalking, kToCounter, "expect active #doctorPanel true\n"})},
         ScreenCase{"sell", Join({kGame, kWalking, kToCounter, "tap @SelectItems(0)\nwait 1\n",
                                  "expect active #CoinsButtonUI true\n"})},
+        ScreenCase{
+            "cutscene",
+            Join({"set-pref string ModeName NewIsComming\nset-pref int levelselectionNew 4\n",
+                  "set-pref int Coins 1000\nstart MainGame\nwait 8\n", kWalking,
+                  "walk-to objective\nwait 2\nwalk-to objective\nwait 1.5\n",
+                  "expect active #levelObjectives[1]/objectiveStartCutscene true\n"})},
         ScreenCase{"wheel", Join({"set-pref string ModeName NewIsComming\nstart levelComplete\n",
-                                  "wait 10\nexpect active #SpainWheelPanel true\n"})}),
+                                  "wait 10\nexpect active #SpainWheelPanel true\n"})},
+        ScreenCase{"complete",
+                   Join({"set-pref string ModeName NewIsComming\nseed 1\n",
+                         "start levelComplete\nwait 10\ntap @onClickSpinNow\n",
+                         "wait 5.1\ntap @noThanksBtn\nwait 1\n", "expect active #NEXT true\n"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
