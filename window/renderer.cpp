@@ -1029,9 +1029,10 @@ void Renderer::Draw(const Engine& engine, int width, int height, const UiLayout&
     r.Overlays(engine, t);
     r.Ui(layout, pointer);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    if (!r.badge.empty()) r.Badge(r.badge);
     if (auto banner = LayoutBanner(engine.ads(), engine.app(), w, h)) r.Banner(*banner);
     if (auto ad = LayoutAdPanel(engine.ads(), w, h)) r.Advert(*ad);
+    // The window's own note is no part of the game: over everything, adverts too.
+    if (!r.badge.empty()) r.Badge(r.badge);
     r.FlushUi();
     glUseProgram(0);
 }

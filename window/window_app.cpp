@@ -142,8 +142,8 @@ std::string Badge(bool botPlaying, double speed, const std::optional<Clock::time
     constexpr double kDoneShownSeconds = 6;
     if (botPlaying) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "Bot playing  \u00b7  %gx  \u00b7  F faster, R real time",
-                      speed);
+        std::snprintf(buf, sizeof buf, "Bot playing  \u00b7  %gx  \u00b7  %s", speed,
+                      speed < kFastest ? "F faster, R real time" : "the fastest, R real time");
         return buf;
     }
     if (botDone &&
