@@ -23,7 +23,8 @@ constexpr LayoutRow kAdNotices[] = {
      .fill = 0x2b2233ff, .radius = 40},
     {.path = "noInternetNotification/Message", .anchor = A::Stretch, .w = -60, .h = 0,
      .font = 48, .ink = 0xffffffff},
-    {.path = "BannerBackImage", .anchor = A::Bottom, .w = 760, .h = 120, .fill = 0x00000040},
+    // At the top, where the banner goes unless the remote settings name another known place.
+    {.path = "BannerBackImage", .anchor = A::Top, .w = 760, .h = 120, .fill = 0x00000040},
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
-// The banner sits on top of every screen, as a phone's does, so each screen's layout must leave
-// its strip free: a button under it could not be pressed, a line under it not read.
+// The banner sits on top of every screen, as a phone's does, at the top of the screen unless the
+// remote settings move it; each screen's layout must leave its strip free: a button under it
+// could not be pressed, a line under it not read.
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "platform/ui_layout.h"
+#include "window/ad_panel.h"
 
 namespace momsim {
 namespace {
@@ -31,6 +33,11 @@ std::vector<std::string> UnderTheStrip(ScenarioRunner& runner) {
     const UiElement* stripElement = FindElement(layout, strip);
     if (!stripElement) runner.Fail("the strip laid out", "not laid out");
     const UiRect band = stripElement->rect;
+    // The strip backs the banner where the network puts it.
+    const auto card = LayoutBanner(engine.ads(), engine.app(), w, h);
+    if (!card || card->card.y < band.y - 0.5f ||
+        card->card.y + card->card.h > band.y + band.h + 0.5f)
+        runner.Fail("the banner within its strip", "a banner outside it");
     std::vector<std::string> under;
     for (const UiElement& e : layout.elements) {
         const GameObject* g = e.object.get();
@@ -98,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     // The settings, exit and rate-us panels hide the banner for a rectangle advert.
     ::testing::Values(
         ScreenCase{"menu", Join({kMenu, "expect alpha #menupanel 1\n"})},
+        // A position the game does not know leaves the banner at its default, the top.
+        ScreenCase{"unknown_position", Join({"remote set banner_position middle\n", kMenu,
+                                             "expect alpha #menupanel 1\n"})},
         ScreenCase{"store", Join({kMenu, "tap @openStoreFromMainMenu\nwait 1\n",
                                   "expect alpha #storepanel 1\n"})},
         ScreenCase{"modes", Join({kMenu, "tap @Play\nwait 7\nexpect alpha #modePanel 1\n"})},
