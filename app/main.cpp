@@ -112,6 +112,15 @@ int main(int argc, char** argv) {
     play->add_flag("--autoplay", playAutoplay,
                    "watch the bot play the whole game from the logo (on a fresh store unless "
                    "--data-dir is given); F doubles its speed, R brings back real time");
+    double playSpeed = 1, playQuitAfter = 0;
+    std::string playLastFrame;
+    play->add_option("--speed", playSpeed, "with --autoplay: the bot's speed at start, 1 to 64")
+        ->check(CLI::Range(1.0, 64.0));
+    play->add_option("--quit-after", playQuitAfter,
+                     "close the window by itself after this many seconds")
+        ->check(CLI::Range(0.0, 1e6));
+    play->add_option("--last-frame", playLastFrame,
+                     "with --quit-after: write the last frame drawn to this PNG file");
 
     std::vector<std::string> botModes;
     std::string botAdverts = "off", botDataDir, botJson;
@@ -189,6 +198,8 @@ int main(int argc, char** argv) {
         po.height = h;
         po.fullscreen = fullscreen;
         po.remoteServerFile = MOMSIM_REMOTE_SETTINGS_FILE;
+        po.quitAfter = playQuitAfter;
+        po.lastFrame = playLastFrame;
         if (playAutoplay) {
             momsim::bot::AutoplayOptions ao;
             if (!playDataDir.empty()) ao.dataDir = playDataDir;
@@ -201,6 +212,7 @@ int main(int argc, char** argv) {
             }
             po.engine = bot.engine();
             po.turn = [&bot] { return bot.Turn(); };
+            po.speed = playSpeed;
             const int code = momsim::window::Play(po);
             const momsim::bot::AutoplayResult result = bot.Finish();
             std::cout << momsim::bot::SummaryTable(result);

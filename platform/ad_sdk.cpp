@@ -42,6 +42,7 @@ struct FormatState {
     bool loading = false;
     bool loaded = false;
     bool visible = false;  // banner and MREC: shown, whether or not loaded yet
+    AdViewPosition position = AdViewPosition::BottomCenter;  // banner and MREC
     bool impressionPaid = false;
 };
 
@@ -262,6 +263,7 @@ void AdSdk::CreateBanner(const std::string& adUnitId, AdViewPosition position) {
                   {{"position", AdViewPositionName(position)}});
     s.created = true;
     s.adUnitId = adUnitId;
+    s.position = position;
 }
 
 void AdSdk::SetBannerExtraParameter(const std::string& adUnitId, const std::string& key,
@@ -277,6 +279,7 @@ void AdSdk::SetBannerBackgroundColor(const std::string& adUnitId, AdColor color)
 void AdSdk::UpdateBannerPosition(const std::string& adUnitId, AdViewPosition position) {
     impl_->Record(AdFormat::Banner, "position", adUnitId,
                   {{"position", AdViewPositionName(position)}});
+    impl_->state(AdFormat::Banner).position = position;
 }
 
 void AdSdk::LoadBanner(const std::string& adUnitId) {
@@ -308,11 +311,13 @@ void AdSdk::CreateMRec(const std::string& adUnitId, AdViewPosition position) {
     impl_->Record(AdFormat::Mrec, "create", adUnitId, {{"position", AdViewPositionName(position)}});
     s.created = true;
     s.adUnitId = adUnitId;
+    s.position = position;
 }
 
 void AdSdk::UpdateMRecPosition(const std::string& adUnitId, AdViewPosition position) {
     impl_->Record(AdFormat::Mrec, "position", adUnitId,
                   {{"position", AdViewPositionName(position)}});
+    impl_->state(AdFormat::Mrec).position = position;
 }
 
 void AdSdk::LoadMRec(const std::string& adUnitId) {
@@ -455,6 +460,10 @@ bool AdSdk::IsOnScreen(AdFormat format) const {
     if (IsFullScreen(format)) return impl_->screen && impl_->screen->format == format;
     const FormatState& s = impl_->formats[static_cast<size_t>(format)];
     return s.created && s.loaded && s.visible;
+}
+
+AdViewPosition AdSdk::ViewPosition(AdFormat format) const {
+    return impl_->formats[static_cast<size_t>(format)].position;
 }
 
 void AdSdk::OnApplicationPause(bool paused) {

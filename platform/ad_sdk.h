@@ -192,6 +192,8 @@ public:
     std::optional<Showing> showing() const;
     // A banner or MREC loaded and made visible.
     bool IsOnScreen(AdFormat format) const;
+    // Where the banner or MREC sits, as created or last moved.
+    AdViewPosition ViewPosition(AdFormat format) const;
 
     // The engine reports its pauses here (not for the game to call).
     void OnApplicationPause(bool paused);

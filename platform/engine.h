@@ -136,6 +136,7 @@ public:
 
     // --- application
     ApplicationState& app() { return app_; }
+    const ApplicationState& app() const { return app_; }
     void Pause();
     void Resume();
     // While paused, only the real clock moves (and the service back ends with it). Returns the

@@ -2,6 +2,7 @@
 
 #include "economy/wheel_part.h"
 #include "platform/engine.h"
+#include "scenes/layout_edges.h"
 #include "scenes/layouts.h"
 #include "scenes/level_complete_scene.h"
 
@@ -16,7 +17,7 @@ constexpr int kPanelLayer = 10;
 constexpr int kCoverLayer = 20;
 
 // The wheel sits left of centre, its offers in a column on the right, within a thumb's reach.
-constexpr float kWheelX = -330;
+constexpr float kWheelX = -330, kWheelY = -120;  // low enough to leave the top to the banner
 constexpr float kDiscSize = 640;
 constexpr float kRingSize = 740;
 constexpr float kColumnX = -230;
@@ -34,7 +35,8 @@ constexpr LayoutRow kComplete[] = {
      .layer = kCoverLayer},
     {.path = "Canvas/CompletePanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kDim,
      .layer = kPanelLayer},
-    {.path = "Canvas/CompletePanel/completecontainer", .anchor = A::Center, .w = 1160, .h = 820,
+    {.path = "Canvas/CompletePanel/completecontainer", .anchor = A::Center, .y = -110, .w = 1160,
+     .h = 820,
      .fill = kCard, .radius = 48},
     {.path = "Canvas/CompletePanel/completecontainer/COMPLETEUI[0]", .anchor = A::Top, .y = -50,
      .w = 1000, .h = 130, .font = 84, .ink = kPurple},
@@ -68,24 +70,27 @@ constexpr LayoutRow kComplete[] = {
 // clang-format off
 constexpr LayoutRow kWheel[] = {
     {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kDim, .layer = kPanelLayer},
-    {.path = "winParticles", .anchor = A::Center, .x = kWheelX, .w = 860, .h = 860,
-     .fill = 0xffd24a55, .radius = 430},
+    {.path = "winParticles", .anchor = A::Center, .x = kWheelX, .y = kWheelY, .w = 800, .h = 800,
+     .fill = 0xffd24a55, .radius = 400},
     // The lights' ring is drawn by its lights alone, so it never covers the disc.
-    {.path = "lightsParent", .anchor = A::Center, .x = kWheelX, .w = kRingSize, .h = kRingSize},
-    {.path = "wheelToRotate", .anchor = A::Center, .x = kWheelX, .w = kDiscSize, .h = kDiscSize,
+    {.path = "lightsParent", .anchor = A::Center, .x = kWheelX, .y = kWheelY, .w = kRingSize,
+     .h = kRingSize},
+    {.path = "wheelToRotate", .anchor = A::Center, .x = kWheelX, .y = kWheelY, .w = kDiscSize,
+     .h = kDiscSize,
      .fill = 0x5a3d7aff, .radius = kDiscSize / 2},
     {.path = "wheelToRotate/wheelPartsParent", .anchor = A::Stretch, .w = 0, .h = 0},
-    {.path = "pointer", .anchor = A::Center, .x = kWheelX, .y = kDiscSize / 2 - 10, .w = 56,
+    {.path = "pointer", .anchor = A::Center, .x = kWheelX, .y = kWheelY + kDiscSize / 2 - 10,
+     .w = 56,
      .h = 96, .fill = 0xe8394dff, .radius = 14},
-    {.path = "selectedText", .anchor = A::Top, .x = kWheelX, .y = -8, .w = 420, .h = 72, .font = 52,
+    {.path = "selectedText", .anchor = A::Top, .x = kWheelX, .y = -kBannerRoom, .w = 420, .h = 72, .font = 52,
      .ink = kGold},
-    {.path = "coinsText", .anchor = A::Right, .x = kColumnX, .y = 360, .w = 440, .h = 120,
+    {.path = "coinsText", .anchor = A::Right, .x = kColumnX, .y = 260, .w = 440, .h = 120,
      .fill = kShade, .radius = 60, .font = 66, .ink = kGold},
-    {.path = "spinButton", .anchor = A::Right, .x = kColumnX, .y = 170, .w = 440, .h = 150,
+    {.path = "spinButton", .anchor = A::Right, .x = kColumnX, .y = 70, .w = 440, .h = 150,
      .fill = kGreen, .radius = 75, .font = 66, .ink = kWhite, .caption = "SPIN"},
-    {.path = "SPINREWARDBTN", .anchor = A::Right, .x = kColumnX, .y = 170, .w = 440, .h = 150,
+    {.path = "SPINREWARDBTN", .anchor = A::Right, .x = kColumnX, .y = 70, .w = 440, .h = 150,
      .fill = kPurple, .radius = 75, .font = 48, .ink = kWhite, .caption = "Spin again (ad)"},
-    {.path = "reward2x", .anchor = A::Right, .x = kColumnX, .y = -30, .w = 440, .h = 170,
+    {.path = "reward2x", .anchor = A::Right, .x = kColumnX, .y = -130, .w = 440, .h = 170,
      .fill = kCard, .radius = 36},
     {.path = "reward2x/Label", .anchor = A::TopLeft, .x = 30, .y = -18, .w = 220, .h = 60,
      .font = 40, .ink = kInk, .align = TextAlign::Left},
@@ -93,9 +98,9 @@ constexpr LayoutRow kWheel[] = {
      .font = 64, .ink = kOrange, .align = TextAlign::Left},
     {.path = "reward2x/TwoXbutton", .anchor = A::Right, .x = -24, .w = 180, .h = 120,
      .fill = kOrange, .radius = 60, .font = 44, .ink = kWhite, .caption = "Watch"},
-    {.path = "nothanksbtn", .anchor = A::Right, .x = kColumnX, .y = -210, .w = 440, .h = 110,
+    {.path = "nothanksbtn", .anchor = A::Right, .x = kColumnX, .y = -310, .w = 440, .h = 110,
      .fill = kGrey, .radius = 55, .font = 46, .ink = kWhite, .caption = "No thanks"},
-    {.path = "timer4Spin", .anchor = A::Right, .x = kColumnX, .y = -370, .w = 440, .h = 100,
+    {.path = "timer4Spin", .anchor = A::Right, .x = kColumnX, .y = -470, .w = 440, .h = 100,
      .fill = kShade, .radius = 50},
     {.path = "timer4Spin/timerText", .anchor = A::Stretch, .w = -40, .h = 0, .font = 44,
      .ink = kWhite},

@@ -1,3 +1,4 @@
+#include "scenes/layout_edges.h"
 #include "scenes/layouts.h"
 
 namespace momsim::scenes {
@@ -25,13 +26,13 @@ constexpr LayoutRow kHud[] = {
      .fill = kGreen, .radius = 125, .font = 58, .ink = 0xffffffff, .caption = "Pick"},
     {.path = "Canvas/workWithItemButton", .anchor = A::BottomRight, .x = -380, .y = 90, .w = 250,
      .h = 250, .fill = kOrange, .radius = 125, .font = 58, .ink = 0xffffffff, .caption = "Use"},
-    {.path = "Canvas/CoinsBar", .anchor = A::TopLeft, .x = 40, .y = -36, .w = 320, .h = 104,
+    {.path = "Canvas/CoinsBar", .anchor = A::TopLeft, .x = 40, .y = -kBannerRoom, .w = 320, .h = 104,
      .fill = kShade, .radius = 52},
     {.path = "Canvas/CoinsBar/AllCoinsText[0]", .anchor = A::Stretch, .w = -40, .h = 0, .font = 56,
      .ink = 0xffd24aff},
-    {.path = "Canvas/GamePauseButton", .anchor = A::TopRight, .x = -40, .y = -36, .w = 120,
+    {.path = "Canvas/GamePauseButton", .anchor = A::TopRight, .x = -40, .y = -kBannerRoom, .w = 120,
      .h = 120, .fill = kPink, .sprite = "icon:pause", .radius = 36},
-    {.path = "Canvas/CarPauseButton", .anchor = A::TopRight, .x = -40, .y = -36, .w = 120, .h = 120,
+    {.path = "Canvas/CarPauseButton", .anchor = A::TopRight, .x = -40, .y = -kBannerRoom, .w = 120, .h = 120,
      .fill = kPink, .sprite = "icon:pause", .radius = 36},
     // Black over everything when the scene opens; its group fades it out.
     {.path = "Canvas/FaderPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x000000ff,
@@ -55,16 +56,17 @@ constexpr LayoutRow kBriefing[] = {
 // clang-format off
 constexpr LayoutRow kPauseMenu[] = {
     {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kDim, .layer = kPopupLayer},
-    {.path = "Box", .anchor = A::Center, .w = 760, .h = 860, .fill = kCard, .radius = 48},
-    {.path = "Box/ResumeButton", .anchor = A::Top, .y = -70, .w = 560, .h = 124, .fill = kGreen,
+    {.path = "Box", .anchor = A::Center, .y = -100, .w = 760, .h = 760, .fill = kCard,
+     .radius = 48},
+    {.path = "Box/ResumeButton", .anchor = A::Top, .y = -50, .w = 560, .h = 124, .fill = kGreen,
      .radius = 62, .font = 54, .ink = 0xffffffff, .caption = "Resume"},
-    {.path = "Box/ReplayButton", .anchor = A::Top, .y = -220, .w = 560, .h = 124, .fill = kOrange,
+    {.path = "Box/ReplayButton", .anchor = A::Top, .y = -180, .w = 560, .h = 124, .fill = kOrange,
      .radius = 62, .font = 54, .ink = 0xffffffff, .caption = "Replay"},
-    {.path = "Box/HomeButton", .anchor = A::Top, .y = -370, .w = 560, .h = 124, .fill = kPurple,
+    {.path = "Box/HomeButton", .anchor = A::Top, .y = -310, .w = 560, .h = 124, .fill = kPurple,
      .radius = 62, .font = 54, .ink = 0xffffffff, .caption = "Home"},
-    {.path = "Box/MoreGames", .anchor = A::Top, .y = -520, .w = 560, .h = 110, .fill = kPink,
+    {.path = "Box/MoreGames", .anchor = A::Top, .y = -440, .w = 560, .h = 110, .fill = kPink,
      .radius = 55, .font = 48, .ink = 0xffffffff, .caption = "More games"},
-    {.path = "Box/PrivacyPolicy", .anchor = A::Bottom, .y = 60, .w = 560, .h = 90, .fill = kGrey,
+    {.path = "Box/PrivacyPolicy", .anchor = A::Bottom, .y = 45, .w = 560, .h = 90, .fill = kGrey,
      .radius = 45, .font = 40, .ink = 0xffffffff, .caption = "Privacy policy"},
 };
 // clang-format on
@@ -72,7 +74,7 @@ constexpr LayoutRow kPauseMenu[] = {
 // The first pause menu also shows the wallet, where the HUD shows it.
 // clang-format off
 constexpr LayoutRow kPauseCoins[] = {
-    {.path = "AllCoinsText[1]", .anchor = A::TopLeft, .x = 40, .y = -36, .w = 320, .h = 104,
+    {.path = "AllCoinsText[1]", .anchor = A::TopLeft, .x = 40, .y = -kBannerRoom, .w = 320, .h = 104,
      .fill = kShade, .radius = 52, .font = 56, .ink = 0xffd24aff},
 };
 // clang-format on
@@ -94,7 +96,7 @@ constexpr LayoutRow kCoinsPopup[] = {
 // The level's objective line: a banner across the top, between the coins and the pause button.
 // clang-format off
 constexpr LayoutRow kObjectiveLine[] = {
-    {.path = "MainGameObjectivePopup", .anchor = A::Top, .y = -36, .w = 1080, .h = 120},
+    {.path = "MainGameObjectivePopup", .anchor = A::Top, .y = -kBannerRoom, .w = 1080, .h = 120},
     {.path = "MainGameObjectivePopup/Box", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0xfffaf5e6,
      .radius = 60},
     {.path = "MainGameObjectivePopup/Box/ObjectiveTextPopup", .anchor = A::Stretch, .w = -80,

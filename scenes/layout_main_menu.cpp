@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/check.h"
+#include "scenes/layout_edges.h"
 #include "scenes/main_menu_scene.h"
 #include "scenes/scene_kit.h"
 
@@ -19,15 +20,15 @@ constexpr uint32_t kSoftInk = 0x5a4e66ff;
 constexpr int kCoverLayer = 30;
 
 // The main menu: the title high up, Play in the middle under the thumbs, the other panels in a
-// row below it, the links in the bottom-left corner (the banner takes the bottom centre), the
-// wallet top-left and the exit top-right. Then the mode panel's three cards, the store card, the
-// exit question, the rate-us frame and the loading cover.
+// row below it, the links in the bottom-left corner, the wallet
+// top-left and the exit top-right, all below the banner. Then the mode panel's three cards, the
+// store card, the exit question, the rate-us frame and the loading cover.
 // clang-format off
 constexpr LayoutRow kMainMenu[] = {
     {.path = "Canvas", .anchor = A::Stretch, .w = 0, .h = 0, .fill = kBlush},
     {.path = "Canvas/menupanel", .anchor = A::Stretch, .w = 0, .h = 0},
-    {.path = "Canvas/menupanel/menuPanelUIElements[0]", .anchor = A::Top, .y = -110, .w = 1200,
-     .h = 200, .font = 140, .ink = kPurple},
+    {.path = "Canvas/menupanel/menuPanelUIElements[0]", .anchor = A::Top, .y = -kBannerRoom,
+     .w = 1200, .h = 180, .font = 130, .ink = kPurple},
     {.path = "Canvas/menupanel/menuPanelUIElements[1]", .anchor = A::Center, .y = 20, .w = 640,
      .h = 210, .fill = kPink, .radius = 105, .font = 110, .ink = kWhite},
     {.path = "Canvas/menupanel/menuPanelUIElements[2]", .anchor = A::Center, .x = -440, .y = -250,
@@ -40,38 +41,42 @@ constexpr LayoutRow kMainMenu[] = {
      .w = 340, .h = 110, .fill = kSky, .radius = 55, .font = 44, .ink = kShade},
     {.path = "Canvas/menupanel/menuPanelUIElements[6]", .anchor = A::BottomLeft, .x = 420, .y = 50,
      .w = 260, .h = 110, .fill = kLavender, .radius = 55, .font = 44, .ink = kShade},
-    {.path = "Canvas/menupanel/menuPanelUIElements[7]", .anchor = A::TopRight, .x = -40, .y = -36,
+    {.path = "Canvas/menupanel/menuPanelUIElements[7]", .anchor = A::TopRight, .x = -40,
+     .y = -kBannerRoom,
      .w = 200, .h = 110, .fill = kGrey, .radius = 55, .font = 50, .ink = kWhite},
-    {.path = "Canvas/menupanel/menuPanelUIElements[8]", .anchor = A::TopLeft, .x = 40, .y = -36,
+    {.path = "Canvas/menupanel/menuPanelUIElements[8]", .anchor = A::TopLeft, .x = 40,
+     .y = -kBannerRoom,
      .w = 320, .h = 104, .fill = kShade, .radius = 52},
     {.path = "Canvas/menupanel/menuPanelUIElements[8]/coins[0]", .anchor = A::Stretch, .w = -40,
      .h = 0, .font = 56, .ink = kGold},
 
     {.path = "Canvas/modePanel", .anchor = A::Stretch, .w = 0, .h = 0},
     {.path = "Canvas/modePanel/modecontainer", .anchor = A::Stretch, .w = 0, .h = 0},
-    {.path = "Canvas/modePanel/modecontainer/modePanelUI[0]", .anchor = A::Top, .y = -50, .w = 860,
+    {.path = "Canvas/modePanel/modecontainer/modePanelUI[0]", .anchor = A::Top, .y = -kBannerRoom,
+     .w = 860,
      .h = 140, .font = 84, .ink = kPurple},
-    {.path = "Canvas/modePanel/modecontainer/modePanelUI[1]", .anchor = A::Center, .y = -30,
-     .w = 1740, .h = 640},
+    {.path = "Canvas/modePanel/modecontainer/modePanelUI[1]", .anchor = A::Center, .y = -95,
+     .w = 1740, .h = 580},
     {.path = "Canvas/modePanel/modecontainer/modePanelUI[1]/modeonly[0]", .anchor = A::Center,
-     .x = -580, .w = 520, .h = 620, .fill = 0xd6f3e6ff, .radius = 48},
+     .x = -580, .w = 520, .h = 580, .fill = 0xd6f3e6ff, .radius = 48},
     {.path = "Canvas/modePanel/modecontainer/modePanelUI[1]/modeonly[1]", .anchor = A::Center,
-     .w = 520, .h = 620, .fill = 0xffe3ccff, .radius = 48},
+     .w = 520, .h = 580, .fill = 0xffe3ccff, .radius = 48},
     {.path = "Canvas/modePanel/modecontainer/modePanelUI[1]/modeonly[2]", .anchor = A::Center,
-     .x = 580, .w = 520, .h = 620, .fill = 0xe6dcffff, .radius = 48},
+     .x = 580, .w = 520, .h = 580, .fill = 0xe6dcffff, .radius = 48},
     {.path = "Canvas/modePanel/modecontainer/modePanelUI[2]", .anchor = A::TopLeft, .x = 40,
-     .y = -36, .w = 240, .h = 110, .fill = kPurple, .radius = 55, .font = 50, .ink = kWhite},
+     .y = -kBannerRoom, .w = 240, .h = 110, .fill = kPurple, .radius = 55, .font = 50, .ink = kWhite},
     {.path = "Canvas/modePanel/modecontainer/modePanelUI[3]", .anchor = A::TopRight, .x = -40,
-     .y = -36, .w = 240, .h = 110, .fill = kOrange, .radius = 55, .font = 50, .ink = kWhite},
+     .y = -kBannerRoom, .w = 240, .h = 110, .fill = kOrange, .radius = 55, .font = 50, .ink = kWhite},
     {.path = "Canvas/modePanel/modecontainer/modePanelUI[4]", .anchor = A::TopLeft, .x = 310,
-     .y = -36, .w = 300, .h = 104, .fill = kShade, .radius = 52},
+     .y = -kBannerRoom, .w = 300, .h = 104, .fill = kShade, .radius = 52},
     {.path = "Canvas/modePanel/modecontainer/modePanelUI[4]/coins[1]", .anchor = A::Stretch,
      .w = -40, .h = 0, .font = 56, .ink = kGold},
     {.path = "Canvas/modePanel/modecontainer/modePanelUI[5]", .anchor = A::BottomRight, .x = -40,
      .y = 40, .w = 400, .h = 100, .fill = kSky, .radius = 50, .font = 42, .ink = kShade},
 
     {.path = "Canvas/storepanel", .anchor = A::Stretch, .w = 0, .h = 0},
-    {.path = "Canvas/storepanel/storecontainer", .anchor = A::Center, .w = 1100, .h = 800,
+    {.path = "Canvas/storepanel/storecontainer", .anchor = A::Center, .y = -110, .w = 1100,
+     .h = 800,
      .fill = kCard, .radius = 48},
     {.path = "Canvas/storepanel/storecontainer/StoreUI[0]", .anchor = A::Top, .y = -40, .w = 900,
      .h = 130, .font = 96, .ink = kPurple},
@@ -112,11 +117,11 @@ constexpr LayoutRow kMainMenu[] = {
 // lock cover over the whole card.
 constexpr LayoutRow kModeEntry[] = {
     {.path = "Label", .anchor = A::Stretch, .w = 0, .h = 0},
-    {.path = "Label/Number", .anchor = A::Top, .y = -40, .w = 160, .h = 160, .fill = kPink,
-     .radius = 80, .font = 90, .ink = kWhite},
-    {.path = "Label/Title", .anchor = A::Top, .y = -230, .w = 480, .h = 100, .font = 62,
+    {.path = "Label/Number", .anchor = A::Top, .y = -30, .w = 150, .h = 150, .fill = kPink,
+     .radius = 75, .font = 86, .ink = kWhite},
+    {.path = "Label/Title", .anchor = A::Top, .y = -200, .w = 480, .h = 100, .font = 62,
      .ink = kShade},
-    {.path = "Label/Line", .anchor = A::Top, .y = -340, .w = 470, .h = 120, .font = 34,
+    {.path = "Label/Line", .anchor = A::Top, .y = -305, .w = 470, .h = 120, .font = 34,
      .ink = kSoftInk},
     {.path = "SelectionMarker", .anchor = A::Bottom, .y = 40, .w = 300, .h = 90, .fill = kGold,
      .radius = 45, .font = 46, .ink = kShade},

@@ -1,3 +1,4 @@
+#include "scenes/layout_edges.h"
 #include "scenes/layouts.h"
 
 namespace momsim::scenes {
@@ -7,8 +8,9 @@ namespace {
 using A = Anchor;
 
 // Notices the advert facade brings up: a cover while an advert loads, toasts for no advert (low)
-// and no internet (over the objective line, clear of every panel's buttons), and the strip
-// behind a banner, which the remote banner position moves to the top or bottom edge.
+// and no internet (over the objective line below the banner, clear of every panel's buttons),
+// and the strip behind a banner, which the remote banner position moves to the top or bottom
+// edge.
 // clang-format off
 constexpr LayoutRow kAdNotices[] = {
     {.path = "LoadingAdPanel", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x120e18cc, .font = 56,
@@ -17,11 +19,12 @@ constexpr LayoutRow kAdNotices[] = {
      .fill = 0x2b2233ff, .radius = 40},
     {.path = "NoAdAvailablePanel/Message", .anchor = A::Stretch, .w = -60, .h = 0, .font = 48,
      .ink = 0xffffffff},
-    {.path = "noInternetNotification", .anchor = A::Top, .y = -24, .w = 1100, .h = 130,
+    {.path = "noInternetNotification", .anchor = A::Top, .y = -kBannerRoom, .w = 1100, .h = 130,
      .fill = 0x2b2233ff, .radius = 40},
     {.path = "noInternetNotification/Message", .anchor = A::Stretch, .w = -60, .h = 0,
      .font = 48, .ink = 0xffffffff},
-    {.path = "BannerBackImage", .anchor = A::Bottom, .w = 760, .h = 120, .fill = 0x00000040},
+    // At the top, where the banner goes unless the remote settings name another known place.
+    {.path = "BannerBackImage", .anchor = A::Top, .w = 760, .h = 120, .fill = 0x00000040},
 };
 // clang-format on
 

@@ -5,6 +5,7 @@
 
 #include "economy/doctor_manager.h"
 #include "scenes/doctor_panel.h"
+#include "scenes/layout_edges.h"
 #include "scenes/layouts.h"
 
 namespace momsim::scenes {
@@ -20,17 +21,18 @@ constexpr uint32_t kHand = 0xffd24aff;
 
 // The panel: coins and close along the top, the seven tabs below them, the page on the left and
 // the shopping list on the right.
-constexpr float kPanelW = 1760, kPanelH = 1000;
+// It sits low enough to leave the top of the screen to the banner.
+constexpr float kPanelW = 1760, kPanelH = 850, kPanelY = -105;
 constexpr float kMargin = 30;
 constexpr float kTabY = -150, kTabW = 228, kTabH = 110, kTabGap = 12;
-constexpr float kPageW = 1180, kPageH = 680;
+constexpr float kPageW = 1180, kPageH = 550;
 constexpr float kListW = 490;
 // Six items a page, three across and two down.
-constexpr float kItemW = 356, kItemH = 310, kItemGapX = 26, kItemGapY = 28;
+constexpr float kItemW = 356, kItemH = 245, kItemGapX = 26, kItemGapY = 28;
 // One line of the shopping list: the line height of its text (the window's font is one size
 // high from line to line), so icons and ticks stand beside their lines.
 constexpr float kListFont = 30, kRowH = kListFont;
-constexpr float kListTop = 24, kListTextX = 62, kIcon = 24, kTick = 28;
+constexpr float kListTop = 72, kListTextX = 62, kIcon = 24, kTick = 28;
 
 // The page-local top-left corner of grid cell `slot`.
 float CellX(int slot) {
@@ -113,6 +115,7 @@ Table Build() {
     Table t;
     t.Add({.path = "",
            .anchor = A::Center,
+           .y = kPanelY,
            .w = kPanelW,
            .h = kPanelH,
            .fill = kCard,
@@ -226,7 +229,7 @@ Table Build() {
                .x = x,
                .y = 20,
                .w = 290,
-               .h = 300,
+               .h = 220,
                .fill = kOrange,
                .radius = 28,
                .font = 40,
@@ -236,7 +239,7 @@ Table Build() {
         t.Add({.path = t.Keep("CoinsButtonUI/" + Indexed("SellingCoinsAnimation", i)),
                .anchor = A::BottomLeft,
                .x = x + 170,
-               .y = 250,
+               .y = 170,
                .w = 110,
                .h = 60,
                .fill = kGrey,
@@ -254,7 +257,7 @@ Table Build() {
         t.Add({.path = t.Keep("HealthButtonUI/" + Indexed("DoctorFees", i)),
                .anchor = A::TopLeft,
                .x = CellX(static_cast<int>(i)) + kItemW - 150,
-               .y = CellY(static_cast<int>(i)) - 360,
+               .y = CellY(static_cast<int>(i)) - kItemH - 50,
                .w = 140,
                .h = 70,
                .fill = kGreen,
@@ -423,7 +426,7 @@ constexpr LayoutRow kCarControls[] = {
 // An objective cutscene fills the screen; its skip button sits top right.
 constexpr LayoutRow kCutscene[] = {
     {.path = "", .anchor = A::Stretch, .w = 0, .h = 0, .fill = 0x120e18e6, .layer = 20},
-    {.path = "SkipButton", .anchor = A::TopRight, .x = -40, .y = -40, .w = 260, .h = 110,
+    {.path = "SkipButton", .anchor = A::TopRight, .x = -40, .y = -kBannerRoom, .w = 260, .h = 110,
      .fill = kPink, .radius = 55, .font = 50, .ink = kWhite, .caption = "Skip"},
 };
 constexpr LayoutRow kDinnerScene[] = {

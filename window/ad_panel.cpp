@@ -20,6 +20,9 @@ std::string Title(AdFormat f) {
     }
 }
 
+// The widest a banner card is drawn, as a share of its height: a 728 x 90 leaderboard.
+constexpr float kBannerAspect = 728.0f / 90.0f;
+
 }  // namespace
 
 std::optional<AdPanel> LayoutAdPanel(const AdSdk& ads, float width, float height) {
@@ -47,6 +50,59 @@ bool PressAdPanel(AdSdk& ads, float x, float y, float width, float height) {
     const auto panel = LayoutAdPanel(ads, width, height);
     if (!panel) return false;
     if (panel->close.Contains(x, y)) ads.PlayerClose();
+    return true;
+}
+
+std::optional<BannerCard> LayoutBanner(const AdSdk& ads, const ApplicationState& app, float width,
+                                       float height) {
+    if (!ads.IsOnScreen(AdFormat::Banner) || width <= 0 || height <= 0) return std::nullopt;
+    const float screenHeight = app.screenHeight > 0 ? static_cast<float>(app.screenHeight) : height;
+    const float h = std::min(
+        ads.GetAdaptiveBannerHeight() * ads.GetScreenDensity() / screenHeight * height, height);
+    const float w = std::min(width, h * kBannerAspect);
+    float x = (width - w) / 2, y = 0;
+    switch (ads.ViewPosition(AdFormat::Banner)) {
+        case AdViewPosition::TopLeft:
+        case AdViewPosition::CenterLeft:
+        case AdViewPosition::BottomLeft:
+            x = 0;
+            break;
+        case AdViewPosition::TopRight:
+        case AdViewPosition::CenterRight:
+        case AdViewPosition::BottomRight:
+            x = width - w;
+            break;
+        default:
+            break;
+    }
+    switch (ads.ViewPosition(AdFormat::Banner)) {
+        case AdViewPosition::BottomLeft:
+        case AdViewPosition::BottomCenter:
+        case AdViewPosition::BottomRight:
+            y = height - h;
+            break;
+        case AdViewPosition::Centered:
+        case AdViewPosition::CenterLeft:
+        case AdViewPosition::CenterRight:
+            y = (height - h) / 2;
+            break;
+        default:
+            break;
+    }
+    BannerCard b;
+    b.card = {x, y, w, h};
+    const float pad = h * 0.18f, badge = h - 2 * pad;
+    b.badge = {x + pad, y + pad, badge * 1.3f, badge};
+    b.text = {b.badge.x + b.badge.w + pad, y, std::max(0.0f, w - b.badge.w - 3 * pad), h};
+    b.networkText = ads.network().networkName + " test banner";
+    return b;
+}
+
+bool PressBanner(AdSdk& ads, const ApplicationState& app, float x, float y, float width,
+                 float height) {
+    const auto banner = LayoutBanner(ads, app, width, height);
+    if (!banner || !banner->card.Contains(x, y)) return false;
+    ads.PlayerClick(AdFormat::Banner);
     return true;
 }
 

@@ -408,6 +408,9 @@ struct Renderer::Impl {
     void Overlays(const Engine& engine, double time);
     void Ui(const UiLayout& layout, const PointerLook& pointer);
     void Advert(const AdPanel& ad);
+    void Banner(const BannerCard& banner);
+    void Badge(const std::string& text);
+    std::string badge;
     void FlushUi();
 
     // 2D primitives in window pixels.
@@ -784,6 +787,31 @@ void Renderer::Impl::Advert(const AdPanel& ad) {
     Label("X", 52 * s, ad.close, Color::Hex(0x1a1420), TextAlign::Center, TextVAlign::Middle);
 }
 
+// The simulated network's banner: plainly an advert, over the game's own screens.
+void Renderer::Impl::Banner(const BannerCard& b) {
+    Rect(b.card, Color::Hex(0xfdfdfd), b.card.h * 0.08f);
+    Rect({b.card.x, b.card.y + b.card.h - 2, b.card.w, 2}, Color::Hex(0xc9c9c9));
+    Rect(b.badge, Color::Hex(0xf2b01e), b.badge.h * 0.2f);
+    Label("Ad", b.badge.h * 0.55f, b.badge, Color::Hex(0x1a1420), TextAlign::Center,
+          TextVAlign::Middle);
+    Label(b.networkText, b.card.h * 0.3f, b.text, Color::Hex(0x3a3a3a), TextAlign::Left,
+          TextVAlign::Middle);
+}
+
+// The window's own note, on a dark pill clear of the joystick and the action buttons.
+void Renderer::Impl::Badge(const std::string& text) {
+    const float s = CanvasScaleFactor(static_cast<float>(width), static_cast<float>(height));
+    const float px = 38 * s;
+    float w = 0;
+    for (uint32_t cp : DecodeUtf8(text))
+        w += font.Advance(cp, px);
+    const float boxW = w + 60 * s, boxH = px * 1.8f;
+    const UiRect box{(static_cast<float>(width) - boxW) / 2,
+                     static_cast<float>(height) - boxH - 24 * s, boxW, boxH};
+    Rect(box, {0.1f, 0.08f, 0.14f, 0.82f}, boxH / 2);
+    Label(text, px, box, Color::Hex(0xffffff), TextAlign::Center, TextVAlign::Middle);
+}
+
 void Renderer::Impl::Rect(const UiRect& r, Color c, float radius) {
     if (c.a <= 0.002f || r.w <= 0 || r.h <= 0) return;
     float hx = r.w / 2, hy = r.h / 2;
@@ -951,6 +979,10 @@ Renderer::~Renderer() {
     if (impl_->worldProgram) impl_->Destroy();
 }
 
+void Renderer::SetBadge(std::string text) {
+    impl_->badge = std::move(text);
+}
+
 bool Renderer::Init(const std::string& fontPath, std::string& why) {
     return impl_->Init(fontPath, why);
 }
@@ -997,7 +1029,10 @@ void Renderer::Draw(const Engine& engine, int width, int height, const UiLayout&
     r.Overlays(engine, t);
     r.Ui(layout, pointer);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (auto banner = LayoutBanner(engine.ads(), engine.app(), w, h)) r.Banner(*banner);
     if (auto ad = LayoutAdPanel(engine.ads(), w, h)) r.Advert(*ad);
+    // The window's own note is no part of the game: over everything, adverts too.
+    if (!r.badge.empty()) r.Badge(r.badge);
     r.FlushUi();
     glUseProgram(0);
 }

@@ -48,6 +48,9 @@ public:
     void Draw(const Engine& engine, int width, int height, const UiLayout& layout,
               const PointerLook& pointer);
     const DrawReport& report() const { return report_; }
+    // A line of the window's own over the game (who plays, how fast), drawn at the bottom
+    // centre from the next frame on; empty draws none.
+    void SetBadge(std::string text);
 
 private:
     struct Impl;

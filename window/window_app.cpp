@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <iostream>
+#include <optional>
 
 #include "app/scenario_runner.h"
 #include "core/prefs_keys.h"
@@ -134,6 +135,21 @@ std::string Timestamp() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
     return buf;
+}
+
+// What the window says over the game while the bot plays, and for a moment once it is done.
+std::string Badge(bool botPlaying, double speed, const std::optional<Clock::time_point>& botDone) {
+    constexpr double kDoneShownSeconds = 6;
+    if (botPlaying) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "Bot playing  \u00b7  %gx  \u00b7  %s", speed,
+                      speed < kFastest ? "F faster, R real time" : "the fastest, R real time");
+        return buf;
+    }
+    if (botDone &&
+        std::chrono::duration<double>(Clock::now() - *botDone).count() < kDoneShownSeconds)
+        return "The bot is done: your turn";
+    return "";
 }
 
 std::string TraceLine(const TraceEvent& e) {
@@ -356,7 +372,9 @@ int Play(const PlayOptions& o) {
     bool running = true;
     bool wantShot = false;
     bool botPlaying = static_cast<bool>(o.turn);
-    double speed = 1;
+    double speed = o.turn ? std::clamp(o.speed, 1.0, kFastest) : 1;
+    const auto opened = Clock::now();
+    std::optional<Clock::time_point> botDone;
     size_t urlsSeen = engine.app().openedUrls.size();
     while (running && !engine.app().quitRequested) {
         auto turnStart = Clock::now();
@@ -396,6 +414,12 @@ int Play(const PlayOptions& o) {
                     if (PressAdPanel(engine.ads(), static_cast<float>(ev.button.x) * toPixelX,
                                      static_cast<float>(ev.button.y) * toPixelY,
                                      static_cast<float>(drawW), static_cast<float>(drawH)))
+                        break;
+                    // So does the banner: a press on it is a click on the advert.
+                    if (PressBanner(engine.ads(), engine.app(),
+                                    static_cast<float>(ev.button.x) * toPixelX,
+                                    static_cast<float>(ev.button.y) * toPixelY,
+                                    static_cast<float>(drawW), static_cast<float>(drawH)))
                         break;
                     if (ev.button.button == SDL_BUTTON_LEFT || ev.button.button == SDL_BUTTON_RIGHT)
                         input.Press(finger(ev.button.button),
@@ -442,6 +466,11 @@ int Play(const PlayOptions& o) {
             }
             if (botPlaying) {
                 botPlaying = o.turn();
+                if (!botPlaying) {
+                    // The person takes over at the speed of life.
+                    botDone = Clock::now();
+                    speed = 1;
+                }
             } else {
                 input.Apply(engine);
                 engine.Step();
@@ -463,10 +492,18 @@ int Play(const PlayOptions& o) {
         SDL_GL_GetDrawableSize(gl->window, &drawW, &drawH);
         engine.app().screenWidth = drawW;
         engine.app().screenHeight = drawH;
+        // The window is the reference phone scaled: what the game sizes in density units (the
+        // banner) keeps the share of the screen it has there.
+        engine.app().dpi = ApplicationState{}.dpi *
+                           CanvasScaleFactor(static_cast<float>(drawW), static_cast<float>(drawH));
         auto drawStart = Clock::now();
+        renderer.SetBadge(Badge(botPlaying, speed, botDone));
         LayoutUiInto(engine, static_cast<float>(drawW), static_cast<float>(drawH), layout);
         renderer.Draw(engine, drawW, drawH, layout,
-                      {input.hoveredButton(), input.pressedButton(), input.joystick()});
+                      {input.hoveredButton(), input.pressedButton(),
+                       // The bot's own hand on the stick shows as a player's would.
+                       botPlaying ? Vector3{engine.input().horizontal, engine.input().vertical, 0}
+                                  : input.joystick()});
         times.drawMs = Ms(Clock::now() - drawStart);
         times.shapes = renderer.report().shapes;
         times.uiElements = renderer.report().uiElements;
@@ -480,6 +517,15 @@ int Play(const PlayOptions& o) {
                 std::cout << "momsim: screenshot " << file.string() << "\n";
             else
                 std::cerr << "momsim: " << why << "\n";
+        }
+        if (o.quitAfter > 0 &&
+            std::chrono::duration<double>(Clock::now() - opened).count() >= o.quitAfter) {
+            running = false;
+            if (!o.lastFrame.empty()) {
+                Picture p;
+                ReadPixels(drawW, drawH, p);
+                if (!SavePng(p, o.lastFrame, why)) std::cerr << "momsim: " << why << "\n";
+            }
         }
         inspector.Draw(engine, trace, times);
         SDL_GL_SwapWindow(gl->window);

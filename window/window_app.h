@@ -30,6 +30,11 @@ struct PlayOptions {
     // doubles the speed and R brings it back to real time. Once it is done, the person plays.
     Engine* engine = nullptr;
     std::function<bool()> turn;
+    double speed = 1;  // how fast the bot starts, times real time
+    // Closes the window by itself after this many real seconds (0: only when the player does),
+    // writing the last frame drawn to `lastFrame` if one is named.
+    double quitAfter = 0;
+    std::filesystem::path lastFrame;
 };
 
 // Opens the window and plays until it is closed. Returns the exit code; a missing display or GL

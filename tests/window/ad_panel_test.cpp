@@ -82,5 +82,85 @@ TEST_F(AdPanelTest, AtTheEndOfTheCountdownItCountsAsWatched) {
     EXPECT_EQ(rewards, 1);
 }
 
+// A banner of the network on screen at a position, on the headless phone's 1920x1080 screen.
+class BannerCardTest : public AdPanelTest {
+protected:
+    void ShowBanner(AdViewPosition position) {
+        ads.SetLatency(AdFormat::Banner, 0.0);
+        ads.SetNetworkName("Mintegral");
+        ads.CreateBanner("b", position);
+        ads.LoadBanner("b");
+        ads.ShowBanner("b");
+        engine.Step();
+        ASSERT_TRUE(ads.IsOnScreen(AdFormat::Banner));
+    }
+};
+
+TEST_F(BannerCardTest, NoneUntilTheBannerIsLoadedAndShown) {
+    ads.CreateBanner("b", AdViewPosition::TopCenter);
+    EXPECT_FALSE(LayoutBanner(ads, engine.app(), 1280, 720));
+    ads.ShowBanner("b");
+    EXPECT_FALSE(LayoutBanner(ads, engine.app(), 1280, 720)) << "shown but not loaded yet";
+    EXPECT_FALSE(PressBanner(ads, engine.app(), 640, 10, 1280, 720));
+}
+
+struct BannerPlace {
+    const char* name;
+    AdViewPosition position;
+    bool left, right;  // touches the window's left or right edge
+    float y;           // the card's top, window pixels
+};
+
+class BannerCardPlaceTest : public BannerCardTest,
+                            public ::testing::WithParamInterface<BannerPlace> {};
+
+// The phone's 90-unit banner at density 2 is 180 of its 1080 pixels: 120 of a 720-pixel window.
+TEST_P(BannerCardPlaceTest, SitsAtTheSdkPositionAndNamesTheNetwork) {
+    const BannerPlace& c = GetParam();
+    ShowBanner(c.position);
+    auto card = LayoutBanner(ads, engine.app(), 1280, 720);
+    ASSERT_TRUE(card);
+    EXPECT_FLOAT_EQ(card->card.h, 120);
+    EXPECT_FLOAT_EQ(card->card.y, c.y);
+    EXPECT_LE(card->card.w, 1280);
+    EXPECT_EQ(card->card.x == 0, c.left);
+    EXPECT_EQ(card->card.x + card->card.w == 1280, c.right);
+    EXPECT_EQ(card->networkText, "Mintegral test banner");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, BannerCardPlaceTest,
+    ::testing::Values(BannerPlace{"top_center", AdViewPosition::TopCenter, false, false, 0},
+                      BannerPlace{"top_left", AdViewPosition::TopLeft, true, false, 0},
+                      BannerPlace{"bottom_right", AdViewPosition::BottomRight, false, true, 600},
+                      BannerPlace{"bottom_center", AdViewPosition::BottomCenter, false, false,
+                                  600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BannerCardTest, MovingTheBannerMovesTheCard) {
+    ShowBanner(AdViewPosition::TopCenter);
+    ads.UpdateBannerPosition("b", AdViewPosition::BottomCenter);
+    auto card = LayoutBanner(ads, engine.app(), 1280, 720);
+    ASSERT_TRUE(card);
+    EXPECT_FLOAT_EQ(card->card.y, 600);
+}
+
+TEST_F(BannerCardTest, APressOnTheCardClicksTheAdvertAndOnlyThere) {
+    ShowBanner(AdViewPosition::TopCenter);
+    int clicks = 0;
+    ads.events(AdFormat::Banner).clicked.Add([&](const std::string&, const AdInfo& info) {
+        ++clicks;
+        EXPECT_EQ(info.networkName, "Mintegral");
+    });
+    const UiRect card = LayoutBanner(ads, engine.app(), 1280, 720)->card;
+    EXPECT_FALSE(PressBanner(ads, engine.app(), 640, card.h + 5, 1280, 720));
+    EXPECT_FALSE(PressBanner(ads, engine.app(), card.x - 5, 10, 1280, 720)) << "beside the card";
+    EXPECT_TRUE(PressBanner(ads, engine.app(), 640, card.h / 2, 1280, 720));
+    engine.Step();
+    EXPECT_EQ(clicks, 1);
+    ads.HideBanner("b");
+    EXPECT_FALSE(PressBanner(ads, engine.app(), 640, card.h / 2, 1280, 720)) << "once hidden";
+}
+
 }  // namespace
 }  // namespace momsim

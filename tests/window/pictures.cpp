@@ -1,6 +1,7 @@
 // What a person sees at a few moments of the first level, drawn offscreen: not a golden image,
 // but the things a player looks for (something is drawn, a named button shows its colour and
 // its caption, the player's figure is on screen).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/visual.h"
+#include "window/ad_panel.h"
 #include "window/window_app.h"
 
 namespace momsim {
@@ -381,6 +383,44 @@ TEST_F(Pictures, AFullScreenAdvertCoversTheGameWithACloseButton) {
     const float s = CanvasScaleFactor(static_cast<float>(p.width), static_cast<float>(p.height));
     const int cx = p.width - static_cast<int>((32 + 48) * s), cy = static_cast<int>((32 + 20) * s);
     EXPECT_GT(brightness(cx, cy), 180);
+}
+
+TEST_F(Pictures, AShownBannerIsAWhiteAdvertCardWithItsBadge) {
+    RunnerOptions options;
+    ConfigureRunner(options);
+    options.quiet = true;
+    std::optional<window::Picture> seen;
+    std::optional<BannerCard> card;
+    options.shot = [&](Engine& engine, const std::string& name) {
+        seen = offscreen_->Render(engine);
+        card = LayoutBanner(engine.ads(), engine.app(), static_cast<float>(seen->width),
+                            static_cast<float>(seen->height));
+        if (const char* keep = std::getenv("MOMSIM_PICTURES")) {
+            std::string why;
+            window::SavePng(window::Halved(*seen), std::filesystem::path(keep) / (name + ".png"),
+                            why);
+        }
+    };
+    options.commands["banner"] = [](ScenarioRunner& r, const std::vector<std::string>&) {
+        AdSdk& ads = r.engine().ads();
+        ads.CreateBanner("b", AdViewPosition::TopCenter);
+        ads.LoadBanner("b");
+        ads.ShowBanner("b");
+    };
+    std::ostringstream out, err;
+    ScenarioRunner runner(options, out, err);
+    ASSERT_EQ(runner.RunText("banner.scn", "start MainGame\nbanner\nwait 2\nshot banner\n"), 0)
+        << err.str();
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(card) << "the banner is on screen";
+    const window::Picture& p = *seen;
+    auto px = [&](float x, float y) { return p.at(static_cast<int>(x), static_cast<int>(y)); };
+    // Right of the network's name the card is plain white; the badge is amber.
+    const uint8_t* white = px(card->card.x + card->card.w - 20, card->card.y + card->card.h / 2);
+    EXPECT_GT(std::min({white[0], white[1], white[2]}), 235);
+    const uint8_t* badge = px(card->badge.x + 6, card->badge.y + card->badge.h / 2);
+    EXPECT_GT(badge[0], 200);
+    EXPECT_LT(badge[2], 90);
 }
 
 }  // namespace
