@@ -107,6 +107,7 @@ void BuildShelves(DoctorManager& store, const std::array<GameObject*, 7>& pages,
             Child(*pages[static_cast<size_t>(DoctorManager::PageOf(i))], row.buttonName);
         Button& button = StoreButton(item, row.handler, std::string(), self,
                                      [i](DoctorManager& d) { d.OnBuyClicked(i); });
+        ImageChild(item, "Icon");
         AddText(Child(item, "Price"), std::to_string(row.price) + "$");
         if (*row.highlight) Highlight(item, row.highlight);
         store.*row.button = &button;

@@ -34,6 +34,34 @@ constexpr float kItemW = 356, kItemH = 245, kItemGapX = 26, kItemGapY = 28;
 constexpr float kListFont = 30, kRowH = kListFont;
 constexpr float kListTop = 72, kListTextX = 62, kIcon = 24, kTick = 28;
 
+// Each item's picture on its card, in catalogue order: suits as folded squares, food as its
+// colour, pills as capsules.
+struct ItemLook {
+    uint32_t fill;
+    float w, h, radius;
+};
+constexpr ItemLook Suit(uint32_t c) {
+    return {c, 84, 72, 14};
+}
+constexpr ItemLook Food(uint32_t c) {
+    return {c, 76, 76, 38};
+}
+constexpr ItemLook Pill(uint32_t c) {
+    return {c, 104, 44, 22};
+}
+constexpr std::array<ItemLook, 30> kItemLooks = {
+    Suit(0x2f3e6bff), Suit(0xe8e4dcff), Suit(0xd84343ff), Suit(0x8a8f99ff), Suit(0xf06fa4ff),
+    Suit(0x3fb67cff),  // the track suits; the second is white, the sixth green
+    Food(0xffd84dff), Food(0xc2185bff), Food(0x7e57c2ff), Food(0xffa726ff), Food(0xe53935ff),
+    Food(0x43a047ff),  // fruit
+    Food(0xfff176ff), Food(0xffca28ff), Food(0xf1e3c4ff), Food(0xf48fb1ff), Food(0xbbdefbff),
+    Food(0xf8bbd0ff),  // dairy
+    Food(0xd7a86eff), Food(0x6d4c41ff), Food(0xf3e5c0ff), Food(0xffb300ff), Food(0xe0a96dff),
+    Food(0xc5e1a5ff),  // other food
+    Pill(0x4fc3f7ff), Pill(0xba68c8ff), Pill(0x81c784ff), Pill(0xff8a65ff), Pill(0x9575cdff),
+    Pill(0x4db6acff),  // pills
+};
+
 // The page-local top-left corner of grid cell `slot`.
 float CellX(int slot) {
     return 20 + static_cast<float>(slot % 3) * (kItemW + kItemGapX);
@@ -276,6 +304,14 @@ Table Build() {
             std::string(kPages[static_cast<size_t>(DoctorManager::PageOf(i))]) + "/" +
             row.buttonName;
         AddItem(t, item, slot, kItem, t.Keep(Caption(row.buttonName)));
+        const ItemLook& look = kItemLooks.at(i);
+        t.Add({.path = t.Keep(item + "/Icon"),
+               .anchor = A::Top,
+               .y = -18 - (76 - look.h) / 2,
+               .w = look.w,
+               .h = look.h,
+               .fill = look.fill,
+               .radius = look.radius});
         t.Add({.path = t.Keep(item + "/Price"),
                .anchor = A::Bottom,
                .y = 18,
