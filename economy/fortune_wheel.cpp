@@ -299,6 +299,8 @@ int FortuneWheel::SegmentUnderPointer() const {
 
 void FortuneWheel::TouchPointer() {
     if (!pointer) return;
+    // The pointer stands still while the disc turns: its corners are worked out once.
+    const std::vector<Vector2> pointerShape = pointer->WorldPoints();
     for (size_t i = 0; i < touching_.size(); ++i) {
         Collider2D* shape = nullptr;
         WheelPart* part = nullptr;
@@ -308,7 +310,7 @@ void FortuneWheel::TouchPointer() {
         } else {
             shape = pins_[i - wheelParts_.size()].get();
         }
-        const bool now = shape && shape->Overlaps(*pointer);
+        const bool now = shape && ConvexOverlap(shape->WorldPoints(), pointerShape);
         if (now && !touching_[i]) {
             if (part) {
                 lastEntered_ = part->myIndex();

@@ -40,6 +40,19 @@ bool Separated(const std::vector<Vector2>& edges, const std::vector<Vector2>& a,
 
 bool ConvexOverlap(const std::vector<Vector2>& a, const std::vector<Vector2>& b) {
     if (a.size() < 3 || b.size() < 3) return false;
+    // Boxes apart by a gap mean shapes apart: the cheap answer for most pairs of a turning disc.
+    // Boxes that only touch go on to the full test, which knows touching from overlapping.
+    auto box = [](const std::vector<Vector2>& shape, Vector2& lo, Vector2& hi) {
+        lo = hi = shape.front();
+        for (const Vector2& v : shape) {
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+        }
+    };
+    Vector2 aLo, aHi, bLo, bHi;
+    box(a, aLo, aHi);
+    box(b, bLo, bHi);
+    if (aHi.x < bLo.x || bHi.x < aLo.x || aHi.y < bLo.y || bHi.y < aLo.y) return false;
     return !Separated(a, a, b) && !Separated(b, a, b);
 }
 
