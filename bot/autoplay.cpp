@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "app/game_registry.h"
 #include "app/scenario_runner.h"
@@ -48,16 +50,10 @@ constexpr float kTightRoom = 0.02f;
 constexpr double kIdleInCheckpoint = 20;
 
 // The shared buttons of a checkpoint: whichever is offered is the objective's action.
-const std::set<std::string> kActionButtons = {"PlayPickAnimation", "PlayDropAnimation",
-                                              "WorkWithItem", "PlayPickAnimationAndShowPanel"};
+constexpr std::string_view kActionButtons[] = {"PlayPickAnimation", "PlayDropAnimation",
+                                               "WorkWithItem", "PlayPickAnimationAndShowPanel"};
 // Messages a player closes to go on.
-const std::vector<std::string> kDismiss = {"OkBtn", "Oktrybtn", "ClosePopUpPanel"};
-
-struct Clickable {
-    Button* button;
-    GameObject* object;
-    std::string label;
-};
+constexpr std::string_view kDismiss[] = {"OkBtn", "Oktrybtn", "ClosePopUpPanel"};
 
 // Half her width on the ground: what the character controller keeps clear of walls.
 float HalfWidth(const GameObject& walker) {
@@ -105,21 +101,25 @@ public:
         : options_(std::move(options)), null_(&nullBuffer_), err_(&errBuffer_) {}
 
     bool Start();
-    bool Turn();
+    // Runs up to `frames` frames: the bot looks again only when it means to, so one turn runs
+    // as many frames as it would let pass anyway.
+    bool Turn(int frames);
     AutoplayResult Finish();
     Engine* engine();
 
 private:
     // --- acting
     bool Do(const std::string& line);
-    bool Tap(const Clickable& c);
-    bool TapOnce(const Clickable& c);
+    bool Tap(Button& b);
+    bool TapOnce(Button& b);
     void Axis(float h, float v);
     void Hold(const std::string& key, bool held);
     // --- looking
     void Look();
-    const Clickable* Find(const std::string& handler, const std::string& argument = "",
-                          bool anyArgument = false) const;
+    // The first button bound to the handler (and argument) that can be tapped now.
+    Button* Find(std::string_view handler, std::string_view argument = {},
+                 bool anyArgument = false) const;
+    bool Tappable(const Button& b) const { return runner_->Tappable(b); }
     std::string SeenButtons() const;
     Engine& E() { return runner_->engine(); }
     double Now() { return E().time().realtimeSinceStartup; }
@@ -159,8 +159,10 @@ private:
     std::vector<std::string> modes_;
     AutoplayResult result_;
     std::set<std::pair<std::string, int>> done_;
-    std::vector<Clickable> clickable_;
     std::vector<Ref<Button>> buttons_;
+    // The gathered buttons with a handler that are active now, in the order gathered; whether
+    // one can be tapped is asked only of those a decision looks for.
+    std::vector<Button*> shown_;
     std::vector<Ref<KeyButton>> pedals_;
     std::string buttonsScene_;
     double buttonsAt_ = -1;
@@ -209,28 +211,30 @@ bool Bot::Do(const std::string& line) {
     return true;
 }
 
-bool Bot::TapOnce(const Clickable& c) {
+bool Bot::TapOnce(Button& b) {
     const double now = Now();
-    auto it = tappedAt_.find(c.label);
+    std::string label = b.label();
+    auto it = tappedAt_.find(label);
     if (it != tappedAt_.end() && now - it->second < kRetap) return false;
-    tappedAt_[c.label] = now;
-    return Tap(c);
+    tappedAt_[std::move(label)] = now;
+    return Tap(b);
 }
 
-bool Bot::Tap(const Clickable& c) {
-    // By handler, as a player picks the button by what it does; two such buttons at once are
-    // told apart by where they sit.
-    if (Do("tap @" + c.label)) return true;
+bool Bot::Tap(Button& b) {
+    // By where it sits, which the runner finds without looking over every button; by handler,
+    // as a player picks the button by what it does, where two objects share the path.
+    if (Do("tap \"" + b.gameObject().path() + "\"")) return true;
     stuckWhy_.clear();
-    return Do("tap \"" + c.object->path() + "\"");
+    return Do("tap @" + b.label());
 }
 
 void Bot::Axis(float h, float v) {
     if (std::fabs(h - axisH_) < 1e-3f && std::fabs(v - axisV_) < 1e-3f) return;
     axisH_ = h, axisV_ = v;
-    std::ostringstream s;
-    s << std::setprecision(4) << "axis " << h << " " << v;
-    Do(s.str());
+    char line[48];
+    std::snprintf(line, sizeof line, "axis %.4g %.4g", static_cast<double>(h),
+                  static_cast<double>(v));
+    Do(line);
 }
 
 void Bot::Hold(const std::string& key, bool held) {
@@ -255,24 +259,23 @@ void Bot::Look() {
                 if (auto* k = Exactly<KeyButton>(c)) pedals_.push_back(k);
             }
     }
-    clickable_.clear();
-    for (const Ref<Button>& b : buttons_)
-        if (b && !b->handler.empty() && runner_->Tappable(*b))
-            clickable_.push_back({b.get(), &b->gameObject(), b->label()});
+    shown_.clear();
+    for (const Ref<Button>& ref : buttons_)
+        if (Button* b = ref.get(); b && !b->handler.empty() && b->gameObject().activeInHierarchy())
+            shown_.push_back(b);
 }
 
-const Clickable* Bot::Find(const std::string& handler, const std::string& argument,
-                           bool anyArgument) const {
-    for (const Clickable& c : clickable_)
-        if (c.button->handler == handler && (anyArgument || c.button->argument == argument))
-            return &c;
+Button* Bot::Find(std::string_view handler, std::string_view argument, bool anyArgument) const {
+    for (Button* b : shown_)
+        if (b->handler == handler && (anyArgument || b->argument == argument) && Tappable(*b))
+            return b;
     return nullptr;
 }
 
 std::string Bot::SeenButtons() const {
     std::set<std::string> labels;
-    for (const Clickable& c : clickable_)
-        labels.insert(c.label);
+    for (Button* b : shown_)
+        if (Tappable(*b)) labels.insert(b->label());
     std::string s;
     for (const auto& l : labels)
         s += (s.empty() ? "" : ", ") + l;
@@ -508,9 +511,9 @@ void Bot::Store() {
             return;
         }
         if (auto* c = Find("SelectItems", "0")) {
+            // Neither sold anything nor showed the sale since the tap before.
             TapOnce(*c);
-            if (!Find("ShowSellPopup", "", true) && Find("SelectItems", "0") &&
-                tappedAt_.count("SelectItems(0)") && Now() - tappedAt_["SelectItems(0)"] > 0.5)
+            if (tappedAt_.count("SelectItems(0)") && Now() - tappedAt_["SelectItems(0)"] > 0.5)
                 Stuck("short of coins with nothing left to sell");
             return;
         }
@@ -520,16 +523,17 @@ void Bot::Store() {
     // The doctors: the first one that takes the booking, the cheapest.
     for (int d = 0; d < 3; ++d)
         if (auto* c = Find("SelectDoctor", std::to_string(d))) {
-            lastItem_ = c->label;
+            lastItem_ = c->label();
             TapOnce(*c);
             return;
         }
     // The shelf in view: an item not yet tried, not yet bought.
-    for (const Clickable& c : clickable_) {
-        const std::string& h = c.button->handler;
-        if (h.rfind("OnBuy", 0) != 0 || wrongItems_.count(c.label)) continue;
-        lastItem_ = c.label;
-        TapOnce(c);
+    for (Button* b : shown_) {
+        if (b->handler.rfind("OnBuy", 0) != 0 || !Tappable(*b)) continue;
+        std::string label = b->label();
+        if (wrongItems_.count(label)) continue;
+        lastItem_ = std::move(label);
+        TapOnce(*b);
         return;
     }
     // Another shelf, past the ones this visit has emptied.
@@ -718,10 +722,12 @@ void Bot::Game() {
         Store();
         return;
     }
-    for (const Clickable& c : clickable_)
-        if (kActionButtons.count(c.button->handler)) {
+    for (Button* b : shown_)
+        if (std::find(std::begin(kActionButtons), std::end(kActionButtons), b->handler) !=
+                std::end(kActionButtons) &&
+            Tappable(*b)) {
             Axis(0, 0);
-            TapOnce(c);
+            TapOnce(*b);
             return;
         }
     const bool canWalk = level && gm->currentPlayer && gm->currentPlayer->activeInHierarchy() &&
@@ -764,19 +770,24 @@ bool Bot::Start() {
     return stuckWhy_.empty();
 }
 
-bool Bot::Turn() {
+bool Bot::Turn(int frames) {
     if (!runner_ || !stuckWhy_.empty()) return false;
     ReadTrace();
     if (!NextTarget()) return false;
-    if (--thinkIn_ <= 0) {
+    if (thinkIn_ <= 0) {
         Think();
         if (!stuckWhy_.empty()) return false;
         // Steering wants every frame; everything else can look a little less often.
         const bool walking = std::fabs(axisH_) + std::fabs(axisV_) > 0;
         thinkIn_ = walking ? 1 : kIdleFrames;
     }
+    static const std::string kFrames[] = {"frames 1", "frames 2", "frames 3", "frames 4",
+                                          "frames 5"};
+    static_assert(std::size(kFrames) == kIdleFrames);
+    const int n = std::clamp(std::min(thinkIn_, frames), 1, kIdleFrames);
+    thinkIn_ -= n;
     const double before = Now();
-    if (!Do("frames 1")) return false;
+    if (!Do(kFrames[n - 1])) return false;
     if (LevelRecord* r = Current()) r->simSeconds += Now() - before;
     Progress(false);
     return true;
@@ -812,7 +823,7 @@ const std::vector<ModeInfo>& Modes() {
 AutoplayResult Autoplay(const AutoplayOptions& options) {
     Bot bot(options);
     if (bot.Start())
-        while (bot.Turn()) {
+        while (bot.Turn(kIdleFrames)) {
         }
     return bot.Finish();
 }
@@ -824,7 +835,7 @@ Autoplayer::Autoplayer(const AutoplayOptions& options) : bot_(std::make_unique<B
 Autoplayer::~Autoplayer() = default;
 
 bool Autoplayer::Turn() {
-    return bot_->Turn();
+    return bot_->Turn(1);
 }
 
 Engine* Autoplayer::engine() {

@@ -18,21 +18,13 @@ namespace {
 constexpr float kGroundTolerance = 0.05f;
 constexpr float kStepHeight = 0.15f;
 
-bool Under(const GameObject* g, const GameObject* root) {
-    for (; g; g = g->parent())
-        if (g == root) return true;
-    return false;
-}
-
-bool IsDoor(const GameObject* g) {
-    return g->GetComponentInParent<Door>() || g->GetComponentInParent<DoorMechanism>();
-}
-
-bool ClosedDoor(const GameObject* g) {
-    if (auto* d = g->GetComponentInParent<Door>()) return !d->IsOpen();
-    if (auto* m = g->GetComponentInParent<DoorMechanism>()) return !m->isDoorOpen;
-    return false;
-}
+// What the doors above an object say: the nearest door, else the nearest door mechanism.
+struct DoorsAbove {
+    const Door* door = nullptr;
+    const DoorMechanism* mechanism = nullptr;
+    bool any() const { return door || mechanism; }
+    bool closed() const { return door ? !door->IsOpen() : mechanism && !mechanism->isDoorOpen; }
+};
 
 }  // namespace
 
@@ -41,17 +33,35 @@ void NavGrid::Reset(float x0, float z0, float x1, float z1) {
     z0_ = z0;
     w_ = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
     d_ = std::max(1, static_cast<int>(std::ceil((z1 - z0) / kCell)));
-    floor_.assign(static_cast<size_t>(w_) * static_cast<size_t>(d_), 0);
-    blocked_.assign(floor_.size(), 0);
+    cells_.assign(static_cast<size_t>(w_ + 2) * static_cast<size_t>(d_ + 2), 0);
 }
 
 void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
     radius_ = radius;
     std::vector<Bounds> floors, solids;
-    for (GameObject* g : engine.AllObjects()) {
-        if (!g->activeInHierarchy() || Under(g, walker)) continue;
+    // Down from each root, so what the doors above say is carried along rather than asked
+    // again for every object; an inactive object hides everything under it.
+    std::vector<std::pair<const GameObject*, DoorsAbove>> todo;
+    for (GameObject* root : engine.AllObjects())
+        if (!root->parent()) todo.push_back({root, {}});
+    while (!todo.empty()) {
+        auto [g, doors] = todo.back();
+        todo.pop_back();
+        // The parents were active, so its own switch says it all.
+        if (g == walker || g->destroying() || !g->activeSelf()) continue;
+        const Door* door = nullptr;
+        const DoorMechanism* mechanism = nullptr;
+        for (const auto& c : g->components()) {
+            if (!door) door = Exactly<Door>(c);
+            if (!mechanism) mechanism = Exactly<DoorMechanism>(c);
+        }
+        // The nearest counts.
+        if (door) doors.door = door;
+        if (mechanism) doors.mechanism = mechanism;
+        for (const auto& child : g->children())
+            if (child) todo.push_back({child.get(), doors});
         // A closed door swings or slides away when she walks up.
-        if (throughDoors ? IsDoor(g) : ClosedDoor(g)) continue;
+        if (throughDoors ? doors.any() : doors.closed()) continue;
         for (const auto& c : g->components()) {
             auto* col = Exactly<Collider>(c);
             if (!col || !col->live() || col->isTrigger || col->shape != ColliderShape::Box)
@@ -115,8 +125,7 @@ void NavGrid::AddFloor(const Bounds& top) {
             return z >= top.min.z && z <= top.max.z;
         },
         ja, jb);
-    for (int j = ja; j <= jb && ia <= ib; ++j)
-        std::fill_n(floor_.begin() + Index(ia, j), ib - ia + 1, uint8_t{1});
+    Mark(ia, ib, ja, jb, kFloor);
 }
 
 void NavGrid::Block(const Bounds& box) {
@@ -141,8 +150,15 @@ void NavGrid::Block(const Bounds& box) {
             return z > box.min.z - radius_ && z < box.max.z + radius_;
         },
         ja, jb);
-    for (int j = ja; j <= jb && ia <= ib; ++j)
-        std::fill_n(blocked_.begin() + Index(ia, j), ib - ia + 1, uint8_t{1});
+    Mark(ia, ib, ja, jb, kBlocked);
+}
+
+void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {
+    for (int j = j0; j <= j1 && i0 <= i1; ++j) {
+        uint8_t* row = cells_.data() + Index(i0, j);
+        for (int i = 0; i <= i1 - i0; ++i)
+            row[i] |= bit;
+    }
 }
 
 bool NavGrid::CellOf(const Vector3& p, int& i, int& j) const {
@@ -174,90 +190,111 @@ bool NavGrid::Clear(const Vector3& a, const Vector3& b) const {
 
 std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) const {
     if (w_ == 0) return {};
-    auto inGoal = [&](int i, int j) {
-        const Vector3 c = Center(i, j);
-        return c.x >= goal.min.x && c.x <= goal.max.x && c.z >= goal.min.z && c.z <= goal.max.z;
-    };
+    // The cells whose centre lies inside the goal, as a run on each axis.
+    int gi0, gi1, gj0, gj1;
+    Run(
+        0, w_ - 1,
+        [&](int i) {
+            const float x = Center(i, 0).x;
+            return x >= goal.min.x && x <= goal.max.x;
+        },
+        gi0, gi1);
+    Run(
+        0, d_ - 1,
+        [&](int j) {
+            const float z = Center(0, j).z;
+            return z >= goal.min.z && z <= goal.max.z;
+        },
+        gj0, gj1);
+    if (gi0 > gi1 || gj0 > gj1) return {};
     // Where she stands may touch furniture (a spawn point by the bed): start from the nearest
     // free cell within a step or two.
     int si, sj;
     CellOf(from, si, sj);
     int bestI = -1, bestJ = -1;
-    float bestD = std::numeric_limits<float>::max();
+    int bestD = std::numeric_limits<int>::max();
     constexpr int kReach = 4;
     for (int dj = -kReach; dj <= kReach; ++dj)
         for (int di = -kReach; di <= kReach; ++di)
-            if (Free(si + di, sj + dj)) {
-                const float dist = static_cast<float>(di * di + dj * dj);
-                if (dist < bestD) bestD = dist, bestI = si + di, bestJ = sj + dj;
-            }
+            if (Free(si + di, sj + dj) && di * di + dj * dj < bestD)
+                bestD = di * di + dj * dj, bestI = si + di, bestJ = sj + dj;
     if (bestI < 0) return {};
-    // The goal's middle, for the estimate; cells inside the goal end the search.
-    const Vector3 mid = (goal.min + goal.max) * 0.5f;
+    // Steps cost 10 straight and 14 across; the estimate is the same walk to the goal's nearest
+    // cell with nothing in the way, so it never says more than the walk takes.
+    constexpr uint32_t kStraight = 10, kAcross = 14;
     auto estimate = [&](int i, int j) {
-        const Vector3 c = Center(i, j);
-        const float dx = std::fabs(c.x - mid.x), dz = std::fabs(c.z - mid.z);
-        const float lo = std::min(dx, dz), hi = std::max(dx, dz);
-        return (hi - lo) + lo * 1.41421356f;
+        const int dx = std::max({gi0 - i, i - gi1, 0}), dz = std::max({gj0 - j, j - gj1, 0});
+        const int lo = std::min(dx, dz), hi = std::max(dx, dz);
+        return static_cast<uint32_t>(hi - lo) * kStraight + static_cast<uint32_t>(lo) * kAcross;
     };
-    // The search's tables stay with the grid from one route to the next; a cell's entries count
-    // only when stamped with this search's number, so none has to be wiped first.
-    const size_t n = floor_.size();
+    const size_t n = cells_.size();
     if (stamp_.size() != n || ++search_ == 0) {
         stamp_.assign(n, 0);
         cost_.resize(n);
         came_.resize(n);
         search_ = 1;
     }
-    auto costOf = [&](int k) {
-        const auto at = static_cast<size_t>(k);
-        return stamp_[at] == search_ ? cost_[at] : std::numeric_limits<float>::max();
+    const int stride = Stride();
+    // The eight neighbours; a step across needs both cells beside it free (no corner cutting).
+    struct Step {
+        int di, dj, offset;
+        uint32_t cost;
     };
-    auto reach = [&](int k, float c, int from) {
-        const auto at = static_cast<size_t>(k);
-        stamp_[at] = search_;
-        cost_[at] = c;
-        came_[at] = from;
-    };
-    using Item = std::pair<float, int>;
-    std::vector<Item>& queue = queue_;  // a heap, least first
-    queue.clear();
-    const std::greater<> later;
+    const Step steps[8] = {{1, 0, 1, kStraight},         {-1, 0, -1, kStraight},
+                           {0, 1, stride, kStraight},    {0, -1, -stride, kStraight},
+                           {1, 1, stride + 1, kAcross},  {-1, 1, stride - 1, kAcross},
+                           {1, -1, 1 - stride, kAcross}, {-1, -1, -1 - stride, kAcross}};
+    // The estimated total never falls from one cell taken to the next and a step raises it by
+    // at most twice the dearest step, so a ring of buckets by total is the queue; last in,
+    // first out within one, so ties go deeper along the way.
+    constexpr uint32_t kRing = 32;
+    static_assert(2 * kAcross < kRing);
+    if (queue_.size() != kRing) queue_.resize(kRing);
+    for (auto& bucket : queue_)
+        bucket.clear();
     const int start = Index(bestI, bestJ);
-    reach(start, 0, -1);
-    queue.push_back({estimate(bestI, bestJ), start});
+    stamp_[static_cast<size_t>(start)] = search_;
+    cost_[static_cast<size_t>(start)] = 0;
+    came_[static_cast<size_t>(start)] = -1;
+    uint32_t total = estimate(bestI, bestJ);
+    queue_[total % kRing].push_back({start, 0});
+    size_t pending = 1;
     int end = -1;
-    while (!queue.empty()) {
-        std::pop_heap(queue.begin(), queue.end(), later);
-        const auto [f, at] = queue.back();
-        queue.pop_back();
-        const int i = at % w_, j = at / w_;
-        if (f - estimate(i, j) > costOf(at) + 1e-4f) continue;
-        if (inGoal(i, j)) {
+    while (pending) {
+        std::vector<Node>& bucket = queue_[total % kRing];
+        if (bucket.empty()) {
+            ++total;
+            continue;
+        }
+        const Node node = bucket.back();
+        bucket.pop_back();
+        --pending;
+        const int at = node.at;
+        if (node.cost != cost_[static_cast<size_t>(at)]) continue;  // reached cheaper since
+        if (node.cost == total) {  // nothing left to go: inside the goal
             end = at;
             break;
         }
-        for (int dj = -1; dj <= 1; ++dj)
-            for (int di = -1; di <= 1; ++di) {
-                if (!di && !dj) continue;
-                const int ni = i + di, nj = j + dj;
-                if (!Free(ni, nj)) continue;
-                // No corner cutting past a blocked cell.
-                if (di && dj && (!Free(i + di, j) || !Free(i, j + dj))) continue;
-                const int next = Index(ni, nj);
-                const float step = (di && dj) ? 1.41421356f * kCell : kCell;
-                const float c = costOf(at) + step;
-                if (c < costOf(next)) {
-                    reach(next, c, at);
-                    queue.push_back({c + estimate(ni, nj), next});
-                    std::push_heap(queue.begin(), queue.end(), later);
-                }
-            }
+        const int i = at % stride - 1, j = at / stride - 1;
+        for (const Step& s : steps) {
+            const int next = at + s.offset;
+            if (!Open(next)) continue;
+            if (s.di && s.dj && (!Open(at + s.di) || !Open(at + s.dj * stride))) continue;
+            const uint32_t c = node.cost + s.cost;
+            const auto k = static_cast<size_t>(next);
+            if (stamp_[k] == search_ && cost_[k] <= c) continue;
+            stamp_[k] = search_;
+            cost_[k] = c;
+            came_[k] = at;
+            queue_[(c + estimate(i + s.di, j + s.dj)) % kRing].push_back({next, c});
+            ++pending;
+        }
     }
     if (end < 0) return {};
-    std::vector<Vector3> cells;
+    std::vector<Vector3>& cells = way_;
+    cells.clear();
     for (int at = end; at >= 0; at = came_[static_cast<size_t>(at)])
-        cells.push_back(Center(at % w_, at / w_));
+        cells.push_back(CenterAt(at));
     std::reverse(cells.begin(), cells.end());
     // Straighten: from each corner, go to the farthest cell still in plain sight.
     std::vector<Vector3> route;

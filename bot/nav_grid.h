@@ -56,25 +56,37 @@ public:
     void SetRadius(float radius) { radius_ = radius; }
 
 private:
-    int Index(int i, int j) const { return j * w_ + i; }
+    // Cells are kept with a ring of blocked cells around the floor, so a search looks at its
+    // neighbours without asking whether they are on the grid.
+    static constexpr uint8_t kFloor = 1, kBlocked = 2;
+    int Stride() const { return w_ + 2; }
+    int Index(int i, int j) const { return (j + 1) * Stride() + i + 1; }
+    bool Open(int at) const { return cells_[static_cast<size_t>(at)] == kFloor; }
     bool Free(int i, int j) const {
-        return i >= 0 && j >= 0 && i < w_ && j < d_ && floor_[Index(i, j)] &&
-               !blocked_[Index(i, j)];
+        return i >= 0 && j >= 0 && i < w_ && j < d_ && Open(Index(i, j));
     }
     bool CellOf(const Vector3& p, int& i, int& j) const;
     Vector3 Center(int i, int j) const;
+    Vector3 CenterAt(int at) const { return Center(at % Stride() - 1, at / Stride() - 1); }
     bool Clear(const Vector3& a, const Vector3& b) const;  // a straight walk stays on free cells
+    void Mark(int i0, int i1, int j0, int j1, uint8_t bit);
 
     float x0_ = 0, z0_ = 0;
     float radius_ = 0.5f;
     int w_ = 0, d_ = 0;
-    std::vector<uint8_t> floor_, blocked_;
-    // Scratch for `Route`, kept to spare the allocations.
+    std::vector<uint8_t> cells_;
+    // Scratch for `Route`, kept to spare the allocations. A cell's cost counts only when stamped
+    // with the current search's number, so nothing has to be wiped between searches.
+    struct Node {
+        int at;
+        uint32_t cost;  // of the way there when queued
+    };
     mutable std::vector<uint32_t> stamp_;
     mutable uint32_t search_ = 0;
-    mutable std::vector<float> cost_;
+    mutable std::vector<uint32_t> cost_;
     mutable std::vector<int> came_;
-    mutable std::vector<std::pair<float, int>> queue_;
+    mutable std::vector<std::vector<Node>> queue_;  // by estimated total
+    mutable std::vector<Vector3> way_;
 };
 
 }  // namespace momsim::bot
