@@ -131,6 +131,10 @@ private:
     void Store();
     void Completion();
     bool Walk(LevelManager& level);
+    bool CanWalk(const GameManager& gm) const;
+    // Only the stick, between two looks at the screen; false when a full look is due.
+    bool Steer();
+    bool Walking() const { return std::fabs(axisH_) + std::fabs(axisV_) > 0; }
     void Stuck(const std::string& why);
     // --- the plan
     struct Target {
@@ -150,6 +154,8 @@ private:
 
     const AutoplayOptions options_;
     int thinkIn_ = 0;
+    int steerOnly_ = 0;  // thinks left that only steer
+    Ref<LevelManager> steerLevel_;
     bool startFailed_ = false;
     NullBuffer nullBuffer_;
     std::ostream null_;
@@ -373,16 +379,28 @@ void Bot::Progress(bool force) {
 }
 
 void Bot::Think() {
-    const std::string scene = E().activeSceneName();
-    if (scene != lastScene_) {
-        lastScene_ = scene;
+    if (E().activeSceneName() != lastScene_) {
+        lastScene_ = E().activeSceneName();
+        steerOnly_ = 0;
         lastProgress_ = Now();
         gridDirty_ = true;
         spun_ = false;
         wrongItems_.clear();
         needCoins_ = false;
-        if (scene == scene_names::mainMenu || scene == scene_names::splash) current_ = -1;
+        if (lastScene_ == scene_names::mainMenu || lastScene_ == scene_names::splash) current_ = -1;
     }
+    const std::string& scene = lastScene_;
+    // On the way to a checkpoint only the stick needs every frame; the screen is looked at again
+    // after a few.
+    if (steerOnly_ > 0) {
+        --steerOnly_;
+        if (Steer()) {
+            if (Now() - lastProgress_ > options_.patience)
+                Stuck("nothing moved on for " + Round1(options_.patience) + " s");
+            return;
+        }
+    }
+    steerOnly_ = 0;
     Look();
     if (scene == scene_names::splash) {
         if (auto* c = Find("AftarLoad_Loading")) TapOnce(*c);
@@ -730,11 +748,28 @@ void Bot::Game() {
             TapOnce(*b);
             return;
         }
-    const bool canWalk = level && gm->currentPlayer && gm->currentPlayer->activeInHierarchy() &&
-                         gm->PLayerJoystick && gm->PLayerJoystick->activeInHierarchy() &&
-                         gm->playerControls && gm->playerControls->interactable &&
-                         gm->playerControls->alpha > 0.5f;
-    if (!canWalk || !Walk(*level)) Axis(0, 0);
+    if (!level || !CanWalk(*gm) || !Walk(*level)) {
+        Axis(0, 0);
+        return;
+    }
+    if (Walking()) {
+        steerOnly_ = kIdleFrames - 1;
+        steerLevel_ = level;
+    }
+}
+
+bool Bot::CanWalk(const GameManager& gm) const {
+    return gm.currentPlayer && gm.currentPlayer->activeInHierarchy() && gm.PLayerJoystick &&
+           gm.PLayerJoystick->activeInHierarchy() && gm.playerControls &&
+           gm.playerControls->interactable && gm.playerControls->alpha > 0.5f;
+}
+
+bool Bot::Steer() {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm || !CanWalk(*gm)) return false;
+    LevelManager* level = gm->currentLevel().get();
+    if (!level || Ref<LevelManager>(level) != steerLevel_) return false;
+    return Walk(*level) && Walking();
 }
 
 bool Bot::Start() {
@@ -778,8 +813,7 @@ bool Bot::Turn(int frames) {
         Think();
         if (!stuckWhy_.empty()) return false;
         // Steering wants every frame; everything else can look a little less often.
-        const bool walking = std::fabs(axisH_) + std::fabs(axisV_) > 0;
-        thinkIn_ = walking ? 1 : kIdleFrames;
+        thinkIn_ = Walking() ? 1 : kIdleFrames;
     }
     static const std::string kFrames[] = {"frames 1", "frames 2", "frames 3", "frames 4",
                                           "frames 5"};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -29,6 +30,7 @@ struct DoorsAbove {
 }  // namespace
 
 void NavGrid::Reset(float x0, float z0, float x1, float z1) {
+    built_ = false;
     x0_ = x0;
     z0_ = z0;
     w_ = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
@@ -37,8 +39,12 @@ void NavGrid::Reset(float x0, float z0, float x1, float z1) {
 }
 
 void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
-    radius_ = radius;
-    std::vector<Bounds> floors, solids;
+    std::vector<Bounds>& floors = floors_;
+    std::vector<Bounds>& solids = solids_;
+    floors.swap(lastFloors_);
+    solids.swap(lastSolids_);
+    floors.clear();
+    solids.clear();
     // Down from each root, so what the doors above say is carried along rather than asked
     // again for every object; an inactive object hides everything under it.
     std::vector<std::pair<const GameObject*, DoorsAbove>> todo;
@@ -73,8 +79,17 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
                 solids.push_back(b);
         }
     }
+    // The same boxes as last time make the same grid.
+    auto same = [](const std::vector<Bounds>& a, const std::vector<Bounds>& b) {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Bounds)) == 0);
+    };
+    if (built_ && radius == radius_ && same(floors, lastFloors_) && same(solids, lastSolids_))
+        return;
+    radius_ = radius;
     if (floors.empty()) {
         Reset(0, 0, kCell, kCell);
+        built_ = true;
         return;
     }
     Bounds all = floors.front();
@@ -87,6 +102,7 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         AddFloor(f);
     for (const Bounds& s : solids)
         Block(s);
+    built_ = true;
 }
 
 namespace {
@@ -106,6 +122,7 @@ void Run(int lo, int hi, Inside inside, int& first, int& last) {
 }  // namespace
 
 void NavGrid::AddFloor(const Bounds& top) {
+    built_ = false;
     const int i0 = std::max(0, static_cast<int>(std::floor((top.min.x - x0_) / kCell)));
     const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((top.max.x - x0_) / kCell)));
     const int j0 = std::max(0, static_cast<int>(std::floor((top.min.z - z0_) / kCell)));
@@ -129,6 +146,7 @@ void NavGrid::AddFloor(const Bounds& top) {
 }
 
 void NavGrid::Block(const Bounds& box) {
+    built_ = false;
     const int i0 = std::max(0, static_cast<int>(std::floor((box.min.x - radius_ - x0_) / kCell)));
     const int i1 =
         std::min(w_ - 1, static_cast<int>(std::floor((box.max.x + radius_ - x0_) / kCell)));
@@ -154,10 +172,21 @@ void NavGrid::Block(const Bounds& box) {
 }
 
 void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {
+    // Eight cells at a time: grids are rebuilt often and cover whole floors.
+    constexpr uint64_t kEvery = 0x0101010101010101ull;
+    const uint64_t bits = kEvery * bit;
+    const auto n = static_cast<size_t>(i1 - i0 + 1);
     for (int j = j0; j <= j1 && i0 <= i1; ++j) {
         uint8_t* row = cells_.data() + Index(i0, j);
-        for (int i = 0; i <= i1 - i0; ++i)
-            row[i] |= bit;
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + k, sizeof word);
+            word |= bits;
+            std::memcpy(row + k, &word, sizeof word);
+        }
+        for (; k < n; ++k)
+            row[k] |= bit;
     }
 }
 

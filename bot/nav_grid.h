@@ -53,7 +53,10 @@ public:
 
     // The extent to cover, before any floor or block is added, and how far blocks are grown.
     void Reset(float x0, float z0, float x1, float z1);
-    void SetRadius(float radius) { radius_ = radius; }
+    void SetRadius(float radius) {
+        radius_ = radius;
+        built_ = false;
+    }
 
 private:
     // Cells are kept with a ring of blocked cells around the floor, so a search looks at its
@@ -75,6 +78,9 @@ private:
     float radius_ = 0.5f;
     int w_ = 0, d_ = 0;
     std::vector<uint8_t> cells_;
+    // What the last `Build` found; false once the cells were changed by hand.
+    std::vector<Bounds> floors_, solids_, lastFloors_, lastSolids_;
+    bool built_ = false;
     // Scratch for `Route`, kept to spare the allocations. A cell's cost counts only when stamped
     // with the current search's number, so nothing has to be wiped between searches.
     struct Node {
