@@ -257,14 +257,16 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
         return static_cast<uint32_t>(hi - lo) * kStraight + static_cast<uint32_t>(lo) * kAcross;
     };
     const size_t n = cells_.size();
-    if (stamp_.size() != n || ++search_ == 0) {
-        stamp_.assign(n, 0);
-        cost_.resize(n);
+    if (seen_.size() != n || ++search_ == 0) {
+        seen_.assign(n, {});
         came_.resize(n);
         search_ = 1;
     }
     const int stride = Stride();
-    // The eight neighbours; a step across needs both cells beside it free (no corner cutting).
+    // The estimated total never falls from one cell taken to the next and a step raises it by
+    // at most twice the dearest step, so a ring of buckets by total is the queue; last in,
+    // first out within one, so ties go deeper along the way.
+    // The eight neighbours, the four straight ones first.
     struct Step {
         int di, dj, offset;
         uint32_t cost;
@@ -273,18 +275,17 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
                            {0, 1, stride, kStraight},    {0, -1, -stride, kStraight},
                            {1, 1, stride + 1, kAcross},  {-1, 1, stride - 1, kAcross},
                            {1, -1, 1 - stride, kAcross}, {-1, -1, -1 - stride, kAcross}};
-    // The estimated total never falls from one cell taken to the next and a step raises it by
-    // at most twice the dearest step, so a ring of buckets by total is the queue; last in,
-    // first out within one, so ties go deeper along the way.
     constexpr uint32_t kRing = 32;
     static_assert(2 * kAcross < kRing);
     if (queue_.size() != kRing) queue_.resize(kRing);
     for (auto& bucket : queue_)
         bucket.clear();
+    Seen* seen = seen_.data();
+    int* came = came_.data();
+    const uint32_t search = search_;
     const int start = Index(bestI, bestJ);
-    stamp_[static_cast<size_t>(start)] = search_;
-    cost_[static_cast<size_t>(start)] = 0;
-    came_[static_cast<size_t>(start)] = -1;
+    seen[start] = {search, 0};
+    came[start] = -1;
     uint32_t total = estimate(bestI, bestJ);
     queue_[total % kRing].push_back({start, 0});
     size_t pending = 1;
@@ -299,30 +300,40 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
         bucket.pop_back();
         --pending;
         const int at = node.at;
-        if (node.cost != cost_[static_cast<size_t>(at)]) continue;  // reached cheaper since
-        if (node.cost == total) {  // nothing left to go: inside the goal
+        if (node.cost != seen[at].cost) continue;  // reached cheaper since
+        if (node.cost == total) {                   // nothing left to go: inside the goal
             end = at;
             break;
         }
         const int i = at % stride - 1, j = at / stride - 1;
-        for (const Step& s : steps) {
-            const int next = at + s.offset;
-            if (!Open(next)) continue;
-            if (s.di && s.dj && (!Open(at + s.di) || !Open(at + s.dj * stride))) continue;
-            const uint32_t c = node.cost + s.cost;
-            const auto k = static_cast<size_t>(next);
-            if (stamp_[k] == search_ && cost_[k] <= c) continue;
-            stamp_[k] = search_;
-            cost_[k] = c;
-            came_[k] = at;
-            queue_[(c + estimate(i + s.di, j + s.dj)) % kRing].push_back({next, c});
+        // A step across needs both cells beside it free: no cutting corners.
+        const bool east = Open(at + 1), west = Open(at - 1);
+        const bool north = Open(at + stride), south = Open(at - stride);
+        const bool open[8] = {east,
+                              west,
+                              north,
+                              south,
+                              east && north && Open(at + steps[4].offset),
+                              west && north && Open(at + steps[5].offset),
+                              east && south && Open(at + steps[6].offset),
+                              west && south && Open(at + steps[7].offset)};
+        for (int k = 0; k < 8; ++k) {
+            if (!open[k]) continue;
+            const Step& step = steps[k];
+            const int next = at + step.offset;
+            const uint32_t c = node.cost + step.cost;
+            Seen& there = seen[next];
+            if (there.stamp == search && there.cost <= c) continue;
+            there = {search, c};
+            came[next] = at;
+            queue_[(c + estimate(i + step.di, j + step.dj)) % kRing].push_back({next, c});
             ++pending;
         }
     }
     if (end < 0) return {};
     std::vector<Vector3>& cells = way_;
     cells.clear();
-    for (int at = end; at >= 0; at = came_[static_cast<size_t>(at)])
+    for (int at = end; at >= 0; at = came[at])
         cells.push_back(CenterAt(at));
     std::reverse(cells.begin(), cells.end());
     // Straighten: from each corner, go to the farthest cell still in plain sight.

@@ -87,9 +87,12 @@ private:
         int at;
         uint32_t cost;  // of the way there when queued
     };
-    mutable std::vector<uint32_t> stamp_;
+    struct Seen {
+        uint32_t stamp = 0;
+        uint32_t cost = 0;  // of the cheapest way there found
+    };
+    mutable std::vector<Seen> seen_;
     mutable uint32_t search_ = 0;
-    mutable std::vector<uint32_t> cost_;
     mutable std::vector<int> came_;
     mutable std::vector<std::vector<Node>> queue_;  // by estimated total
     mutable std::vector<Vector3> way_;
