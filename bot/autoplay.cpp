@@ -46,6 +46,8 @@ constexpr double kRouteRetry = 0.5;
 // never less than the second.
 constexpr float kSpareRoom = 0.18f;
 constexpr float kTightRoom = 0.02f;
+// Cells the roomy search may take per cell of the straight distance to the goal.
+constexpr int kRoomySearch = 100;
 // Standing in a checkpoint that gives nothing: step out and in again after this long.
 constexpr double kIdleInCheckpoint = 20;
 
@@ -616,7 +618,8 @@ bool Bot::Walk(LevelManager& level) {
     }
     if (route_.empty()) {
         lastRouteTry_ = now;
-        route_ = roomy_.Route(p, goal);
+        // A roomy way that takes a long search is likely shut: the tight grid says.
+        route_ = roomy_.Route(p, goal, kRoomySearch);
         if (route_.empty()) {
             if (!tightBuilt_) {
                 tight_.Build(E(), player, HalfWidth(*player) + kTightRoom);

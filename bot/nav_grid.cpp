@@ -217,7 +217,7 @@ bool NavGrid::Clear(const Vector3& a, const Vector3& b) const {
     return true;
 }
 
-std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) const {
+std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int budget) const {
     if (w_ == 0) return {};
     // The cells whose centre lies inside the goal, as a run on each axis.
     int gi0, gi1, gj0, gj1;
@@ -289,6 +289,10 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
     uint32_t total = estimate(bestI, bestJ);
     queue_[total % kRing].push_back({start, 0});
     size_t pending = 1;
+    constexpr int kBudgetStart = 2000;
+    long long left = budget > 0
+                         ? kBudgetStart + static_cast<long long>(budget) * (total / kStraight)
+                         : std::numeric_limits<long long>::max();
     int end = -1;
     while (pending) {
         std::vector<Node>& bucket = queue_[total % kRing];
@@ -301,10 +305,11 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) con
         --pending;
         const int at = node.at;
         if (node.cost != seen[at].cost) continue;  // reached cheaper since
-        if (node.cost == total) {                   // nothing left to go: inside the goal
+        if (node.cost == total) {                  // nothing left to go: inside the goal
             end = at;
             break;
         }
+        if (--left < 0) break;
         const int i = at % stride - 1, j = at / stride - 1;
         // A step across needs both cells beside it free: no cutting corners.
         const bool east = Open(at + 1), west = Open(at - 1);

@@ -44,8 +44,9 @@ public:
     void AddFloor(const Bounds& top);
 
     // A walkable route from `from` to somewhere inside `goal` (on x and z), as turning points;
-    // empty when there is none.
-    std::vector<Vector3> Route(const Vector3& from, const Bounds& goal) const;
+    // empty when there is none. With a `budget`, the search also gives up after taking that
+    // many cells per cell of the straight distance (and a few thousand to start with).
+    std::vector<Vector3> Route(const Vector3& from, const Bounds& goal, int budget = 0) const;
 
     bool Walkable(const Vector3& p) const;
     int width() const { return w_; }
