@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "level/door.h"
@@ -50,6 +51,7 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
     std::vector<std::pair<const GameObject*, DoorsAbove>> todo;
     for (GameObject* root : engine.AllObjects())
         if (!root->parent()) todo.push_back({root, {}});
+    std::vector<const Collider*> boxes;
     while (!todo.empty()) {
         auto [g, doors] = todo.back();
         todo.pop_back();
@@ -57,9 +59,18 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         if (g == walker || g->destroying() || !g->activeSelf()) continue;
         const Door* door = nullptr;
         const DoorMechanism* mechanism = nullptr;
+        const size_t first = boxes.size();
         for (const auto& c : g->components()) {
-            if (!door) door = Exactly<Door>(c);
-            if (!mechanism) mechanism = Exactly<DoorMechanism>(c);
+            const Component& component = *c;
+            const std::type_info& type = typeid(component);
+            if (type == typeid(Collider)) {
+                const auto* col = static_cast<const Collider*>(c.get());
+                if (!col->isTrigger && col->shape == ColliderShape::Box) boxes.push_back(col);
+            } else if (type == typeid(Door)) {
+                if (!door) door = static_cast<const Door*>(c.get());
+            } else if (type == typeid(DoorMechanism)) {
+                if (!mechanism) mechanism = static_cast<const DoorMechanism*>(c.get());
+            }
         }
         // The nearest counts.
         if (door) doors.door = door;
@@ -67,17 +78,19 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         for (const auto& child : g->children())
             if (child) todo.push_back({child.get(), doors});
         // A closed door swings or slides away when she walks up.
-        if (throughDoors ? doors.any() : doors.closed()) continue;
-        for (const auto& c : g->components()) {
-            auto* col = Exactly<Collider>(c);
-            if (!col || !col->live() || col->isTrigger || col->shape != ColliderShape::Box)
-                continue;
-            const Bounds b = col->bounds();
+        if (throughDoors ? doors.any() : doors.closed()) {
+            boxes.resize(first);
+            continue;
+        }
+        for (size_t k = first; k < boxes.size(); ++k) {
+            if (!boxes[k]->live()) continue;
+            const Bounds b = boxes[k]->bounds();
             if (std::fabs(b.max.y) <= kGroundTolerance)
                 floors.push_back(b);
             else if (b.max.y > kStepHeight && b.min.y < kBodyHeight)
                 solids.push_back(b);
         }
+        boxes.resize(first);
     }
     // The same boxes as last time make the same grid.
     auto same = [](const std::vector<Bounds>& a, const std::vector<Bounds>& b) {
