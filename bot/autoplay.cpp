@@ -46,8 +46,8 @@ constexpr double kRouteRetry = 0.5;
 // never less than the second.
 constexpr float kSpareRoom = 0.18f;
 constexpr float kTightRoom = 0.02f;
-// Cells the roomy search may take per cell of the straight distance to the goal.
-constexpr int kRoomySearch = 100;
+// Cells a search that has a fallback may take per cell of the straight distance to the goal.
+constexpr int kSearchBudget = 100;
 // Standing in a checkpoint that gives nothing: step out and in again after this long.
 constexpr double kIdleInCheckpoint = 20;
 
@@ -619,14 +619,15 @@ bool Bot::Walk(LevelManager& level) {
     if (route_.empty()) {
         lastRouteTry_ = now;
         // A roomy way that takes a long search is likely shut: the tight grid says.
-        route_ = roomy_.Route(p, goal, kRoomySearch);
+        route_ = roomy_.Route(p, goal, kSearchBudget);
         if (route_.empty()) {
             if (!tightBuilt_) {
                 tight_.Build(E(), player, HalfWidth(*player) + kTightRoom);
                 doorless_.Build(E(), player, HalfWidth(*player) + kTightRoom, true);
             }
             tightBuilt_ = true;
-            route_ = tight_.Route(p, goal);
+            // The doorless grid has every free cell of this one: it has the last word.
+            route_ = tight_.Route(p, goal, kSearchBudget);
             // Standing by an open leaf that shuts the way: walking on swings it away.
             if (route_.empty()) route_ = doorless_.Route(p, goal);
         }
