@@ -626,7 +626,7 @@ bool Bot::Walk(LevelManager& level) {
                 doorless_.Build(E(), player, HalfWidth(*player) + kTightRoom, true);
             }
             tightBuilt_ = true;
-            // The doorless grid has every free cell of this one: it has the last word.
+            // The doorless grid leaves out every door this one keeps: it has the last word.
             route_ = tight_.Route(p, goal, kSearchBudget);
             // Standing by an open leaf that shuts the way: walking on swings it away.
             if (route_.empty()) route_ = doorless_.Route(p, goal);
