@@ -150,6 +150,10 @@ private:
         return current_ < 0 ? nullptr : &result_.levels[static_cast<size_t>(current_)];
     }
     int current_ = -1;
+    // The record the game's level was last found to be, and what that was worked out from.
+    int recordAt_ = -1;
+    Ref<LevelManager> recordFor_;
+    size_t recordDone_ = 0;
     mutable std::optional<Target> next_;  // worked out again when a level is done
     mutable size_t doneSeen_ = SIZE_MAX;
     void Progress(bool force);
@@ -692,10 +696,17 @@ void Bot::Game() {
     if (!gm) return;
     LevelManager* level = gm->currentLevel().get();
     if (level) {
-        const std::string mode = E().prefs().ReadString(keys::ModeName);
-        const char* key = LevelManager::LevelIndexKey(mode);
-        const int index = key ? E().prefs().ReadInt(key) : -1;
-        if (const int r = Record(mode, index); current_ != r) {
+        // Which level this is changes only with the level itself or a level paid.
+        if (Ref<LevelManager>(level) != recordFor_ || recordDone_ != done_.size() ||
+            recordAt_ < 0) {
+            const std::string mode = E().prefs().ReadString(keys::ModeName);
+            const char* key = LevelManager::LevelIndexKey(mode);
+            const int index = key ? E().prefs().ReadInt(key) : -1;
+            recordAt_ = Record(mode, index);
+            recordFor_ = level;
+            recordDone_ = done_.size();
+        }
+        if (const int r = recordAt_; current_ != r) {
             current_ = r;
             Progress(true);
         }
