@@ -181,7 +181,10 @@ void NavGrid::Block(const Bounds& box) {
             return z > box.min.z - radius_ && z < box.max.z + radius_;
         },
         ja, jb);
-    Mark(ia, ib, ja, jb, kBlocked);
+    // Blocked is for good, whatever else the cell was: the row is written over.
+    for (int j = ja; j <= jb && ia <= ib; ++j)
+        std::memset(cells_.data() + Index(ia, j), kBlocked | kFloor,
+                    static_cast<size_t>(ib - ia + 1));
 }
 
 void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {
