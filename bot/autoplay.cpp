@@ -174,7 +174,10 @@ private:
     std::vector<Ref<Button>> buttons_;
     // The gathered buttons with a handler that are active now, in the order gathered; whether
     // one can be tapped is asked only of those a decision looks for.
-    std::vector<Button*> shown_;
+    // Worked out at the first question after a look: some looks ask none (the car's pedal).
+    const std::vector<Button*>& Shown() const;
+    mutable std::vector<Button*> shown_;
+    mutable bool shownFresh_ = false;
     std::vector<Ref<KeyButton>> pedals_;
     std::string buttonsScene_;
     double buttonsAt_ = -1;
@@ -233,6 +236,8 @@ bool Bot::TapOnce(Button& b) {
 }
 
 bool Bot::Tap(Button& b) {
+    // What the press destroys goes when it is over: what is shown is worked out again.
+    shownFresh_ = false;
     // By where it sits, which the runner finds without looking over every button; by handler,
     // as a player picks the button by what it does, where two objects share the path.
     if (Do("tap \"" + b.gameObject().path() + "\"")) return true;
@@ -271,14 +276,21 @@ void Bot::Look() {
                 if (auto* k = Exactly<KeyButton>(c)) pedals_.push_back(k);
             }
     }
+    shownFresh_ = false;
+}
+
+const std::vector<Button*>& Bot::Shown() const {
+    if (shownFresh_) return shown_;
+    shownFresh_ = true;
     shown_.clear();
     for (const Ref<Button>& ref : buttons_)
         if (Button* b = ref.get(); b && !b->handler.empty() && b->gameObject().activeInHierarchy())
             shown_.push_back(b);
+    return shown_;
 }
 
 Button* Bot::Find(std::string_view handler, std::string_view argument, bool anyArgument) const {
-    for (Button* b : shown_)
+    for (Button* b : Shown())
         if (b->handler == handler && (anyArgument || b->argument == argument) && Tappable(*b))
             return b;
     return nullptr;
@@ -286,7 +298,7 @@ Button* Bot::Find(std::string_view handler, std::string_view argument, bool anyA
 
 std::string Bot::SeenButtons() const {
     std::set<std::string> labels;
-    for (Button* b : shown_)
+    for (Button* b : Shown())
         if (Tappable(*b)) labels.insert(b->label());
     std::string s;
     for (const auto& l : labels)
@@ -385,6 +397,7 @@ void Bot::Progress(bool force) {
 }
 
 void Bot::Think() {
+    shownFresh_ = false;
     if (E().activeSceneName() != lastScene_) {
         lastScene_ = E().activeSceneName();
         steerOnly_ = 0;
@@ -552,7 +565,7 @@ void Bot::Store() {
             return;
         }
     // The shelf in view: an item not yet tried, not yet bought.
-    for (Button* b : shown_) {
+    for (Button* b : Shown()) {
         if (b->handler.rfind("OnBuy", 0) != 0 || !Tappable(*b)) continue;
         std::string label = b->label();
         if (wrongItems_.count(label)) continue;
@@ -755,7 +768,7 @@ void Bot::Game() {
         Store();
         return;
     }
-    for (Button* b : shown_)
+    for (Button* b : Shown())
         if (std::find(std::begin(kActionButtons), std::end(kActionButtons), b->handler) !=
                 std::end(kActionButtons) &&
             Tappable(*b)) {
