@@ -357,13 +357,21 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
     for (int at = end; at >= 0; at = came[at])
         cells.push_back(CenterAt(at));
     std::reverse(cells.begin(), cells.end());
-    // Straighten: from each corner, go to the farthest cell still in plain sight.
+    // Straighten: from each corner, go to a far cell in plain sight, found by strides that
+    // double while the way stays clear and then halve.
     std::vector<Vector3> route;
+    const size_t count = cells.size();
     size_t k = 0;
-    while (k + 1 < cells.size()) {
-        size_t far = k + 1;
-        while (far + 1 < cells.size() && Clear(cells[k], cells[far + 1]))
-            ++far;
+    while (k + 1 < count) {
+        size_t far = k + 1, stride = 1;
+        while (far + stride < count && Clear(cells[k], cells[far + stride])) {
+            far += stride;
+            stride *= 2;
+        }
+        while (stride > 1) {
+            stride /= 2;
+            if (far + stride < count && Clear(cells[k], cells[far + stride])) far += stride;
+        }
         route.push_back(cells[far]);
         k = far;
     }
