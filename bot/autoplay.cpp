@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "app/game_registry.h"
 #include "app/scenario_runner.h"
@@ -44,20 +46,16 @@ constexpr double kRouteRetry = 0.5;
 // never less than the second.
 constexpr float kSpareRoom = 0.18f;
 constexpr float kTightRoom = 0.02f;
+// Cells a search that has a fallback may take per cell of the straight distance to the goal.
+constexpr int kSearchBudget = 100;
 // Standing in a checkpoint that gives nothing: step out and in again after this long.
 constexpr double kIdleInCheckpoint = 20;
 
 // The shared buttons of a checkpoint: whichever is offered is the objective's action.
-const std::set<std::string> kActionButtons = {"PlayPickAnimation", "PlayDropAnimation",
-                                              "WorkWithItem", "PlayPickAnimationAndShowPanel"};
+constexpr std::string_view kActionButtons[] = {"PlayPickAnimation", "PlayDropAnimation",
+                                               "WorkWithItem", "PlayPickAnimationAndShowPanel"};
 // Messages a player closes to go on.
-const std::vector<std::string> kDismiss = {"OkBtn", "Oktrybtn", "ClosePopUpPanel"};
-
-struct Clickable {
-    Button* button;
-    GameObject* object;
-    std::string label;
-};
+constexpr std::string_view kDismiss[] = {"OkBtn", "Oktrybtn", "ClosePopUpPanel"};
 
 // Half her width on the ground: what the character controller keeps clear of walls.
 float HalfWidth(const GameObject& walker) {
@@ -105,21 +103,25 @@ public:
         : options_(std::move(options)), null_(&nullBuffer_), err_(&errBuffer_) {}
 
     bool Start();
-    bool Turn();
+    // Runs up to `frames` frames: the bot looks again only when it means to, so one turn runs
+    // as many frames as it would let pass anyway.
+    bool Turn(int frames);
     AutoplayResult Finish();
     Engine* engine();
 
 private:
     // --- acting
     bool Do(const std::string& line);
-    bool Tap(const Clickable& c);
-    bool TapOnce(const Clickable& c);
+    bool Tap(Button& b);
+    bool TapOnce(Button& b);
     void Axis(float h, float v);
     void Hold(const std::string& key, bool held);
     // --- looking
     void Look();
-    const Clickable* Find(const std::string& handler, const std::string& argument = "",
-                          bool anyArgument = false) const;
+    // The first button bound to the handler (and argument) that can be tapped now.
+    Button* Find(std::string_view handler, std::string_view argument = {},
+                 bool anyArgument = false) const;
+    bool Tappable(const Button& b) const { return runner_->Tappable(b); }
     std::string SeenButtons() const;
     Engine& E() { return runner_->engine(); }
     double Now() { return E().time().realtimeSinceStartup; }
@@ -131,6 +133,10 @@ private:
     void Store();
     void Completion();
     bool Walk(LevelManager& level);
+    bool CanWalk(const GameManager& gm) const;
+    // Only the stick, between two looks at the screen; false when a full look is due.
+    bool Steer();
+    bool Walking() const { return std::fabs(axisH_) + std::fabs(axisV_) > 0; }
     void Stuck(const std::string& why);
     // --- the plan
     struct Target {
@@ -144,12 +150,18 @@ private:
         return current_ < 0 ? nullptr : &result_.levels[static_cast<size_t>(current_)];
     }
     int current_ = -1;
+    // The record the game's level was last found to be, and what that was worked out from.
+    int recordAt_ = -1;
+    Ref<LevelManager> recordFor_;
+    size_t recordDone_ = 0;
     mutable std::optional<Target> next_;  // worked out again when a level is done
     mutable size_t doneSeen_ = SIZE_MAX;
     void Progress(bool force);
 
     const AutoplayOptions options_;
     int thinkIn_ = 0;
+    int steerOnly_ = 0;  // thinks left that only steer
+    Ref<LevelManager> steerLevel_;
     bool startFailed_ = false;
     NullBuffer nullBuffer_;
     std::ostream null_;
@@ -159,8 +171,13 @@ private:
     std::vector<std::string> modes_;
     AutoplayResult result_;
     std::set<std::pair<std::string, int>> done_;
-    std::vector<Clickable> clickable_;
     std::vector<Ref<Button>> buttons_;
+    // The gathered buttons with a handler that are active now, in the order gathered; whether
+    // one can be tapped is asked only of those a decision looks for.
+    // Worked out at the first question after a look: some looks ask none (the car's pedal).
+    const std::vector<Button*>& Shown() const;
+    mutable std::vector<Button*> shown_;
+    mutable bool shownFresh_ = false;
     std::vector<Ref<KeyButton>> pedals_;
     std::string buttonsScene_;
     double buttonsAt_ = -1;
@@ -209,28 +226,32 @@ bool Bot::Do(const std::string& line) {
     return true;
 }
 
-bool Bot::TapOnce(const Clickable& c) {
+bool Bot::TapOnce(Button& b) {
     const double now = Now();
-    auto it = tappedAt_.find(c.label);
+    std::string label = b.label();
+    auto it = tappedAt_.find(label);
     if (it != tappedAt_.end() && now - it->second < kRetap) return false;
-    tappedAt_[c.label] = now;
-    return Tap(c);
+    tappedAt_[std::move(label)] = now;
+    return Tap(b);
 }
 
-bool Bot::Tap(const Clickable& c) {
-    // By handler, as a player picks the button by what it does; two such buttons at once are
-    // told apart by where they sit.
-    if (Do("tap @" + c.label)) return true;
+bool Bot::Tap(Button& b) {
+    // What the press destroys goes when it is over: what is shown is worked out again.
+    shownFresh_ = false;
+    // By where it sits, which the runner finds without looking over every button; by handler,
+    // as a player picks the button by what it does, where two objects share the path.
+    if (Do("tap \"" + b.gameObject().path() + "\"")) return true;
     stuckWhy_.clear();
-    return Do("tap \"" + c.object->path() + "\"");
+    return Do("tap @" + b.label());
 }
 
 void Bot::Axis(float h, float v) {
     if (std::fabs(h - axisH_) < 1e-3f && std::fabs(v - axisV_) < 1e-3f) return;
     axisH_ = h, axisV_ = v;
-    std::ostringstream s;
-    s << std::setprecision(4) << "axis " << h << " " << v;
-    Do(s.str());
+    char line[48];
+    std::snprintf(line, sizeof line, "axis %.4g %.4g", static_cast<double>(h),
+                  static_cast<double>(v));
+    Do(line);
 }
 
 void Bot::Hold(const std::string& key, bool held) {
@@ -255,24 +276,30 @@ void Bot::Look() {
                 if (auto* k = Exactly<KeyButton>(c)) pedals_.push_back(k);
             }
     }
-    clickable_.clear();
-    for (const Ref<Button>& b : buttons_)
-        if (b && !b->handler.empty() && runner_->Tappable(*b))
-            clickable_.push_back({b.get(), &b->gameObject(), b->label()});
+    shownFresh_ = false;
 }
 
-const Clickable* Bot::Find(const std::string& handler, const std::string& argument,
-                           bool anyArgument) const {
-    for (const Clickable& c : clickable_)
-        if (c.button->handler == handler && (anyArgument || c.button->argument == argument))
-            return &c;
+const std::vector<Button*>& Bot::Shown() const {
+    if (shownFresh_) return shown_;
+    shownFresh_ = true;
+    shown_.clear();
+    for (const Ref<Button>& ref : buttons_)
+        if (Button* b = ref.get(); b && !b->handler.empty() && b->gameObject().activeInHierarchy())
+            shown_.push_back(b);
+    return shown_;
+}
+
+Button* Bot::Find(std::string_view handler, std::string_view argument, bool anyArgument) const {
+    for (Button* b : Shown())
+        if (b->handler == handler && (anyArgument || b->argument == argument) && Tappable(*b))
+            return b;
     return nullptr;
 }
 
 std::string Bot::SeenButtons() const {
     std::set<std::string> labels;
-    for (const Clickable& c : clickable_)
-        labels.insert(c.label);
+    for (Button* b : Shown())
+        if (Tappable(*b)) labels.insert(b->label());
     std::string s;
     for (const auto& l : labels)
         s += (s.empty() ? "" : ", ") + l;
@@ -370,16 +397,29 @@ void Bot::Progress(bool force) {
 }
 
 void Bot::Think() {
-    const std::string scene = E().activeSceneName();
-    if (scene != lastScene_) {
-        lastScene_ = scene;
+    shownFresh_ = false;
+    if (E().activeSceneName() != lastScene_) {
+        lastScene_ = E().activeSceneName();
+        steerOnly_ = 0;
         lastProgress_ = Now();
         gridDirty_ = true;
         spun_ = false;
         wrongItems_.clear();
         needCoins_ = false;
-        if (scene == scene_names::mainMenu || scene == scene_names::splash) current_ = -1;
+        if (lastScene_ == scene_names::mainMenu || lastScene_ == scene_names::splash) current_ = -1;
     }
+    const std::string& scene = lastScene_;
+    // On the way to a checkpoint only the stick needs every frame; the screen is looked at again
+    // after a few.
+    if (steerOnly_ > 0) {
+        --steerOnly_;
+        if (Steer()) {
+            if (Now() - lastProgress_ > options_.patience)
+                Stuck("nothing moved on for " + Round1(options_.patience) + " s");
+            return;
+        }
+    }
+    steerOnly_ = 0;
     Look();
     if (scene == scene_names::splash) {
         if (auto* c = Find("AftarLoad_Loading")) TapOnce(*c);
@@ -508,9 +548,9 @@ void Bot::Store() {
             return;
         }
         if (auto* c = Find("SelectItems", "0")) {
+            // Neither sold anything nor showed the sale since the tap before.
             TapOnce(*c);
-            if (!Find("ShowSellPopup", "", true) && Find("SelectItems", "0") &&
-                tappedAt_.count("SelectItems(0)") && Now() - tappedAt_["SelectItems(0)"] > 0.5)
+            if (tappedAt_.count("SelectItems(0)") && Now() - tappedAt_["SelectItems(0)"] > 0.5)
                 Stuck("short of coins with nothing left to sell");
             return;
         }
@@ -520,16 +560,17 @@ void Bot::Store() {
     // The doctors: the first one that takes the booking, the cheapest.
     for (int d = 0; d < 3; ++d)
         if (auto* c = Find("SelectDoctor", std::to_string(d))) {
-            lastItem_ = c->label;
+            lastItem_ = c->label();
             TapOnce(*c);
             return;
         }
     // The shelf in view: an item not yet tried, not yet bought.
-    for (const Clickable& c : clickable_) {
-        const std::string& h = c.button->handler;
-        if (h.rfind("OnBuy", 0) != 0 || wrongItems_.count(c.label)) continue;
-        lastItem_ = c.label;
-        TapOnce(c);
+    for (Button* b : Shown()) {
+        if (b->handler.rfind("OnBuy", 0) != 0 || !Tappable(*b)) continue;
+        std::string label = b->label();
+        if (wrongItems_.count(label)) continue;
+        lastItem_ = std::move(label);
+        TapOnce(*b);
         return;
     }
     // Another shelf, past the ones this visit has emptied.
@@ -594,14 +635,16 @@ bool Bot::Walk(LevelManager& level) {
     }
     if (route_.empty()) {
         lastRouteTry_ = now;
-        route_ = roomy_.Route(p, goal);
+        // A roomy way that takes a long search is likely shut: the tight grid says.
+        route_ = roomy_.Route(p, goal, kSearchBudget);
         if (route_.empty()) {
             if (!tightBuilt_) {
                 tight_.Build(E(), player, HalfWidth(*player) + kTightRoom);
                 doorless_.Build(E(), player, HalfWidth(*player) + kTightRoom, true);
             }
             tightBuilt_ = true;
-            route_ = tight_.Route(p, goal);
+            // The doorless grid leaves out every door this one keeps: it has the last word.
+            route_ = tight_.Route(p, goal, kSearchBudget);
             // Standing by an open leaf that shuts the way: walking on swings it away.
             if (route_.empty()) route_ = doorless_.Route(p, goal);
         }
@@ -666,10 +709,17 @@ void Bot::Game() {
     if (!gm) return;
     LevelManager* level = gm->currentLevel().get();
     if (level) {
-        const std::string mode = E().prefs().ReadString(keys::ModeName);
-        const char* key = LevelManager::LevelIndexKey(mode);
-        const int index = key ? E().prefs().ReadInt(key) : -1;
-        if (const int r = Record(mode, index); current_ != r) {
+        // Which level this is changes only with the level itself or a level paid.
+        if (Ref<LevelManager>(level) != recordFor_ || recordDone_ != done_.size() ||
+            recordAt_ < 0) {
+            const std::string mode = E().prefs().ReadString(keys::ModeName);
+            const char* key = LevelManager::LevelIndexKey(mode);
+            const int index = key ? E().prefs().ReadInt(key) : -1;
+            recordAt_ = Record(mode, index);
+            recordFor_ = level;
+            recordDone_ = done_.size();
+        }
+        if (const int r = recordAt_; current_ != r) {
             current_ = r;
             Progress(true);
         }
@@ -718,17 +768,36 @@ void Bot::Game() {
         Store();
         return;
     }
-    for (const Clickable& c : clickable_)
-        if (kActionButtons.count(c.button->handler)) {
+    for (Button* b : Shown())
+        if (std::find(std::begin(kActionButtons), std::end(kActionButtons), b->handler) !=
+                std::end(kActionButtons) &&
+            Tappable(*b)) {
             Axis(0, 0);
-            TapOnce(c);
+            TapOnce(*b);
             return;
         }
-    const bool canWalk = level && gm->currentPlayer && gm->currentPlayer->activeInHierarchy() &&
-                         gm->PLayerJoystick && gm->PLayerJoystick->activeInHierarchy() &&
-                         gm->playerControls && gm->playerControls->interactable &&
-                         gm->playerControls->alpha > 0.5f;
-    if (!canWalk || !Walk(*level)) Axis(0, 0);
+    if (!level || !CanWalk(*gm) || !Walk(*level)) {
+        Axis(0, 0);
+        return;
+    }
+    if (Walking()) {
+        steerOnly_ = kIdleFrames - 1;
+        steerLevel_ = level;
+    }
+}
+
+bool Bot::CanWalk(const GameManager& gm) const {
+    return gm.currentPlayer && gm.currentPlayer->activeInHierarchy() && gm.PLayerJoystick &&
+           gm.PLayerJoystick->activeInHierarchy() && gm.playerControls &&
+           gm.playerControls->interactable && gm.playerControls->alpha > 0.5f;
+}
+
+bool Bot::Steer() {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm || !CanWalk(*gm)) return false;
+    LevelManager* level = gm->currentLevel().get();
+    if (!level || Ref<LevelManager>(level) != steerLevel_) return false;
+    return Walk(*level) && Walking();
 }
 
 bool Bot::Start() {
@@ -764,19 +833,23 @@ bool Bot::Start() {
     return stuckWhy_.empty();
 }
 
-bool Bot::Turn() {
+bool Bot::Turn(int frames) {
     if (!runner_ || !stuckWhy_.empty()) return false;
     ReadTrace();
     if (!NextTarget()) return false;
-    if (--thinkIn_ <= 0) {
+    if (thinkIn_ <= 0) {
         Think();
         if (!stuckWhy_.empty()) return false;
         // Steering wants every frame; everything else can look a little less often.
-        const bool walking = std::fabs(axisH_) + std::fabs(axisV_) > 0;
-        thinkIn_ = walking ? 1 : kIdleFrames;
+        thinkIn_ = Walking() ? 1 : kIdleFrames;
     }
+    static const std::string kFrames[] = {"frames 1", "frames 2", "frames 3", "frames 4",
+                                          "frames 5"};
+    static_assert(std::size(kFrames) == kIdleFrames);
+    const int n = std::clamp(std::min(thinkIn_, frames), 1, kIdleFrames);
+    thinkIn_ -= n;
     const double before = Now();
-    if (!Do("frames 1")) return false;
+    if (!Do(kFrames[n - 1])) return false;
     if (LevelRecord* r = Current()) r->simSeconds += Now() - before;
     Progress(false);
     return true;
@@ -812,7 +885,7 @@ const std::vector<ModeInfo>& Modes() {
 AutoplayResult Autoplay(const AutoplayOptions& options) {
     Bot bot(options);
     if (bot.Start())
-        while (bot.Turn()) {
+        while (bot.Turn(kIdleFrames)) {
         }
     return bot.Finish();
 }
@@ -824,7 +897,7 @@ Autoplayer::Autoplayer(const AutoplayOptions& options) : bot_(std::make_unique<B
 Autoplayer::~Autoplayer() = default;
 
 bool Autoplayer::Turn() {
-    return bot_->Turn();
+    return bot_->Turn(1);
 }
 
 Engine* Autoplayer::engine() {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "level/door.h"
@@ -18,53 +20,89 @@ namespace {
 constexpr float kGroundTolerance = 0.05f;
 constexpr float kStepHeight = 0.15f;
 
-bool Under(const GameObject* g, const GameObject* root) {
-    for (; g; g = g->parent())
-        if (g == root) return true;
-    return false;
-}
-
-bool IsDoor(const GameObject* g) {
-    return g->GetComponentInParent<Door>() || g->GetComponentInParent<DoorMechanism>();
-}
-
-bool ClosedDoor(const GameObject* g) {
-    if (auto* d = g->GetComponentInParent<Door>()) return !d->IsOpen();
-    if (auto* m = g->GetComponentInParent<DoorMechanism>()) return !m->isDoorOpen;
-    return false;
-}
+// What the doors above an object say: the nearest door, else the nearest door mechanism.
+struct DoorsAbove {
+    const Door* door = nullptr;
+    const DoorMechanism* mechanism = nullptr;
+    bool any() const { return door || mechanism; }
+    bool closed() const { return door ? !door->IsOpen() : mechanism && !mechanism->isDoorOpen; }
+};
 
 }  // namespace
 
 void NavGrid::Reset(float x0, float z0, float x1, float z1) {
+    built_ = false;
     x0_ = x0;
     z0_ = z0;
     w_ = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
     d_ = std::max(1, static_cast<int>(std::ceil((z1 - z0) / kCell)));
-    floor_.assign(static_cast<size_t>(w_) * static_cast<size_t>(d_), 0);
-    blocked_.assign(floor_.size(), 0);
+    cells_.assign(static_cast<size_t>(w_ + 2) * static_cast<size_t>(d_ + 2), 0);
 }
 
 void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
-    radius_ = radius;
-    std::vector<Bounds> floors, solids;
-    for (GameObject* g : engine.AllObjects()) {
-        if (!g->activeInHierarchy() || Under(g, walker)) continue;
-        // A closed door swings or slides away when she walks up.
-        if (throughDoors ? IsDoor(g) : ClosedDoor(g)) continue;
+    std::vector<Bounds>& floors = floors_;
+    std::vector<Bounds>& solids = solids_;
+    floors.swap(lastFloors_);
+    solids.swap(lastSolids_);
+    floors.clear();
+    solids.clear();
+    // Down from each root, so what the doors above say is carried along rather than asked
+    // again for every object; an inactive object hides everything under it.
+    std::vector<std::pair<const GameObject*, DoorsAbove>> todo;
+    for (GameObject* root : engine.AllObjects())
+        if (!root->parent()) todo.push_back({root, {}});
+    std::vector<const Collider*> boxes;
+    while (!todo.empty()) {
+        auto [g, doors] = todo.back();
+        todo.pop_back();
+        // The parents were active, so its own switch says it all.
+        if (g == walker || g->destroying() || !g->activeSelf()) continue;
+        const Door* door = nullptr;
+        const DoorMechanism* mechanism = nullptr;
+        const size_t first = boxes.size();
         for (const auto& c : g->components()) {
-            auto* col = Exactly<Collider>(c);
-            if (!col || !col->live() || col->isTrigger || col->shape != ColliderShape::Box)
-                continue;
-            const Bounds b = col->bounds();
+            const Component& component = *c;
+            const std::type_info& type = typeid(component);
+            if (type == typeid(Collider)) {
+                const auto* col = static_cast<const Collider*>(c.get());
+                if (!col->isTrigger && col->shape == ColliderShape::Box) boxes.push_back(col);
+            } else if (type == typeid(Door)) {
+                if (!door) door = static_cast<const Door*>(c.get());
+            } else if (type == typeid(DoorMechanism)) {
+                if (!mechanism) mechanism = static_cast<const DoorMechanism*>(c.get());
+            }
+        }
+        // The nearest counts.
+        if (door) doors.door = door;
+        if (mechanism) doors.mechanism = mechanism;
+        for (const auto& child : g->children())
+            if (child) todo.push_back({child.get(), doors});
+        // A closed door swings or slides away when she walks up.
+        if (throughDoors ? doors.any() : doors.closed()) {
+            boxes.resize(first);
+            continue;
+        }
+        for (size_t k = first; k < boxes.size(); ++k) {
+            if (!boxes[k]->live()) continue;
+            const Bounds b = boxes[k]->bounds();
             if (std::fabs(b.max.y) <= kGroundTolerance)
                 floors.push_back(b);
             else if (b.max.y > kStepHeight && b.min.y < kBodyHeight)
                 solids.push_back(b);
         }
+        boxes.resize(first);
     }
+    // The same boxes as last time make the same grid.
+    auto same = [](const std::vector<Bounds>& a, const std::vector<Bounds>& b) {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Bounds)) == 0);
+    };
+    if (built_ && radius == radius_ && same(floors, lastFloors_) && same(solids, lastSolids_))
+        return;
+    radius_ = radius;
     if (floors.empty()) {
         Reset(0, 0, kCell, kCell);
+        built_ = true;
         return;
     }
     Bounds all = floors.front();
@@ -77,6 +115,7 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         AddFloor(f);
     for (const Bounds& s : solids)
         Block(s);
+    built_ = true;
 }
 
 namespace {
@@ -96,6 +135,7 @@ void Run(int lo, int hi, Inside inside, int& first, int& last) {
 }  // namespace
 
 void NavGrid::AddFloor(const Bounds& top) {
+    built_ = false;
     const int i0 = std::max(0, static_cast<int>(std::floor((top.min.x - x0_) / kCell)));
     const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((top.max.x - x0_) / kCell)));
     const int j0 = std::max(0, static_cast<int>(std::floor((top.min.z - z0_) / kCell)));
@@ -115,11 +155,11 @@ void NavGrid::AddFloor(const Bounds& top) {
             return z >= top.min.z && z <= top.max.z;
         },
         ja, jb);
-    for (int j = ja; j <= jb && ia <= ib; ++j)
-        std::fill_n(floor_.begin() + Index(ia, j), ib - ia + 1, uint8_t{1});
+    Mark(ia, ib, ja, jb, kFloor);
 }
 
 void NavGrid::Block(const Bounds& box) {
+    built_ = false;
     const int i0 = std::max(0, static_cast<int>(std::floor((box.min.x - radius_ - x0_) / kCell)));
     const int i1 =
         std::min(w_ - 1, static_cast<int>(std::floor((box.max.x + radius_ - x0_) / kCell)));
@@ -141,8 +181,29 @@ void NavGrid::Block(const Bounds& box) {
             return z > box.min.z - radius_ && z < box.max.z + radius_;
         },
         ja, jb);
+    // Blocked is for good, whatever else the cell was: the row is written over.
     for (int j = ja; j <= jb && ia <= ib; ++j)
-        std::fill_n(blocked_.begin() + Index(ia, j), ib - ia + 1, uint8_t{1});
+        std::memset(cells_.data() + Index(ia, j), kBlocked | kFloor,
+                    static_cast<size_t>(ib - ia + 1));
+}
+
+void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {
+    // Eight cells at a time: grids are rebuilt often and cover whole floors.
+    constexpr uint64_t kEvery = 0x0101010101010101ull;
+    const uint64_t bits = kEvery * bit;
+    const auto n = static_cast<size_t>(i1 - i0 + 1);
+    for (int j = j0; j <= j1 && i0 <= i1; ++j) {
+        uint8_t* row = cells_.data() + Index(i0, j);
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + k, sizeof word);
+            word |= bits;
+            std::memcpy(row + k, &word, sizeof word);
+        }
+        for (; k < n; ++k)
+            row[k] |= bit;
+    }
 }
 
 bool NavGrid::CellOf(const Vector3& p, int& i, int& j) const {
@@ -172,100 +233,145 @@ bool NavGrid::Clear(const Vector3& a, const Vector3& b) const {
     return true;
 }
 
-std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal) const {
+std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int budget) const {
     if (w_ == 0) return {};
-    auto inGoal = [&](int i, int j) {
-        const Vector3 c = Center(i, j);
-        return c.x >= goal.min.x && c.x <= goal.max.x && c.z >= goal.min.z && c.z <= goal.max.z;
-    };
+    // The cells whose centre lies inside the goal, as a run on each axis.
+    int gi0, gi1, gj0, gj1;
+    Run(
+        0, w_ - 1,
+        [&](int i) {
+            const float x = Center(i, 0).x;
+            return x >= goal.min.x && x <= goal.max.x;
+        },
+        gi0, gi1);
+    Run(
+        0, d_ - 1,
+        [&](int j) {
+            const float z = Center(0, j).z;
+            return z >= goal.min.z && z <= goal.max.z;
+        },
+        gj0, gj1);
+    if (gi0 > gi1 || gj0 > gj1) return {};
     // Where she stands may touch furniture (a spawn point by the bed): start from the nearest
     // free cell within a step or two.
     int si, sj;
     CellOf(from, si, sj);
     int bestI = -1, bestJ = -1;
-    float bestD = std::numeric_limits<float>::max();
+    int bestD = std::numeric_limits<int>::max();
     constexpr int kReach = 4;
     for (int dj = -kReach; dj <= kReach; ++dj)
         for (int di = -kReach; di <= kReach; ++di)
-            if (Free(si + di, sj + dj)) {
-                const float dist = static_cast<float>(di * di + dj * dj);
-                if (dist < bestD) bestD = dist, bestI = si + di, bestJ = sj + dj;
-            }
+            if (Free(si + di, sj + dj) && di * di + dj * dj < bestD)
+                bestD = di * di + dj * dj, bestI = si + di, bestJ = sj + dj;
     if (bestI < 0) return {};
-    // The goal's middle, for the estimate; cells inside the goal end the search.
-    const Vector3 mid = (goal.min + goal.max) * 0.5f;
+    // Steps cost 10 straight and 14 across; the estimate is the same walk to the goal's nearest
+    // cell with nothing in the way, so it never says more than the walk takes.
+    constexpr uint32_t kStraight = 10, kAcross = 14;
     auto estimate = [&](int i, int j) {
-        const Vector3 c = Center(i, j);
-        const float dx = std::fabs(c.x - mid.x), dz = std::fabs(c.z - mid.z);
-        const float lo = std::min(dx, dz), hi = std::max(dx, dz);
-        return (hi - lo) + lo * 1.41421356f;
+        const int dx = std::max({gi0 - i, i - gi1, 0}), dz = std::max({gj0 - j, j - gj1, 0});
+        const int lo = std::min(dx, dz), hi = std::max(dx, dz);
+        return static_cast<uint32_t>(hi - lo) * kStraight + static_cast<uint32_t>(lo) * kAcross;
     };
-    // The search's tables stay with the grid from one route to the next; a cell's entries count
-    // only when stamped with this search's number, so none has to be wiped first.
-    const size_t n = floor_.size();
-    if (stamp_.size() != n || ++search_ == 0) {
-        stamp_.assign(n, 0);
-        cost_.resize(n);
+    const size_t n = cells_.size();
+    if (seen_.size() != n || ++search_ == 0) {
+        seen_.assign(n, {});
         came_.resize(n);
         search_ = 1;
     }
-    auto costOf = [&](int k) {
-        const auto at = static_cast<size_t>(k);
-        return stamp_[at] == search_ ? cost_[at] : std::numeric_limits<float>::max();
+    const int stride = Stride();
+    // The estimated total never falls from one cell taken to the next and a step raises it by
+    // at most twice the dearest step, so a ring of buckets by total is the queue; last in,
+    // first out within one, so ties go deeper along the way.
+    // The eight neighbours, the four straight ones first.
+    struct Step {
+        int di, dj, offset;
+        uint32_t cost;
     };
-    auto reach = [&](int k, float c, int from) {
-        const auto at = static_cast<size_t>(k);
-        stamp_[at] = search_;
-        cost_[at] = c;
-        came_[at] = from;
-    };
-    using Item = std::pair<float, int>;
-    std::vector<Item>& queue = queue_;  // a heap, least first
-    queue.clear();
-    const std::greater<> later;
+    const Step steps[8] = {{1, 0, 1, kStraight},         {-1, 0, -1, kStraight},
+                           {0, 1, stride, kStraight},    {0, -1, -stride, kStraight},
+                           {1, 1, stride + 1, kAcross},  {-1, 1, stride - 1, kAcross},
+                           {1, -1, 1 - stride, kAcross}, {-1, -1, -1 - stride, kAcross}};
+    constexpr uint32_t kRing = 32;
+    static_assert(2 * kAcross < kRing);
+    if (queue_.size() != kRing) queue_.resize(kRing);
+    for (auto& bucket : queue_)
+        bucket.clear();
+    Seen* seen = seen_.data();
+    int* came = came_.data();
+    const uint32_t search = search_;
     const int start = Index(bestI, bestJ);
-    reach(start, 0, -1);
-    queue.push_back({estimate(bestI, bestJ), start});
+    seen[start] = {search, 0};
+    came[start] = -1;
+    uint32_t total = estimate(bestI, bestJ);
+    queue_[total % kRing].push_back({start, 0});
+    size_t pending = 1;
+    constexpr int kBudgetStart = 2000;
+    long long left = budget > 0
+                         ? kBudgetStart + static_cast<long long>(budget) * (total / kStraight)
+                         : std::numeric_limits<long long>::max();
     int end = -1;
-    while (!queue.empty()) {
-        std::pop_heap(queue.begin(), queue.end(), later);
-        const auto [f, at] = queue.back();
-        queue.pop_back();
-        const int i = at % w_, j = at / w_;
-        if (f - estimate(i, j) > costOf(at) + 1e-4f) continue;
-        if (inGoal(i, j)) {
+    while (pending) {
+        std::vector<Node>& bucket = queue_[total % kRing];
+        if (bucket.empty()) {
+            ++total;
+            continue;
+        }
+        const Node node = bucket.back();
+        bucket.pop_back();
+        --pending;
+        const int at = node.at;
+        if (node.cost != seen[at].cost) continue;  // reached cheaper since
+        if (node.cost == total) {                  // nothing left to go: inside the goal
             end = at;
             break;
         }
-        for (int dj = -1; dj <= 1; ++dj)
-            for (int di = -1; di <= 1; ++di) {
-                if (!di && !dj) continue;
-                const int ni = i + di, nj = j + dj;
-                if (!Free(ni, nj)) continue;
-                // No corner cutting past a blocked cell.
-                if (di && dj && (!Free(i + di, j) || !Free(i, j + dj))) continue;
-                const int next = Index(ni, nj);
-                const float step = (di && dj) ? 1.41421356f * kCell : kCell;
-                const float c = costOf(at) + step;
-                if (c < costOf(next)) {
-                    reach(next, c, at);
-                    queue.push_back({c + estimate(ni, nj), next});
-                    std::push_heap(queue.begin(), queue.end(), later);
-                }
-            }
+        if (--left < 0) break;
+        const int i = at % stride - 1, j = at / stride - 1;
+        // A step across needs both cells beside it free: no cutting corners.
+        const bool east = Open(at + 1), west = Open(at - 1);
+        const bool north = Open(at + stride), south = Open(at - stride);
+        const bool open[8] = {east,
+                              west,
+                              north,
+                              south,
+                              east && north && Open(at + steps[4].offset),
+                              west && north && Open(at + steps[5].offset),
+                              east && south && Open(at + steps[6].offset),
+                              west && south && Open(at + steps[7].offset)};
+        for (int k = 0; k < 8; ++k) {
+            if (!open[k]) continue;
+            const Step& step = steps[k];
+            const int next = at + step.offset;
+            const uint32_t c = node.cost + step.cost;
+            Seen& there = seen[next];
+            if (there.stamp == search && there.cost <= c) continue;
+            there = {search, c};
+            came[next] = at;
+            queue_[(c + estimate(i + step.di, j + step.dj)) % kRing].push_back({next, c});
+            ++pending;
+        }
     }
     if (end < 0) return {};
-    std::vector<Vector3> cells;
-    for (int at = end; at >= 0; at = came_[static_cast<size_t>(at)])
-        cells.push_back(Center(at % w_, at / w_));
+    std::vector<Vector3>& cells = way_;
+    cells.clear();
+    for (int at = end; at >= 0; at = came[at])
+        cells.push_back(CenterAt(at));
     std::reverse(cells.begin(), cells.end());
-    // Straighten: from each corner, go to the farthest cell still in plain sight.
+    // Straighten: from each corner, go to a far cell in plain sight, found by strides that
+    // double while the way stays clear and then halve.
     std::vector<Vector3> route;
+    const size_t count = cells.size();
     size_t k = 0;
-    while (k + 1 < cells.size()) {
-        size_t far = k + 1;
-        while (far + 1 < cells.size() && Clear(cells[k], cells[far + 1]))
-            ++far;
+    while (k + 1 < count) {
+        size_t far = k + 1, stride = 1;
+        while (far + stride < count && Clear(cells[k], cells[far + stride])) {
+            far += stride;
+            stride *= 2;
+        }
+        while (stride > 1) {
+            stride /= 2;
+            if (far + stride < count && Clear(cells[k], cells[far + stride])) far += stride;
+        }
         route.push_back(cells[far]);
         k = far;
     }

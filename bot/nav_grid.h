@@ -44,8 +44,9 @@ public:
     void AddFloor(const Bounds& top);
 
     // A walkable route from `from` to somewhere inside `goal` (on x and z), as turning points;
-    // empty when there is none.
-    std::vector<Vector3> Route(const Vector3& from, const Bounds& goal) const;
+    // empty when there is none. With a `budget`, the search also gives up after taking that
+    // many cells per cell of the straight distance (and a few thousand to start with).
+    std::vector<Vector3> Route(const Vector3& from, const Bounds& goal, int budget = 0) const;
 
     bool Walkable(const Vector3& p) const;
     int width() const { return w_; }
@@ -53,28 +54,49 @@ public:
 
     // The extent to cover, before any floor or block is added, and how far blocks are grown.
     void Reset(float x0, float z0, float x1, float z1);
-    void SetRadius(float radius) { radius_ = radius; }
+    void SetRadius(float radius) {
+        radius_ = radius;
+        built_ = false;
+    }
 
 private:
-    int Index(int i, int j) const { return j * w_ + i; }
+    // Cells are kept with a ring of blocked cells around the floor, so a search looks at its
+    // neighbours without asking whether they are on the grid.
+    static constexpr uint8_t kFloor = 1, kBlocked = 2;
+    int Stride() const { return w_ + 2; }
+    int Index(int i, int j) const { return (j + 1) * Stride() + i + 1; }
+    bool Open(int at) const { return cells_[static_cast<size_t>(at)] == kFloor; }
     bool Free(int i, int j) const {
-        return i >= 0 && j >= 0 && i < w_ && j < d_ && floor_[Index(i, j)] &&
-               !blocked_[Index(i, j)];
+        return i >= 0 && j >= 0 && i < w_ && j < d_ && Open(Index(i, j));
     }
     bool CellOf(const Vector3& p, int& i, int& j) const;
     Vector3 Center(int i, int j) const;
+    Vector3 CenterAt(int at) const { return Center(at % Stride() - 1, at / Stride() - 1); }
     bool Clear(const Vector3& a, const Vector3& b) const;  // a straight walk stays on free cells
+    void Mark(int i0, int i1, int j0, int j1, uint8_t bit);
 
     float x0_ = 0, z0_ = 0;
     float radius_ = 0.5f;
     int w_ = 0, d_ = 0;
-    std::vector<uint8_t> floor_, blocked_;
-    // Scratch for `Route`, kept to spare the allocations.
-    mutable std::vector<uint32_t> stamp_;
+    std::vector<uint8_t> cells_;
+    // What the last `Build` found; false once the cells were changed by hand.
+    std::vector<Bounds> floors_, solids_, lastFloors_, lastSolids_;
+    bool built_ = false;
+    // Scratch for `Route`, kept to spare the allocations. A cell's cost counts only when stamped
+    // with the current search's number, so nothing has to be wiped between searches.
+    struct Node {
+        int at;
+        uint32_t cost;  // of the way there when queued
+    };
+    struct Seen {
+        uint32_t stamp = 0;
+        uint32_t cost = 0;  // of the cheapest way there found
+    };
+    mutable std::vector<Seen> seen_;
     mutable uint32_t search_ = 0;
-    mutable std::vector<float> cost_;
     mutable std::vector<int> came_;
-    mutable std::vector<std::pair<float, int>> queue_;
+    mutable std::vector<std::vector<Node>> queue_;  // by estimated total
+    mutable std::vector<Vector3> way_;
 };
 
 }  // namespace momsim::bot

@@ -18,6 +18,7 @@ struct RouteCase {
     std::vector<Bounds> walls;
     Vector3 from;
     bool reachable;
+    int budget = 0;  // a search with one gives up on a way that takes too long to find
 };
 
 void PrintTo(const RouteCase& c, std::ostream* os) {
@@ -37,7 +38,7 @@ TEST_P(NavGridRouteTest, FindsAWayOnFreeFloorOrNone) {
     for (const Bounds& w : c.walls)
         grid.Block(w);
     const Bounds goal = Box(8, 8, 9.5f, 9.5f);
-    const std::vector<Vector3> route = grid.Route(c.from, goal);
+    const std::vector<Vector3> route = grid.Route(c.from, goal, c.budget);
     ASSERT_EQ(!route.empty(), c.reachable);
     if (route.empty()) return;
     const Vector3 end = route.back();
@@ -65,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"goal_walled_in",
                                 {Box(7.5f, 7.5f, 10, 7.7f), Box(7.5f, 7.5f, 7.7f, 10)},
                                 {1, 0, 1},
-                                false}),
+                                false},
+                      RouteCase{"through_the_gap_on_a_budget", kWallWithGap, {1, 0, 1}, true, 100},
+                      RouteCase{"walled_in_on_a_budget",
+                                {Box(7.5f, 7.5f, 10, 7.7f), Box(7.5f, 7.5f, 7.7f, 10)},
+                                {1, 0, 1},
+                                false,
+                                100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The way through a gap keeps to the gap, not through the wall beside it.
