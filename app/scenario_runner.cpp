@@ -269,7 +269,7 @@ int ScenarioRunner::Open(const std::string& name) {
     expectedSaves_.clear();
     watch_.reset();
     failure_.clear();
-    if (!options_.dataDir.empty()) {
+    if (!options_.dataDir.empty() || options_.memoryStore) {
         dataDir_ = options_.dataDir;
         ownDataDir_ = false;
     } else {
@@ -881,6 +881,8 @@ void ScenarioRunner::CmdApp(const Words& w) {
     } else if (w[1] == "kill") {
         Shutdown(false);
     } else if (w[1] == "restart") {
+        if (dataDir_.empty())
+            Error("`app restart` needs a data directory: this run keeps its store in memory");
         Shutdown(true);
         Boot();
         if (!startScene_.empty()) engine().LoadSceneNow(startScene_);

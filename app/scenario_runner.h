@@ -45,8 +45,11 @@ using GameCommand = std::function<void(ScenarioRunner&, const std::vector<std::s
 
 struct RunnerOptions {
     std::filesystem::path dataDir;  // empty: a fresh directory per script
-    bool quiet = false;             // no trace on stdout
-    std::string firstScene;         // what a bare `start` loads
+    // With no dataDir: the store, analytics and caches live in memory and nothing touches the
+    // disk (a run nobody keeps, like the bot's); `app restart` then has nothing to come back to.
+    bool memoryStore = false;
+    bool quiet = false;      // no trace on stdout
+    std::string firstScene;  // what a bare `start` loads
     std::function<void(Engine&)> registerScenes;
     // Keyed by the command's first words ("walk-to objective"); args are the words after them.
     std::map<std::string, GameCommand> commands;

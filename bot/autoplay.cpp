@@ -812,6 +812,8 @@ bool Bot::Start() {
     ConfigureRunner(ro);
     if (options_.registerScenes) ro.registerScenes = options_.registerScenes;
     ro.dataDir = options_.dataDir;
+    // A fresh store is thrown away at the end: no need to wait for the disk on every save.
+    ro.memoryStore = options_.dataDir.empty();
     ro.remoteServerFile = options_.remoteServerFile;
     ro.quiet = true;
     runner_ = std::make_unique<ScenarioRunner>(ro, null_, err_);

@@ -303,6 +303,40 @@ TEST(RunnerStoreTest, DataDirectoryInUseIsRefusedWithOneLine) {
                          " is in use by another running game\n");
 }
 
+// A run in memory keeps its store for the run and leaves nothing behind; a restart, which would
+// come back to a store that is gone, is refused.
+TEST(RunnerStoreTest, MemoryStoreKeepsValuesAndWritesNothing) {
+    TempDir tmp;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    const struct {
+        const char* name;
+        const char* script;
+        int code;
+    } cases[] = {
+        {"kept", "set-pref int a 1\napp pause\napp resume\nstart\nframes 3\nexpect pref int a 1\n",
+         0},
+        {"restart", "set-pref int a 1\napp restart\n", kExitMalformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = RunScript(c.script, [](RunnerOptions& o) {
+            o.memoryStore = true;
+            o.quiet = true;
+        });
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code) {
+            EXPECT_NE(r.err.find("keeps its store in memory"), std::string::npos) << r.err;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    }
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 TEST(RunnerFileTest, MissingOrDirectoryScriptExitsTwo) {
     TempDir tmp;
     const struct {
