@@ -204,6 +204,8 @@ void ScenarioRunner::Boot() {
     if (restoreWorld_) restoreWorld_(*engine_);
     if (options_.registerScenes) options_.registerScenes(*engine_);
     mark_ = 0;
+    buttons_.clear();
+    buttonsKnown_ = false;  // a new engine counts its components from nothing
     if (watch_) watch_->Booted(*this);
 }
 
@@ -304,7 +306,7 @@ std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line) {
         std::string error;
         auto words = Tokenize(line, error);
         if (!error.empty()) Error(error);
-        if (engine_) engine_->Emit("command", {{"line", line_}, {"text", line.substr(first)}});
+        if (engine_) engine_->Emit("command", "line", line_, "text", line.substr(first));
         Execute(words);
         if (watch_) watch_->AfterLine(*this);
     } catch (const Abort& a) {
@@ -416,33 +418,8 @@ std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std
     std::vector<std::string> parts;
     std::string rest = path;
     std::vector<GameObject*> starts;
+    if (path[0] == '@') return BoundButtons(path, detail);
     auto all = e.AllObjects();
-    if (!path.empty() && path[0] == '@') {
-        std::string handler = path.substr(1), argument;
-        bool withArg = false;
-        if (auto open = handler.find('('); open != std::string::npos && handler.back() == ')') {
-            argument = handler.substr(open + 1, handler.size() - open - 2);
-            handler = handler.substr(0, open);
-            withArg = true;
-        }
-        std::vector<std::string> bound;
-        for (GameObject* g : all)
-            for (auto& c : g->components())
-                if (auto* b = dynamic_cast<Button*>(c.get())) {
-                    if (b->handler != handler || (withArg && b->argument != argument)) continue;
-                    bound.push_back(g->path());
-                    if (b->CanClick()) matches.push_back(g);
-                }
-        if (matches.empty())
-            detail = bound.empty() ? "no button is bound to that handler"
-                                   : "bound but not clickable now: " + [&] {
-                                         std::string s;
-                                         for (auto& b : bound)
-                                             s += (s.empty() ? "" : ", ") + b;
-                                         return s;
-                                     }();
-        return matches;
-    }
     std::stringstream ss(path[0] == '#' ? path.substr(1) : path);
     std::string part;
     while (std::getline(ss, part, '/'))
@@ -499,6 +476,49 @@ std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std
         detail = "no such object; candidates: " + (list.empty() ? "none" : list);
     }
     return current;
+}
+
+const std::vector<Ref<Button>>& ScenarioRunner::Buttons() {
+    Engine& e = engine();
+    if (buttonsKnown_ && buttonsAt_ == e.componentsAdded()) return buttons_;
+    buttons_.clear();
+    for (GameObject* g : e.AllObjects())
+        for (auto& c : g->components())
+            // Button is final: its exact type says it all, cheaper than a dynamic_cast.
+            if (const Component& component = *c; &typeid(component) == &typeid(Button))
+                buttons_.push_back(static_cast<Button*>(c.get()));
+    buttonsAt_ = e.componentsAdded();
+    buttonsKnown_ = true;
+    return buttons_;
+}
+
+// `@Handler` or `@Handler(ARG)`: the buttons bound to it that can be clicked now.
+std::vector<GameObject*> ScenarioRunner::BoundButtons(const std::string& path,
+                                                      std::string& detail) {
+    std::string_view handler = std::string_view(path).substr(1), argument;
+    bool withArg = false;
+    if (auto open = handler.find('('); open != std::string::npos && handler.back() == ')') {
+        argument = handler.substr(open + 1, handler.size() - open - 2);
+        handler = handler.substr(0, open);
+        withArg = true;
+    }
+    // A button whose object is on its way out is gone, as for AllObjects.
+    auto bound = [&](const Button* b) {
+        return b && !b->gameObject().destroying() && b->handler == handler &&
+               (!withArg || b->argument == argument);
+    };
+    std::vector<GameObject*> matches;
+    for (const Ref<Button>& r : Buttons())
+        if (const Button* b = r.get(); bound(b) && b->CanClick())
+            matches.push_back(&b->gameObject());
+    if (!matches.empty()) return matches;
+    std::string list;
+    for (const Ref<Button>& r : Buttons())
+        if (const Button* b = r.get(); bound(b))
+            list += (list.empty() ? "" : ", ") + b->gameObject().path();
+    detail = list.empty() ? "no button is bound to that handler"
+                          : "bound but not clickable now: " + list;
+    return matches;
 }
 
 GameObject& ScenarioRunner::Resolve(const std::string& path) {
@@ -711,7 +731,8 @@ void ScenarioRunner::RefuseUnderAdvert(const std::string& what) {
 }
 
 bool ScenarioRunner::Tappable(const Button& button) {
-    return !engine().ads().showing() && button.CanClick();
+    // The button first: most that are asked about cannot be clicked, and both only look.
+    return button.CanClick() && !engine().ads().showing();
 }
 
 void ScenarioRunner::CmdTap(const Words& w) {

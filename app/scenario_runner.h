@@ -143,6 +143,9 @@ private:
     void CheckPath(const std::string& path);
     void Frame();
     std::vector<GameObject*> Candidates(const std::string& path, std::string& detail);
+    std::vector<GameObject*> BoundButtons(const std::string& path, std::string& detail);
+    // Every button, in the order AllObjects and their components come in.
+    const std::vector<Ref<Button>>& Buttons();
     void Print(const TraceEvent& e);
 
     RunnerOptions options_;
@@ -166,6 +169,10 @@ private:
     // Failed saves seen in the trace, and those a script's `expect log` asked for.
     std::set<std::string> failedSaves_, expectedSaves_;
     std::unique_ptr<RunWatch> watch_;
+    // Gathered again once a component has been added since (a destroyed one reads empty).
+    std::vector<Ref<Button>> buttons_;
+    uint64_t buttonsAt_ = 0;
+    bool buttonsKnown_ = false;
     std::string failure_;
 };
 
