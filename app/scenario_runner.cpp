@@ -100,46 +100,54 @@ void ScenarioRunner::Watch(std::unique_ptr<RunWatch> watch) {
 
 std::vector<std::string> ScenarioRunner::Tokenize(const std::string& line, std::string& error) {
     std::vector<std::string> words;
+    Split(line, words, error);
+    return words;
+}
+
+// Every line of a run comes through here: the words go into the strings already in `words`.
+void ScenarioRunner::Split(const std::string& line, Words& words, std::string& error) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    const size_t size = line.size();
+    size_t n = 0;
     size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+    auto refuse = [&](const char* why) {
+        error = why;
+        words.clear();
+    };
+    while (i < size) {
+        if (blank(line[i])) {
             ++i;
             continue;
         }
-        std::string word;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\') {
-                    if (i >= line.size() || (line[i] != '"' && line[i] != '\\')) {
-                        error = "only \\\" and \\\\ may be escaped inside quotes";
-                        return {};
-                    }
-                    c = line[i++];
-                }
-                word += c;
-            }
-            if (!closed) {
-                error = "unterminated quoted word";
-                return {};
-            }
-            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-                error = "a quoted word must be followed by a space";
-                return {};
-            }
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                word += line[i++];
+        if (n == words.size()) words.emplace_back();
+        std::string& word = words[n++];
+        if (line[i] != '"') {
+            const size_t from = i;
+            while (i < size && !blank(line[i]))
+                ++i;
+            word.assign(line, from, i - from);
+            continue;
         }
-        words.push_back(std::move(word));
+        word.clear();
+        ++i;
+        bool closed = false;
+        while (i < size) {
+            char c = line[i++];
+            if (c == '"') {
+                closed = true;
+                break;
+            }
+            if (c == '\\') {
+                if (i >= size || (line[i] != '"' && line[i] != '\\'))
+                    return refuse("only \\\" and \\\\ may be escaped inside quotes");
+                c = line[i++];
+            }
+            word += c;
+        }
+        if (!closed) return refuse("unterminated quoted word");
+        if (i < size && !blank(line[i])) return refuse("a quoted word must be followed by a space");
     }
-    return words;
+    words.resize(n);
 }
 
 Engine& ScenarioRunner::engine() {
@@ -157,19 +165,19 @@ void ScenarioRunner::Error(const std::string& what) {
 }
 
 double ScenarioRunner::Number(const std::string& word, double lo, double hi,
-                              const std::string& usage) {
+                              std::string_view usage) {
     double v;
     if (!ParseDouble(word, v) || v < lo || v > hi)
-        Error("usage: " + usage + " (got " + Quote(word) + "; a decimal number from " +
+        Error("usage: " + std::string(usage) + " (got " + Quote(word) + "; a decimal number from " +
               ShowNumber(lo) + " to " + ShowNumber(hi) + ")");
     return v;
 }
 
 long long ScenarioRunner::Integer(const std::string& word, long long lo, long long hi,
-                                  const std::string& usage) {
+                                  std::string_view usage) {
     long long v;
     if (!ParseInt(word, v) || v < lo || v > hi)
-        Error("usage: " + usage + " (got " + Quote(word) + "; a whole number from " +
+        Error("usage: " + std::string(usage) + " (got " + Quote(word) + "; a whole number from " +
               std::to_string(lo) + " to " + std::to_string(hi) + ")");
     return v;
 }
@@ -304,10 +312,13 @@ std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line) {
         size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') return std::nullopt;
         std::string error;
-        auto words = Tokenize(line, error);
+        // The last line's words lend their strings; a line that fails drops them.
+        Words words = std::move(spareWords_);
+        Split(line, words, error);
         if (!error.empty()) Error(error);
         if (engine_) engine_->Emit("command", "line", line_, "text", line.substr(first));
         Execute(words);
+        spareWords_ = std::move(words);
         if (watch_) watch_->AfterLine(*this);
     } catch (const Abort& a) {
         return a.failure;
@@ -595,20 +606,21 @@ void ScenarioRunner::Dispatch(const Words& w) {
             return;
         }
     }
+    // Looked through in turn, the commands a driving program sends all the time first.
     using Command = void (ScenarioRunner::*)(const Words&);
-    static const std::map<std::string, Command> kCommands = {
-        {"start", &ScenarioRunner::CmdStart},
+    static constexpr std::pair<std::string_view, Command> kCommands[] = {
         {"frames", &ScenarioRunner::CmdFrames},
-        {"wait", &ScenarioRunner::CmdWait},
-        {"wait-until", &ScenarioRunner::CmdWaitUntil},
-        {"seed", &ScenarioRunner::CmdSeed},
+        {"axis", &ScenarioRunner::CmdAxis},
         {"tap", &ScenarioRunner::CmdTap},
-        {"tap-world", &ScenarioRunner::CmdTapWorld},
-        {"touches", &ScenarioRunner::CmdTouches},
-        {"key", &ScenarioRunner::CmdKeys},
         {"hold", &ScenarioRunner::CmdKeys},
         {"release", &ScenarioRunner::CmdKeys},
-        {"axis", &ScenarioRunner::CmdAxis},
+        {"key", &ScenarioRunner::CmdKeys},
+        {"wait", &ScenarioRunner::CmdWait},
+        {"start", &ScenarioRunner::CmdStart},
+        {"wait-until", &ScenarioRunner::CmdWaitUntil},
+        {"seed", &ScenarioRunner::CmdSeed},
+        {"tap-world", &ScenarioRunner::CmdTapWorld},
+        {"touches", &ScenarioRunner::CmdTouches},
         {"drag", &ScenarioRunner::CmdDrag},
         {"scroll", &ScenarioRunner::CmdScroll},
         {"slider", &ScenarioRunner::CmdSlider},
@@ -631,9 +643,9 @@ void ScenarioRunner::Dispatch(const Words& w) {
         {"expect", &ScenarioRunner::CmdExpect},
         {"try", &ScenarioRunner::CmdTry},
     };
-    auto it = kCommands.find(w[0]);
-    if (it == kCommands.end()) Error("unknown command `" + w[0] + "`");
-    (this->*(it->second))(w);
+    for (const auto& [name, command] : kCommands)
+        if (name == w[0]) return (this->*command)(w);
+    Error("unknown command `" + w[0] + "`");
 }
 
 // A player's attempt that may come to nothing: a finger on a button that cannot be clicked now,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
@@ -89,9 +90,8 @@ public:
     // covers the screen.
     bool Tappable(const Button& button);
     // A decimal number that is the whole word, finite and within [lo, hi]; else a usage error.
-    double Number(const std::string& word, double lo, double hi, const std::string& usage);
-    long long Integer(const std::string& word, long long lo, long long hi,
-                      const std::string& usage);
+    double Number(const std::string& word, double lo, double hi, std::string_view usage);
+    long long Integer(const std::string& word, long long lo, long long hi, std::string_view usage);
     GameObject& Player();
     void PlacePlayerAt(const Vector3& position);
 
@@ -102,6 +102,8 @@ private:
     std::optional<ScriptFailure> RunLine(const std::string& line);
     void Shutdown(bool orderly);
     using Words = std::vector<std::string>;
+    // Empty, with `error` set, when the line cannot be split.
+    static void Split(const std::string& line, Words& words, std::string& error);
     void Execute(const Words& words);
     void Dispatch(const Words& words);
     void Need(const Words& w, size_t count, const char* usage);  // a usage error otherwise
@@ -174,6 +176,7 @@ private:
     uint64_t buttonsAt_ = 0;
     bool buttonsKnown_ = false;
     std::string failure_;
+    Words spareWords_;
 };
 
 }  // namespace momsim

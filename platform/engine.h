@@ -284,7 +284,7 @@ private:
     int callbacks_ = 0;  // open CallbackScopes
     bool flushing_ = false;
 
-    void Record(const std::string& kind, TraceFields fields);
+    void Record(const std::string& kind, TraceFields&& fields);
     std::vector<TraceEvent> trace_;
     std::function<void(const TraceEvent&)> sink_;
 

@@ -75,11 +75,14 @@ std::string UiBlocker(const Component& widget) {
 }
 
 bool UiReachable(const Component& widget) {
-    // Blocked's answer in one walk up: whichever reason it would give, there is one.
+    // Blocked's answer without its words. Most buttons asked about sit in a hidden panel, so the
+    // activity is looked at all the way up before any group is.
     const GameObject& owner = widget.gameObject();
     if (owner.destroying() || !widget.enabled()) return false;
     for (const GameObject* g = &owner; g; g = g->parent())
-        if (!g->activeSelf() || ShutsOut(*g)) return false;
+        if (!g->activeSelf()) return false;
+    for (const GameObject* g = &owner; g; g = g->parent())
+        if (ShutsOut(*g)) return false;
     return true;
 }
 
