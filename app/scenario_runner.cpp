@@ -316,7 +316,8 @@ std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line) {
         Words words = std::move(spareWords_);
         Split(line, words, error);
         if (!error.empty()) Error(error);
-        if (engine_) engine_->Emit("command", "line", line_, "text", line.substr(first));
+        static const std::string kCommand = "command";
+        if (engine_) engine_->Emit(kCommand, "line", line_, "text", line.substr(first));
         Execute(words);
         spareWords_ = std::move(words);
         if (watch_) watch_->AfterLine(*this);
