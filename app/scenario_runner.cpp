@@ -11,6 +11,7 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <typeinfo>
 
 #include "platform/ad_sdk.h"
 #include "platform/analytics.h"
@@ -425,12 +426,12 @@ void ScenarioRunner::CheckPath(const std::string& path) {
 
 std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std::string& detail) {
     CheckPath(path);
+    if (path[0] == '@') return BoundButtons(path, detail);
     Engine& e = engine();
     std::vector<GameObject*> matches;
     std::vector<std::string> parts;
     std::string rest = path;
     std::vector<GameObject*> starts;
-    if (path[0] == '@') return BoundButtons(path, detail);
     auto all = e.AllObjects();
     std::stringstream ss(path[0] == '#' ? path.substr(1) : path);
     std::string part;
