@@ -148,7 +148,7 @@ void InvariantWatch::ReadTrace(ScenarioRunner& runner) {
     const auto& trace = e.trace();
     for (; seen_ < trace.size(); ++seen_) {
         const TraceEvent& ev = trace[seen_];
-        const nlohmann::json& f = ev.fields;
+        const TraceFields& f = ev.fields;  // read only for the kinds looked at
         if (ev.kind == "log") {
             if (f.value("level", "") != "error") continue;
             const std::string text = f.value("text", "");

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <typeinfo>
 
 #include "platform/ad_sdk.h"
 #include "platform/analytics.h"
@@ -100,46 +101,54 @@ void ScenarioRunner::Watch(std::unique_ptr<RunWatch> watch) {
 
 std::vector<std::string> ScenarioRunner::Tokenize(const std::string& line, std::string& error) {
     std::vector<std::string> words;
+    Split(line, words, error);
+    return words;
+}
+
+// Every line of a run comes through here: the words go into the strings already in `words`.
+void ScenarioRunner::Split(const std::string& line, Words& words, std::string& error) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    const size_t size = line.size();
+    size_t n = 0;
     size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+    auto refuse = [&](const char* why) {
+        error = why;
+        words.clear();
+    };
+    while (i < size) {
+        if (blank(line[i])) {
             ++i;
             continue;
         }
-        std::string word;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                if (c == '\\') {
-                    if (i >= line.size() || (line[i] != '"' && line[i] != '\\')) {
-                        error = "only \\\" and \\\\ may be escaped inside quotes";
-                        return {};
-                    }
-                    c = line[i++];
-                }
-                word += c;
-            }
-            if (!closed) {
-                error = "unterminated quoted word";
-                return {};
-            }
-            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-                error = "a quoted word must be followed by a space";
-                return {};
-            }
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                word += line[i++];
+        if (n == words.size()) words.emplace_back();
+        std::string& word = words[n++];
+        if (line[i] != '"') {
+            const size_t from = i;
+            while (i < size && !blank(line[i]))
+                ++i;
+            word.assign(line, from, i - from);
+            continue;
         }
-        words.push_back(std::move(word));
+        word.clear();
+        ++i;
+        bool closed = false;
+        while (i < size) {
+            char c = line[i++];
+            if (c == '"') {
+                closed = true;
+                break;
+            }
+            if (c == '\\') {
+                if (i >= size || (line[i] != '"' && line[i] != '\\'))
+                    return refuse("only \\\" and \\\\ may be escaped inside quotes");
+                c = line[i++];
+            }
+            word += c;
+        }
+        if (!closed) return refuse("unterminated quoted word");
+        if (i < size && !blank(line[i])) return refuse("a quoted word must be followed by a space");
     }
-    return words;
+    words.resize(n);
 }
 
 Engine& ScenarioRunner::engine() {
@@ -157,19 +166,19 @@ void ScenarioRunner::Error(const std::string& what) {
 }
 
 double ScenarioRunner::Number(const std::string& word, double lo, double hi,
-                              const std::string& usage) {
+                              std::string_view usage) {
     double v;
     if (!ParseDouble(word, v) || v < lo || v > hi)
-        Error("usage: " + usage + " (got " + Quote(word) + "; a decimal number from " +
+        Error("usage: " + std::string(usage) + " (got " + Quote(word) + "; a decimal number from " +
               ShowNumber(lo) + " to " + ShowNumber(hi) + ")");
     return v;
 }
 
 long long ScenarioRunner::Integer(const std::string& word, long long lo, long long hi,
-                                  const std::string& usage) {
+                                  std::string_view usage) {
     long long v;
     if (!ParseInt(word, v) || v < lo || v > hi)
-        Error("usage: " + usage + " (got " + Quote(word) + "; a whole number from " +
+        Error("usage: " + std::string(usage) + " (got " + Quote(word) + "; a whole number from " +
               std::to_string(lo) + " to " + std::to_string(hi) + ")");
     return v;
 }
@@ -204,6 +213,8 @@ void ScenarioRunner::Boot() {
     if (restoreWorld_) restoreWorld_(*engine_);
     if (options_.registerScenes) options_.registerScenes(*engine_);
     mark_ = 0;
+    buttons_.clear();
+    buttonsKnown_ = false;  // a new engine counts its components from nothing
     if (watch_) watch_->Booted(*this);
 }
 
@@ -302,10 +313,14 @@ std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line) {
         size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') return std::nullopt;
         std::string error;
-        auto words = Tokenize(line, error);
+        // The last line's words lend their strings; a line that fails drops them.
+        Words words = std::move(spareWords_);
+        Split(line, words, error);
         if (!error.empty()) Error(error);
-        if (engine_) engine_->Emit("command", {{"line", line_}, {"text", line.substr(first)}});
+        static const std::string kCommand = "command";
+        if (engine_) engine_->Emit(kCommand, "line", line_, "text", line.substr(first));
         Execute(words);
+        spareWords_ = std::move(words);
         if (watch_) watch_->AfterLine(*this);
     } catch (const Abort& a) {
         return a.failure;
@@ -411,38 +426,13 @@ void ScenarioRunner::CheckPath(const std::string& path) {
 
 std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std::string& detail) {
     CheckPath(path);
+    if (path[0] == '@') return BoundButtons(path, detail);
     Engine& e = engine();
     std::vector<GameObject*> matches;
     std::vector<std::string> parts;
     std::string rest = path;
     std::vector<GameObject*> starts;
     auto all = e.AllObjects();
-    if (!path.empty() && path[0] == '@') {
-        std::string handler = path.substr(1), argument;
-        bool withArg = false;
-        if (auto open = handler.find('('); open != std::string::npos && handler.back() == ')') {
-            argument = handler.substr(open + 1, handler.size() - open - 2);
-            handler = handler.substr(0, open);
-            withArg = true;
-        }
-        std::vector<std::string> bound;
-        for (GameObject* g : all)
-            for (auto& c : g->components())
-                if (auto* b = dynamic_cast<Button*>(c.get())) {
-                    if (b->handler != handler || (withArg && b->argument != argument)) continue;
-                    bound.push_back(g->path());
-                    if (b->CanClick()) matches.push_back(g);
-                }
-        if (matches.empty())
-            detail = bound.empty() ? "no button is bound to that handler"
-                                   : "bound but not clickable now: " + [&] {
-                                         std::string s;
-                                         for (auto& b : bound)
-                                             s += (s.empty() ? "" : ", ") + b;
-                                         return s;
-                                     }();
-        return matches;
-    }
     std::stringstream ss(path[0] == '#' ? path.substr(1) : path);
     std::string part;
     while (std::getline(ss, part, '/'))
@@ -499,6 +489,49 @@ std::vector<GameObject*> ScenarioRunner::Candidates(const std::string& path, std
         detail = "no such object; candidates: " + (list.empty() ? "none" : list);
     }
     return current;
+}
+
+const std::vector<Ref<Button>>& ScenarioRunner::Buttons() {
+    Engine& e = engine();
+    if (buttonsKnown_ && buttonsAt_ == e.componentsAdded()) return buttons_;
+    buttons_.clear();
+    for (GameObject* g : e.AllObjects())
+        for (auto& c : g->components())
+            // Button is final: its exact type says it all, cheaper than a dynamic_cast.
+            if (const Component& component = *c; &typeid(component) == &typeid(Button))
+                buttons_.push_back(static_cast<Button*>(c.get()));
+    buttonsAt_ = e.componentsAdded();
+    buttonsKnown_ = true;
+    return buttons_;
+}
+
+// `@Handler` or `@Handler(ARG)`: the buttons bound to it that can be clicked now.
+std::vector<GameObject*> ScenarioRunner::BoundButtons(const std::string& path,
+                                                      std::string& detail) {
+    std::string_view handler = std::string_view(path).substr(1), argument;
+    bool withArg = false;
+    if (auto open = handler.find('('); open != std::string::npos && handler.back() == ')') {
+        argument = handler.substr(open + 1, handler.size() - open - 2);
+        handler = handler.substr(0, open);
+        withArg = true;
+    }
+    // A button whose object is on its way out is gone, as for AllObjects.
+    auto bound = [&](const Button* b) {
+        return b && !b->gameObject().destroying() && b->handler == handler &&
+               (!withArg || b->argument == argument);
+    };
+    std::vector<GameObject*> matches;
+    for (const Ref<Button>& r : Buttons())
+        if (const Button* b = r.get(); bound(b) && b->CanClick())
+            matches.push_back(&b->gameObject());
+    if (!matches.empty()) return matches;
+    std::string list;
+    for (const Ref<Button>& r : Buttons())
+        if (const Button* b = r.get(); bound(b))
+            list += (list.empty() ? "" : ", ") + b->gameObject().path();
+    detail = list.empty() ? "no button is bound to that handler"
+                          : "bound but not clickable now: " + list;
+    return matches;
 }
 
 GameObject& ScenarioRunner::Resolve(const std::string& path) {
@@ -575,20 +608,21 @@ void ScenarioRunner::Dispatch(const Words& w) {
             return;
         }
     }
+    // Looked through in turn, the commands a driving program sends all the time first.
     using Command = void (ScenarioRunner::*)(const Words&);
-    static const std::map<std::string, Command> kCommands = {
-        {"start", &ScenarioRunner::CmdStart},
+    static constexpr std::pair<std::string_view, Command> kCommands[] = {
         {"frames", &ScenarioRunner::CmdFrames},
-        {"wait", &ScenarioRunner::CmdWait},
-        {"wait-until", &ScenarioRunner::CmdWaitUntil},
-        {"seed", &ScenarioRunner::CmdSeed},
+        {"axis", &ScenarioRunner::CmdAxis},
         {"tap", &ScenarioRunner::CmdTap},
-        {"tap-world", &ScenarioRunner::CmdTapWorld},
-        {"touches", &ScenarioRunner::CmdTouches},
-        {"key", &ScenarioRunner::CmdKeys},
         {"hold", &ScenarioRunner::CmdKeys},
         {"release", &ScenarioRunner::CmdKeys},
-        {"axis", &ScenarioRunner::CmdAxis},
+        {"key", &ScenarioRunner::CmdKeys},
+        {"wait", &ScenarioRunner::CmdWait},
+        {"start", &ScenarioRunner::CmdStart},
+        {"wait-until", &ScenarioRunner::CmdWaitUntil},
+        {"seed", &ScenarioRunner::CmdSeed},
+        {"tap-world", &ScenarioRunner::CmdTapWorld},
+        {"touches", &ScenarioRunner::CmdTouches},
         {"drag", &ScenarioRunner::CmdDrag},
         {"scroll", &ScenarioRunner::CmdScroll},
         {"slider", &ScenarioRunner::CmdSlider},
@@ -611,9 +645,9 @@ void ScenarioRunner::Dispatch(const Words& w) {
         {"expect", &ScenarioRunner::CmdExpect},
         {"try", &ScenarioRunner::CmdTry},
     };
-    auto it = kCommands.find(w[0]);
-    if (it == kCommands.end()) Error("unknown command `" + w[0] + "`");
-    (this->*(it->second))(w);
+    for (const auto& [name, command] : kCommands)
+        if (name == w[0]) return (this->*command)(w);
+    Error("unknown command `" + w[0] + "`");
 }
 
 // A player's attempt that may come to nothing: a finger on a button that cannot be clicked now,
@@ -711,7 +745,8 @@ void ScenarioRunner::RefuseUnderAdvert(const std::string& what) {
 }
 
 bool ScenarioRunner::Tappable(const Button& button) {
-    return !engine().ads().showing() && button.CanClick();
+    // The button first: most that are asked about cannot be clicked, and both only look.
+    return button.CanClick() && !engine().ads().showing();
 }
 
 void ScenarioRunner::CmdTap(const Words& w) {

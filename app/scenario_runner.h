@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
@@ -92,9 +93,8 @@ public:
     // covers the screen.
     bool Tappable(const Button& button);
     // A decimal number that is the whole word, finite and within [lo, hi]; else a usage error.
-    double Number(const std::string& word, double lo, double hi, const std::string& usage);
-    long long Integer(const std::string& word, long long lo, long long hi,
-                      const std::string& usage);
+    double Number(const std::string& word, double lo, double hi, std::string_view usage);
+    long long Integer(const std::string& word, long long lo, long long hi, std::string_view usage);
     GameObject& Player();
     void PlacePlayerAt(const Vector3& position);
 
@@ -105,6 +105,8 @@ private:
     std::optional<ScriptFailure> RunLine(const std::string& line);
     void Shutdown(bool orderly);
     using Words = std::vector<std::string>;
+    // Empty, with `error` set, when the line cannot be split.
+    static void Split(const std::string& line, Words& words, std::string& error);
     void Execute(const Words& words);
     void Dispatch(const Words& words);
     void Need(const Words& w, size_t count, const char* usage);  // a usage error otherwise
@@ -146,6 +148,9 @@ private:
     void CheckPath(const std::string& path);
     void Frame();
     std::vector<GameObject*> Candidates(const std::string& path, std::string& detail);
+    std::vector<GameObject*> BoundButtons(const std::string& path, std::string& detail);
+    // Every button, in the order AllObjects and their components come in.
+    const std::vector<Ref<Button>>& Buttons();
     void Print(const TraceEvent& e);
 
     RunnerOptions options_;
@@ -169,7 +174,12 @@ private:
     // Failed saves seen in the trace, and those a script's `expect log` asked for.
     std::set<std::string> failedSaves_, expectedSaves_;
     std::unique_ptr<RunWatch> watch_;
+    // Gathered again once a component has been added since (a destroyed one reads empty).
+    std::vector<Ref<Button>> buttons_;
+    uint64_t buttonsAt_ = 0;
+    bool buttonsKnown_ = false;
     std::string failure_;
+    Words spareWords_;
 };
 
 }  // namespace momsim

@@ -800,6 +800,15 @@ void Engine::SetTraceSink(std::function<void(const TraceEvent&)> sink) {
 }
 
 void Engine::Emit(const std::string& kind, nlohmann::json fields) {
+    Record(kind, TraceFields(std::move(fields)));
+}
+
+void Engine::Emit(const std::string& kind, const char* numberKey, int64_t number,
+                  const char* textKey, std::string text) {
+    Record(kind, TraceFields(numberKey, number, textKey, std::move(text)));
+}
+
+void Engine::Record(const std::string& kind, TraceFields&& fields) {
     TraceEvent e{time_.frameCount, time_.time, time_.realtimeSinceStartup, kind, std::move(fields)};
     if (sink_) sink_(e);
     trace_.push_back(std::move(e));

@@ -17,6 +17,7 @@
 #include "platform/prefs_store.h"
 #include "platform/random_stream.h"
 #include "platform/sequence.h"
+#include "platform/trace.h"
 
 namespace momsim {
 
@@ -37,14 +38,6 @@ struct TimeState {
     double realtimeSinceStartup = 0;  // goes on while the application is paused
     uint64_t frameCount = 0;
     float timeScale = 1;
-};
-
-struct TraceEvent {
-    uint64_t frame = 0;
-    double time = 0;
-    double realtime = 0;
-    std::string kind;
-    nlohmann::json fields;
 };
 
 enum class LogLevel { Info, Warning, Error };
@@ -105,6 +98,8 @@ public:
     GameObject* FindByPath(const std::string& path) const;  // "A/B/C" from a root, any scene
     // Wakes components created since the last pass (Awake, OnEnable).
     void ActivatePending();
+    // Moves on with every component added: what is gathered from AllObjects holds while it stays.
+    uint64_t componentsAdded() const { return nextOrder_; }
 
     // --- scenes
     void RegisterScene(const std::string& name, SceneBuilder builder);
@@ -173,6 +168,10 @@ public:
     // --- log and trace
     void Log(LogLevel level, const std::string& text);
     void Emit(const std::string& kind, nlohmann::json fields = nlohmann::json::object());
+    // As Emit(kind, {{numberKey, number}, {textKey, text}}), with the JSON built only if someone
+    // reads it: for an event sent very often. The keys must outlive the trace (literals).
+    void Emit(const std::string& kind, const char* numberKey, int64_t number, const char* textKey,
+              std::string text);
     const std::vector<TraceEvent>& trace() const { return trace_; }
     // The new sink first gets every event so far: the store loads (and may log) while the
     // engine is being built, before anyone can attach.
@@ -286,6 +285,7 @@ private:
     int callbacks_ = 0;  // open CallbackScopes
     bool flushing_ = false;
 
+    void Record(const std::string& kind, TraceFields&& fields);
     std::vector<TraceEvent> trace_;
     std::function<void(const TraceEvent&)> sink_;
 

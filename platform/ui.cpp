@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -28,6 +29,26 @@ void RunGuarded(const std::string& who, Fn&& fn) {
 
 namespace {
 
+// CanvasGroup is final, so its exact type says it all. Buttons ask about every component above
+// them, and a type_info comparison of two different types compares their names letter by letter;
+// one program holds one type_info per type, so its address is enough.
+bool IsCanvasGroup(const Component& c) {
+    static_assert(std::is_final_v<CanvasGroup>);
+    return &typeid(c) == &typeid(CanvasGroup);
+}
+
+// The group here that shuts interaction off, if one does. A switched-off group has no say, as in
+// the editor.
+bool ShutsOut(const GameObject& g) {
+    for (const auto& c : g.components()) {
+        const Component& component = *c;
+        if (!IsCanvasGroup(component)) continue;
+        const auto& group = static_cast<const CanvasGroup&>(component);
+        if (group.enabled() && !group.interactable) return true;
+    }
+    return false;
+}
+
 // Why the widget takes no touch (with the object whose group shuts it out), or nothing. Buttons
 // are asked every frame, so the words are put together only when someone wants to read them.
 const char* Blocked(const Component& widget, const GameObject*& shutBy) {
@@ -35,18 +56,11 @@ const char* Blocked(const Component& widget, const GameObject*& shutBy) {
     if (owner.destroying()) return "it is being destroyed";
     if (!owner.activeInHierarchy()) return "it is inactive";
     if (!widget.enabled()) return "its component is disabled";
-    for (const GameObject* g = &owner; g; g = g->parent()) {
-        for (const auto& c : g->components()) {
-            // A switched-off group has no say, as in the editor.
-            const Component& component = *c;
-            if (typeid(component) != typeid(CanvasGroup)) continue;
-            const auto& group = static_cast<const CanvasGroup&>(component);
-            if (group.enabled() && !group.interactable) {
-                shutBy = g;
-                return "";
-            }
+    for (const GameObject* g = &owner; g; g = g->parent())
+        if (ShutsOut(*g)) {
+            shutBy = g;
+            return "";
         }
-    }
     return nullptr;
 }
 
@@ -61,8 +75,15 @@ std::string UiBlocker(const Component& widget) {
 }
 
 bool UiReachable(const Component& widget) {
-    const GameObject* shutBy = nullptr;
-    return Blocked(widget, shutBy) == nullptr;
+    // Blocked's answer without its words. Most buttons asked about sit in a hidden panel, so the
+    // activity is looked at all the way up before any group is.
+    const GameObject& owner = widget.gameObject();
+    if (owner.destroying() || !widget.enabled()) return false;
+    for (const GameObject* g = &owner; g; g = g->parent())
+        if (!g->activeSelf()) return false;
+    for (const GameObject* g = &owner; g; g = g->parent())
+        if (ShutsOut(*g)) return false;
+    return true;
 }
 
 // --- Button

@@ -355,6 +355,75 @@ TEST(RunnerFileTest, MissingOrDirectoryScriptExitsTwo) {
     }
 }
 
+// `@Handler` reads from buttons gathered earlier; whatever changed since must show.
+struct HandlerChangeCase {
+    const char* name;
+    const char* script;  // after a first `tap @Press(ok)` has gathered the buttons
+    int code;
+    const char* message;  // part of the error line, or nothing
+};
+
+class RunnerHandlerChangeTest : public ::testing::TestWithParam<HandlerChangeCase> {};
+
+TEST_P(RunnerHandlerChangeTest, TapSeesTheButtonsAsTheyAreNow) {
+    const HandlerChangeCase& c = GetParam();
+    auto r = RunScript(std::string("start\ntap @Press(ok)\n") + c.script, [](RunnerOptions& o) {
+        o.commands["rebind"] = [](ScenarioRunner& runner, const std::vector<std::string>& a) {
+            runner.Resolve(a.at(0)).GetComponent<Button>()->handler = a.at(1);
+        };
+        o.commands["destroy"] = [](ScenarioRunner& runner, const std::vector<std::string>& a) {
+            runner.engine().Destroy(runner.Resolve(a.at(0)));
+        };
+        o.commands["add-button"] = [](ScenarioRunner& runner, const std::vector<std::string>& a) {
+            GameObject& canvas = runner.Resolve("Canvas");
+            Ref<Text> count(runner.Resolve("Canvas/Count").GetComponent<Text>());
+            runner.engine()
+                .CreateObject(a.at(0), &canvas)
+                .AddComponent<Button>()
+                .Bind(a.at(1), "",
+                      [count] { count->text = std::to_string(std::stoi(count->text) + 1); });
+        };
+    });
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunnerHandlerChangeTest,
+    ::testing::Values(
+        HandlerChangeCase{"rebound_away", "rebind Canvas/Ok Other\ntap @Press(ok)\n", 1,
+                          "t.scn:4: expected an object at @Press(ok), got no button is bound"},
+        HandlerChangeCase{"rebound_to",
+                          "rebind Canvas/Ok Other\ntap @Other(ok)\nexpect text #Count \"2\"\n", 0,
+                          ""},
+        HandlerChangeCase{"destroyed", "destroy Canvas/Ok\ntap @Press(ok)\n", 1,
+                          "t.scn:4: expected an object at @Press(ok), got no button is bound"},
+        HandlerChangeCase{"added", "add-button New Fresh\ntap @Fresh\nexpect text #Count \"2\"\n",
+                          0, ""},
+        HandlerChangeCase{"added_twin", "add-button New Press\ntap @Press\n", 1,
+                          "one object at @Press, got 2: \"Canvas/Ok\" (active), \"Canvas/New\""},
+        // The scene built again: the old buttons are gone, the new ones answer.
+        HandlerChangeCase{"scene_reloaded", "start\ntap @Press(ok)\nexpect text #Count \"1\"\n", 0,
+                          ""},
+        // A new engine counts its components from nothing, up to the same count as the old.
+        HandlerChangeCase{"restarted", "app restart\ntap @Press(ok)\nexpect text #Count \"1\"\n", 0,
+                          ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A command's line is traced without its JSON until read; it must print as if it had it.
+TEST(RunnerTest, CommandLinesPrintAsJson) {
+    auto r = RunScript("  frames 0\nexpect text #Count \"\\\"\xff\"\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("{\"frame\":0,\"time\":0.0,\"real\":0.0,\"kind\":\"command\",\"line\":1,"
+                         "\"text\":\"frames 0\"}\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"kind\":\"command\",\"line\":2,\"text\":\"expect text #Count "
+                         "\\\"\\\\\\\"\ufffd\\\"\"}\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(RunnerTest, TracesOfTwoRunsAreIdentical) {
     const char* script = "start\nframes 3\ntap @Press(ok)\nwait 1.5\nexpect text #Count \"1\"\n";
     auto a = RunScript(script);

@@ -1272,5 +1272,41 @@ TEST(EngineDeterminism, IdenticalRunsGiveIdenticalTraces) {
         ASSERT_EQ(first[i], second[i]) << "row " << i;
 }
 
+// An event sent as a number and a text reads, copied or not, as the one sent as JSON.
+TEST(EngineTrace, NumberAndTextReadAsTheirJson) {
+    const struct {
+        int64_t number;
+        std::string text;
+    } cases[] = {
+        {1, "frames 1"}, {0, ""}, {-7, "tap @levelSelect(3) \"two words\" \xe2\x82\xac \xff"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Engine engine;
+        std::vector<TraceEvent> sunk;
+        engine.SetTraceSink([&](const TraceEvent& e) { sunk.push_back(e); });
+        engine.Emit("command", {{"line", c.number}, {"text", c.text}});
+        engine.Emit("command", "line", c.number, "text", c.text);
+        const auto& t = engine.trace();
+        ASSERT_EQ(t.size(), 2u);
+        const TraceEvent copy = t[1];  // before anyone read it
+        const auto dump = [](const TraceFields& f) {
+            return f.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        };
+        const TraceFields* const read[] = {&t[1].fields, &copy.fields, &sunk[1].fields};
+        for (const TraceFields* f : read) {
+            EXPECT_EQ(dump(*f), dump(t[0].fields));
+            EXPECT_EQ(f->value("text", "?"), c.text);
+            EXPECT_EQ(f->value("line", 0), c.number);
+            EXPECT_TRUE(f->contains("line"));
+            EXPECT_TRUE((*f)["missing"].is_null());
+            std::vector<std::string> keys;
+            for (const auto& [k, v] : f->items())
+                keys.push_back(k);
+            EXPECT_EQ(keys, (std::vector<std::string>{"line", "text"}));
+        }
+        EXPECT_EQ(dump(t[1].fields), dump(t[0].fields));  // read again, once built
+    }
+}
+
 }  // namespace
 }  // namespace momsim

@@ -40,6 +40,7 @@ struct BlockCase {
     const char* name;
     std::function<void(Screen&)> setup;
     bool clickable;
+    const char* why = "";  // what UiBlocker says; the quick yes-or-no must agree with it
 };
 
 class UiButtonBlocking : public ::testing::TestWithParam<BlockCase> {};
@@ -49,6 +50,8 @@ TEST_P(UiButtonBlocking, ClickRunsListenersOnlyWhenReachable) {
     Screen s;
     GetParam().setup(s);
 
+    EXPECT_EQ(UiBlocker(s.button), GetParam().why);
+    EXPECT_EQ(UiReachable(s.button), std::string(GetParam().why).empty());
     EXPECT_EQ(s.button.CanClick(), GetParam().clickable);
     EXPECT_EQ(s.button.Click(), GetParam().clickable);
     EXPECT_EQ(s.clicks, GetParam().clickable ? 1 : 0);
@@ -66,16 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BlockCase{"Reachable", [](Screen&) {}, true},
         BlockCase{"NotInteractable", [](Screen& s) { s.button.interactable = false; }, false},
-        BlockCase{"ComponentDisabled", [](Screen& s) { s.button.SetEnabled(false); }, false},
+        BlockCase{"ComponentDisabled", [](Screen& s) { s.button.SetEnabled(false); }, false,
+                  "its component is disabled"},
         BlockCase{"GroupOnOwnObject",
                   [](Screen& s) { s.holder.AddComponent<CanvasGroup>().interactable = false; },
-                  false},
-        BlockCase{"ParentGroup", [](Screen& s) { s.panelGroup.interactable = false; }, false},
-        BlockCase{"GrandparentGroup", [](Screen& s) { s.canvasGroup.interactable = false; }, false},
+                  false, "the canvas group on Canvas/Panel/Button is not interactable"},
+        BlockCase{"ParentGroup", [](Screen& s) { s.panelGroup.interactable = false; }, false,
+                  "the canvas group on Canvas/Panel is not interactable"},
+        BlockCase{"GrandparentGroup", [](Screen& s) { s.canvasGroup.interactable = false; }, false,
+                  "the canvas group on Canvas is not interactable"},
         // A second group further up the same object still counts, not only the first one.
         BlockCase{"SecondGroupOnAncestor",
                   [](Screen& s) { s.panel.AddComponent<CanvasGroup>().interactable = false; },
-                  false},
+                  false, "the canvas group on Canvas/Panel is not interactable"},
         // A switched-off group has no say.
         BlockCase{"DisabledGroupIgnored",
                   [](Screen& s) {
@@ -85,9 +91,31 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         // Fading a panel out does not by itself lock it.
         BlockCase{"InvisibleButInteractable", [](Screen& s) { s.panelGroup.alpha = 0; }, true},
-        BlockCase{"SelfInactive", [](Screen& s) { s.holder.SetActive(false); }, false},
-        BlockCase{"ParentInactive", [](Screen& s) { s.panel.SetActive(false); }, false},
-        BlockCase{"GrandparentInactive", [](Screen& s) { s.canvas.SetActive(false); }, false}),
+        BlockCase{"SelfInactive", [](Screen& s) { s.holder.SetActive(false); }, false,
+                  "it is inactive"},
+        BlockCase{"ParentInactive", [](Screen& s) { s.panel.SetActive(false); }, false,
+                  "it is inactive"},
+        BlockCase{"GrandparentInactive", [](Screen& s) { s.canvas.SetActive(false); }, false,
+                  "it is inactive"},
+        // Several reasons at once: the first of inactive, disabled, locked is the one given.
+        BlockCase{"InactiveAboveALockedGroup",
+                  [](Screen& s) {
+                      s.panelGroup.interactable = false;
+                      s.canvas.SetActive(false);
+                  },
+                  false, "it is inactive"},
+        BlockCase{"DisabledUnderALockedGroup",
+                  [](Screen& s) {
+                      s.canvasGroup.interactable = false;
+                      s.button.SetEnabled(false);
+                  },
+                  false, "its component is disabled"},
+        BlockCase{"LowestLockedGroupNamed",
+                  [](Screen& s) {
+                      s.canvasGroup.interactable = false;
+                      s.panelGroup.interactable = false;
+                  },
+                  false, "the canvas group on Canvas/Panel is not interactable"}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 // Destroys the button's object in the middle of a frame, then tries to click it while the
