@@ -12,12 +12,17 @@
 namespace momsim {
 
 void ObjectRegistry::Register(Object* object, uint32_t& slot, uint32_t& generation) {
+    if (slots_.empty()) {
+        slots_.emplace_back();
+        names_.emplace_back();
+    }
     if (!free_.empty()) {
         slot = free_.back();
         free_.pop_back();
     } else {
         slot = static_cast<uint32_t>(slots_.size());
-        slots_.push_back({});
+        slots_.emplace_back();
+        names_.emplace_back();
     }
     slots_[slot].object = object;
     generation = slots_[slot].generation;
@@ -33,24 +38,24 @@ void ObjectRegistry::Unregister(uint32_t slot) {
 }
 
 void ObjectRegistry::SetName(uint32_t slot, std::string name) {
-    if (slot == 0 || slot >= slots_.size()) return;
-    slots_[slot].name = std::move(name);
-    slots_[slot].aliasSlot = 0;
+    if (slot == 0 || slot >= names_.size()) return;
+    names_[slot].name = std::move(name);
+    names_[slot].aliasSlot = 0;
 }
 
 void ObjectRegistry::NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration) {
-    if (slot == 0 || slot >= slots_.size()) return;
-    slots_[slot].aliasSlot = objectSlot;
-    slots_[slot].aliasGeneration = objectGeneration;
+    if (slot == 0 || slot >= names_.size()) return;
+    names_[slot].aliasSlot = objectSlot;
+    names_[slot].aliasGeneration = objectGeneration;
 }
 
 const std::string* ObjectRegistry::NameOf(uint32_t slot, uint32_t generation) const {
     // The slot's generation moves on by one when its object goes; further on, it was reused.
     if (slot == 0 || slot >= slots_.size() || slots_[slot].generation != generation + 1)
         return nullptr;
-    const Slot& s = slots_[slot];
-    if (s.aliasSlot) return NameOf(s.aliasSlot, s.aliasGeneration);
-    return s.name.empty() ? nullptr : &s.name;
+    const Name& n = names_[slot];
+    if (n.aliasSlot) return NameOf(n.aliasSlot, n.aliasGeneration);
+    return n.name.empty() ? nullptr : &n.name;
 }
 
 std::string ObjectRegistry::DescribeEmpty(uint32_t slot, uint32_t generation) const {
@@ -161,7 +166,7 @@ GameObject::~GameObject() {
         if (GameObject* child = c.get()) child->SetActiveTree(true);
 }
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::ActiveByWalk() const {
     for (const GameObject* g = this; g; g = g->parent())
         if (!g->activeSelf_) return false;
     return true;
@@ -171,7 +176,7 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     GameObject* p = parent();
-    SetActiveTree(!p || p->activeInTree_);
+    SetActiveTree(!p || p->activeInHierarchy());
     if (Engine::Exists()) Engine::Get().RefreshTree(*this);
 }
 
@@ -188,7 +193,7 @@ void GameObject::SetParent(GameObject* newParent) {
         newParent->children_.push_back(this);
         SetSceneRecursive(newParent->scene_);
     }
-    SetActiveTree(!newParent || newParent->activeInTree_);
+    SetActiveTree(!newParent || newParent->activeInHierarchy());
     if (Engine::Exists()) Engine::Get().RefreshTree(*this);
 }
 
@@ -218,8 +223,9 @@ std::string GameObject::path() const {
     return p;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind) {
     component->owner_ = this;
+    component->kind_ = kind;
     component->scene_ = scene_;
     Component& c = *component;
     components_.push_back(std::move(component));
