@@ -37,10 +37,10 @@ void ObjectRegistry::Unregister(uint32_t slot) {
     --live_;
 }
 
-void ObjectRegistry::SetName(uint32_t slot, std::string name) {
-    if (slot == 0 || slot >= names_.size()) return;
-    names_[slot].name = std::move(name);
+std::string* ObjectRegistry::NameToWrite(uint32_t slot) {
+    if (slot == 0 || slot >= names_.size()) return nullptr;
     names_[slot].aliasSlot = 0;
+    return &names_[slot].name;
 }
 
 void ObjectRegistry::NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration) {
@@ -160,7 +160,7 @@ uint32_t Transform::changeStamp(uint64_t pass) const {
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}
 
 GameObject::~GameObject() {
-    ObjectRegistry::Get().SetName(slot(), path());
+    if (std::string* slotName = ObjectRegistry::Get().NameToWrite(slot())) WritePath(*slotName);
     // Children still attached become roots: their activity is their own from now on.
     for (auto& c : children_)
         if (GameObject* child = c.get()) child->SetActiveTree(true);
@@ -209,18 +209,24 @@ GameObject* GameObject::FindChild(const std::string& childName) const {
 }
 
 std::string GameObject::path() const {
-    // Built in place from the end: every object destroyed names itself this way.
+    std::string p;
+    WritePath(p);
+    return p;
+}
+
+void GameObject::WritePath(std::string& p) const {
+    // Built in place from the end: every object destroyed names itself this way, into the
+    // string its registry slot already has.
     size_t size = name.size();
     for (const GameObject* g = parent(); g; g = g->parent())
         size += g->name.size() + 1;
-    std::string p(size, '/');
+    p.assign(size, '/');
     size_t end = size;
     for (const GameObject* g = this; g; g = g->parent()) {
         end -= g->name.size();
         std::memcpy(p.data() + end, g->name.data(), g->name.size());
         if (end > 0) --end;
     }
-    return p;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind) {

@@ -45,7 +45,8 @@ public:
     void Unregister(uint32_t slot);
     // What the object in a slot was called, kept after it goes so that a stale handle can say
     // which field it was (scene objects are named after the field that refers to them).
-    void SetName(uint32_t slot, std::string name);
+    // Written in place into the slot's own string, which keeps its capacity: null for no slot.
+    std::string* NameToWrite(uint32_t slot);
     // A component is called after its object: it names the object's slot, not a copy of it.
     void NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration);
     std::string DescribeEmpty(uint32_t slot, uint32_t generation) const;
@@ -217,6 +218,7 @@ public:
     }
     GameObject* FindChild(const std::string& childName) const;
     std::string path() const;
+    void WritePath(std::string& out) const;
 
     // Components are created inactive; the engine wakes them at its next activation pass, so a
     // scene builder can set their fields first. Outside a build they wake at once; from game code

@@ -380,14 +380,16 @@ void PhysicsWorld::Step() {
 
 template <class F>
 void PhysicsWorld::ForEachSolidBox(const Bounds& region, F&& f) {
+    // Nothing moves while the query runs: a parent shared by many is looked at once.
+    const uint64_t pass = ++pass_;
     // Colliders switched on since the last step are not in the grid yet.
     for (Collider* c : dirty_) {
-        Refresh(*c);
+        Refresh(*c, pass);
         Place(*c);
     }
     ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
         if (c->isTrigger || c->shape != ColliderShape::Box) return;
-        if (!c->static_ && Refresh(*c)) MarkDirty(c);
+        if (!c->static_ && Refresh(*c, pass)) MarkDirty(c);
         if (c->bounds_.Intersects(region)) f(c);
     });
 }
