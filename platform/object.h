@@ -117,9 +117,9 @@ private:
     uint32_t generation_ = 0;
 };
 
-// One tag per component class: an exact type test by address, where typeid's equality would compare
-// the class names as strings whenever the types differ.
-// The tag is never written; it is not const so that no linker folds the tags of two classes.
+// One tag per component class, so that an exact type test compares two addresses: typeid's
+// equality compares the class names as strings whenever the types differ. The tag is never
+// written; it is not const so that no linker folds the tags of two classes into one.
 using ComponentKind = const void*;
 template <class T>
 inline char kComponentKindTag = 0;
@@ -188,34 +188,16 @@ public:
     Transform transform{*this};
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const {
-        // While objects are being taken apart a subtree may hang off a parent that no longer
-        // lists it, so SetActive on that parent does not reach its cached flags: walk then.
-        if (teardowns_ != 0) return ActiveByWalk();
-#ifndef NDEBUG
-        MOMSIM_CHECK(activeInTree_ == ActiveByWalk(), "cached activity disagrees with the parents");
-#endif
-        return activeInTree_;
-    }
+    bool activeInHierarchy() const;
     void SetActive(bool active);
-    bool destroying() const {
-        return destroying_;
-    }
-    int scene() const {
-        return scene_;
-    }
+    bool destroying() const { return destroying_; }
+    int scene() const { return scene_; }
 
-    GameObject* parent() const {
-        return parent_.get();
-    }
+    GameObject* parent() const { return parent_.get(); }
     void SetParent(GameObject* parent);
-    size_t childCount() const {
-        return children_.size();
-    }
+    size_t childCount() const { return children_.size(); }
     GameObject* GetChild(size_t index) const;
-    const std::vector<Ref<GameObject>>& children() const {
-        return children_;
-    }
+    const std::vector<Ref<GameObject>>& children() const { return children_; }
     GameObject* FindChild(const std::string& childName) const;
     std::string path() const;
     void WritePath(std::string& out) const;
@@ -241,9 +223,7 @@ public:
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const {
-        return components_;
-    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
 private:
     friend class Engine;
@@ -341,6 +321,16 @@ private:
     // Its timed sequences and delayed calls, linked through the scheduler's records.
     uint32_t firstRecord_ = 0;
 };
+
+inline bool GameObject::activeInHierarchy() const {
+    // While objects are being taken apart a subtree may hang off a parent that no longer lists
+    // it, so SetActive on that parent does not reach its cached flags: walk then.
+    if (teardowns_ != 0) return ActiveByWalk();
+#ifndef NDEBUG
+    MOMSIM_CHECK(activeInTree_ == ActiveByWalk(), "cached activity disagrees with the parents");
+#endif
+    return activeInTree_;
+}
 
 // Shows or hides an optional scene object; an empty handle does nothing.
 inline void SetActive(const Ref<GameObject>& object, bool active) {
