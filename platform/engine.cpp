@@ -22,7 +22,7 @@ namespace {
 // component added and destroyed would pay.
 Collider* AsCollider(Component& c) {
     static_assert(std::is_final_v<Collider>);
-    return typeid(c) == typeid(Collider) ? static_cast<Collider*>(&c) : nullptr;
+    return IsExactly<Collider>(c) ? static_cast<Collider*>(&c) : nullptr;
 }
 
 }  // namespace
@@ -408,6 +408,11 @@ void Engine::Destroy(GameObject& object) {
 }
 
 void Engine::DestroyNow(GameObject& g, GameObject* takenFrom) {
+    // Reads of activity walk the parents until the teardown is over (see activeInHierarchy).
+    struct Teardown {
+        Teardown() { ++GameObject::teardowns_; }
+        ~Teardown() { --GameObject::teardowns_; }
+    } teardown;
     // Children first, so each object's components see their parent still there.
     while (!g.children_.empty()) {
         GameObject* child = g.children_.back().get();

@@ -12,12 +12,17 @@
 namespace momsim {
 
 void ObjectRegistry::Register(Object* object, uint32_t& slot, uint32_t& generation) {
+    if (slots_.empty()) {
+        slots_.emplace_back();
+        names_.emplace_back();
+    }
     if (!free_.empty()) {
         slot = free_.back();
         free_.pop_back();
     } else {
         slot = static_cast<uint32_t>(slots_.size());
-        slots_.push_back({});
+        slots_.emplace_back();
+        names_.emplace_back();
     }
     slots_[slot].object = object;
     generation = slots_[slot].generation;
@@ -32,25 +37,25 @@ void ObjectRegistry::Unregister(uint32_t slot) {
     --live_;
 }
 
-void ObjectRegistry::SetName(uint32_t slot, std::string name) {
-    if (slot == 0 || slot >= slots_.size()) return;
-    slots_[slot].name = std::move(name);
-    slots_[slot].aliasSlot = 0;
+std::string* ObjectRegistry::NameToWrite(uint32_t slot) {
+    if (slot == 0 || slot >= names_.size()) return nullptr;
+    names_[slot].aliasSlot = 0;
+    return &names_[slot].name;
 }
 
 void ObjectRegistry::NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration) {
-    if (slot == 0 || slot >= slots_.size()) return;
-    slots_[slot].aliasSlot = objectSlot;
-    slots_[slot].aliasGeneration = objectGeneration;
+    if (slot == 0 || slot >= names_.size()) return;
+    names_[slot].aliasSlot = objectSlot;
+    names_[slot].aliasGeneration = objectGeneration;
 }
 
 const std::string* ObjectRegistry::NameOf(uint32_t slot, uint32_t generation) const {
     // The slot's generation moves on by one when its object goes; further on, it was reused.
     if (slot == 0 || slot >= slots_.size() || slots_[slot].generation != generation + 1)
         return nullptr;
-    const Slot& s = slots_[slot];
-    if (s.aliasSlot) return NameOf(s.aliasSlot, s.aliasGeneration);
-    return s.name.empty() ? nullptr : &s.name;
+    const Name& n = names_[slot];
+    if (n.aliasSlot) return NameOf(n.aliasSlot, n.aliasGeneration);
+    return n.name.empty() ? nullptr : &n.name;
 }
 
 std::string ObjectRegistry::DescribeEmpty(uint32_t slot, uint32_t generation) const {
@@ -155,13 +160,13 @@ uint32_t Transform::changeStamp(uint64_t pass) const {
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}
 
 GameObject::~GameObject() {
-    ObjectRegistry::Get().SetName(slot(), path());
+    if (std::string* slotName = ObjectRegistry::Get().NameToWrite(slot())) WritePath(*slotName);
     // Children still attached become roots: their activity is their own from now on.
     for (auto& c : children_)
         if (GameObject* child = c.get()) child->SetActiveTree(true);
 }
 
-bool GameObject::activeInHierarchy() const {
+bool GameObject::ActiveByWalk() const {
     for (const GameObject* g = this; g; g = g->parent())
         if (!g->activeSelf_) return false;
     return true;
@@ -171,7 +176,7 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     GameObject* p = parent();
-    SetActiveTree(!p || p->activeInTree_);
+    SetActiveTree(!p || p->activeInHierarchy());
     if (Engine::Exists()) Engine::Get().RefreshTree(*this);
 }
 
@@ -188,7 +193,7 @@ void GameObject::SetParent(GameObject* newParent) {
         newParent->children_.push_back(this);
         SetSceneRecursive(newParent->scene_);
     }
-    SetActiveTree(!newParent || newParent->activeInTree_);
+    SetActiveTree(!newParent || newParent->activeInHierarchy());
     if (Engine::Exists()) Engine::Get().RefreshTree(*this);
 }
 
@@ -204,22 +209,29 @@ GameObject* GameObject::FindChild(const std::string& childName) const {
 }
 
 std::string GameObject::path() const {
-    // Built in place from the end: every object destroyed names itself this way.
+    std::string p;
+    WritePath(p);
+    return p;
+}
+
+void GameObject::WritePath(std::string& p) const {
+    // Built in place from the end: every object destroyed names itself this way, into the
+    // string its registry slot already has.
     size_t size = name.size();
     for (const GameObject* g = parent(); g; g = g->parent())
         size += g->name.size() + 1;
-    std::string p(size, '/');
+    p.assign(size, '/');
     size_t end = size;
     for (const GameObject* g = this; g; g = g->parent()) {
         end -= g->name.size();
         std::memcpy(p.data() + end, g->name.data(), g->name.size());
         if (end > 0) --end;
     }
-    return p;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind) {
     component->owner_ = this;
+    component->kind_ = kind;
     component->scene_ = scene_;
     Component& c = *component;
     components_.push_back(std::move(component));

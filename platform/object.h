@@ -38,40 +38,49 @@ private:
 // The registry behind Ref: slots with generations, reused through a free list.
 class ObjectRegistry {
 public:
-    // Inline: every Ref read goes through here, the frame's hook lists included.
-    static ObjectRegistry& Get() {
-        static ObjectRegistry registry;
-        return registry;
-    }
+    // Inline and constant-initialized: every Ref read goes through here, the frame's hook lists
+    // included, and a function's static would be checked for its first use on each of them.
+    static ObjectRegistry& Get() { return registry_; }
     void Register(Object* object, uint32_t& slot, uint32_t& generation);
     void Unregister(uint32_t slot);
     // What the object in a slot was called, kept after it goes so that a stale handle can say
     // which field it was (scene objects are named after the field that refers to them).
-    void SetName(uint32_t slot, std::string name);
+    // Written in place into the slot's own string, which keeps its capacity: null for no slot.
+    std::string* NameToWrite(uint32_t slot);
     // A component is called after its object: it names the object's slot, not a copy of it.
     void NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration);
     std::string DescribeEmpty(uint32_t slot, uint32_t generation) const;
     Object* Lookup(uint32_t slot, uint32_t generation) const {
-        if (slot == 0 || slot >= slots_.size()) return nullptr;
+        // Slot 0 ("never set") holds no object.
+        if (slot >= slots_.size()) return nullptr;
         const Slot& s = slots_[slot];
         return s.generation == generation ? s.object : nullptr;
     }
     size_t live() const { return live_; }
 
 private:
+    static ObjectRegistry registry_;
+    // What a Ref reads, kept apart from the names so that a read touches 16 bytes.
     struct Slot {
         Object* object = nullptr;
         uint32_t generation = 1;
+    };
+    struct Name {
         uint32_t aliasSlot = 0;  // named after this slot's object, when set
         uint32_t aliasGeneration = 0;
         std::string name;
     };
     // The name of what a slot held while it had this generation, or empty.
     const std::string* NameOf(uint32_t slot, uint32_t generation) const;
-    std::vector<Slot> slots_{Slot{}};
+    // Both hold slot 0 from the first registration on; empty before, so that the registry needs
+    // no code to start.
+    std::vector<Slot> slots_;
+    std::vector<Name> names_;
     std::vector<uint32_t> free_;
     size_t live_ = 0;
 };
+
+inline constinit ObjectRegistry ObjectRegistry::registry_{};
 
 [[noreturn]] void EmptyRefDereferenced(const char* type, uint32_t slot, uint32_t generation);
 
@@ -107,6 +116,19 @@ private:
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
 };
+
+// One tag per component class, so that an exact type test compares two addresses: typeid's
+// equality compares the class names as strings whenever the types differ. The tag is never
+// written; it is not const so that no linker folds the tags of two classes into one.
+using ComponentKind = const void*;
+template <class T>
+inline char kComponentKindTag = 0;
+template <class T>
+ComponentKind KindOf() {
+    return &kComponentKindTag<T>;
+}
+template <class T>
+bool IsExactly(const Component& c);
 
 // Position, rotation and scale, local to the parent; world values follow the parent chain.
 class Transform {
@@ -178,6 +200,7 @@ public:
     const std::vector<Ref<GameObject>>& children() const { return children_; }
     GameObject* FindChild(const std::string& childName) const;
     std::string path() const;
+    void WritePath(std::string& out) const;
 
     // Components are created inactive; the engine wakes them at its next activation pass, so a
     // scene builder can set their fields first. Outside a build they wake at once; from game code
@@ -187,7 +210,7 @@ public:
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
-        Attach(std::move(owned));
+        Attach(std::move(owned), KindOf<T>());
         return ref;
     }
     template <class T>
@@ -204,13 +227,17 @@ public:
 
 private:
     friend class Engine;
-    void Attach(std::unique_ptr<Component> component);
+    void Attach(std::unique_ptr<Component> component, ComponentKind kind);
     void SetSceneRecursive(int scene);
     void SetActiveTree(bool parentActive);
+    bool ActiveByWalk() const;
+
+    // Engine::DestroyNow calls under way (nested for children).
+    static inline int teardowns_ = 0;
 
     bool activeSelf_ = true;
-    // activeInHierarchy() kept up to date for the frame loops, so they need not walk the parents.
-    // While a destroy is under way it may lag for the objects being taken apart.
+    // activeInHierarchy() kept up to date on SetActive and SetParent, so reads need not walk the
+    // parents. While a teardown is under way it may lag for the objects being taken apart.
     bool activeInTree_ = true;
     bool destroying_ = false;
     int scene_ = 0;
@@ -272,8 +299,12 @@ private:
     friend class Engine;
     friend class GameObject;
     friend class Scheduler;
+    template <class T>
+    friend bool IsExactly(const Component& c);
     GameObject* owner_ = nullptr;  // the owner outlives its components
-    int scene_ = 0;                // the owner's scene, so the frame loops need not read the owner
+    // Its exact class, as AddComponent made it; empty for one made some other way.
+    ComponentKind kind_ = nullptr;
+    int scene_ = 0;  // the owner's scene, so the frame loops need not read the owner
     bool enabled_ = true;
     bool registered_ = false;  // seen by an activation pass
     bool awoken_ = false;
@@ -291,9 +322,27 @@ private:
     uint32_t firstRecord_ = 0;
 };
 
+inline bool GameObject::activeInHierarchy() const {
+    // While objects are being taken apart a subtree may hang off a parent that no longer lists
+    // it, so SetActive on that parent does not reach its cached flags: walk then.
+    if (teardowns_ != 0) return ActiveByWalk();
+#ifndef NDEBUG
+    MOMSIM_CHECK(activeInTree_ == ActiveByWalk(), "cached activity disagrees with the parents");
+#endif
+    return activeInTree_;
+}
+
 // Shows or hides an optional scene object; an empty handle does nothing.
 inline void SetActive(const Ref<GameObject>& object, bool active) {
     if (GameObject* g = object.get()) g->SetActive(active);
+}
+
+// Whether the component is of class T itself, not of a class derived from it.
+template <class T>
+bool IsExactly(const Component& c) {
+    static_assert(std::is_base_of_v<Component, T>);
+    if (c.kind_) return c.kind_ == KindOf<T>();
+    return typeid(c) == typeid(T);
 }
 
 template <class T>
@@ -302,8 +351,7 @@ T* GameObject::GetComponent() const {
         // Nothing derives from a final type, so its exact type says it all: cheaper than a
         // dynamic_cast, which screens and frames asking for their widgets would pay.
         if constexpr (std::is_final_v<T>) {
-            const Component& component = *c;
-            if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+            if (IsExactly<T>(*c)) return static_cast<T*>(c.get());
         } else if (auto* t = dynamic_cast<T*>(c.get())) {
             return t;
         }

@@ -1,6 +1,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -206,6 +207,34 @@ bool PhysicsWorld::Refresh(Collider& c, uint64_t pass) {
     return changed;
 }
 
+std::vector<Collider*>& PhysicsWorld::CellTable::At(uint64_t key) {
+    if (auto* list = Find(key)) return *list;
+    // Kept at most half full, so a probe ends soon.
+    if (2 * (lists_.size() + 1) > slots_.size()) Grow();
+    size_t i = Home(key);
+    while (slots_[i].list != kEmpty)
+        i = (i + 1) & mask_;
+    slots_[i] = {key, static_cast<uint32_t>(lists_.size())};
+    lists_.emplace_back();
+    return lists_.back();
+}
+
+void PhysicsWorld::CellTable::Grow() {
+    const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    shift_ = 64 - std::countr_zero(size);
+    for (const Slot& s : old) {
+        if (s.list == kEmpty) continue;
+        size_t i = Home(s.key);
+        while (slots_[i].list != kEmpty)
+            i = (i + 1) & mask_;
+        slots_[i] = s;
+    }
+}
+
 void PhysicsWorld::Place(Collider& c) {
     CellRange r = CellsOf(c.bounds_);
     int kind = c.isTrigger ? kTriggers : kSolids;
@@ -226,7 +255,7 @@ void PhysicsWorld::Place(Collider& c) {
         c.cellMin_[i] = r.min[i], c.cellMax_[i] = r.max[i];
     for (int32_t x = r.min[0]; x <= r.max[0]; ++x)
         for (int32_t z = r.min[1]; z <= r.max[1]; ++z)
-            grid.cells[CellKey(x, z)].push_back(&c);
+            grid.cells.At(CellKey(x, z)).push_back(&c);
 }
 
 void PhysicsWorld::Unplace(Collider& c) {
@@ -239,8 +268,7 @@ void PhysicsWorld::Unplace(Collider& c) {
     }
     for (int32_t x = c.cellMin_[0]; x <= c.cellMax_[0]; ++x)
         for (int32_t z = c.cellMin_[1]; z <= c.cellMax_[1]; ++z) {
-            auto it = grid.cells.find(CellKey(x, z));
-            if (it != grid.cells.end()) SwapRemove(it->second, &c);
+            if (auto* list = grid.cells.Find(CellKey(x, z))) SwapRemove(*list, &c);
         }
 }
 
@@ -260,9 +288,9 @@ void PhysicsWorld::ForEachNear(const Bounds& region, bool everywhere, int first,
         Grid& grid = grids_[kind];
         for (int32_t x = r.min[0]; x <= r.max[0]; ++x)
             for (int32_t z = r.min[1]; z <= r.max[1]; ++z) {
-                auto it = grid.cells.find(CellKey(x, z));
-                if (it == grid.cells.end()) continue;
-                for (Collider* c : it->second)
+                auto* list = grid.cells.Find(CellKey(x, z));
+                if (!list) continue;
+                for (Collider* c : *list)
                     if (c->visit_ != query) {
                         c->visit_ = query;
                         f(c);
@@ -380,14 +408,16 @@ void PhysicsWorld::Step() {
 
 template <class F>
 void PhysicsWorld::ForEachSolidBox(const Bounds& region, F&& f) {
+    // Nothing moves while the query runs: a parent shared by many is looked at once.
+    const uint64_t pass = ++pass_;
     // Colliders switched on since the last step are not in the grid yet.
     for (Collider* c : dirty_) {
-        Refresh(*c);
+        Refresh(*c, pass);
         Place(*c);
     }
     ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
         if (c->isTrigger || c->shape != ColliderShape::Box) return;
-        if (!c->static_ && Refresh(*c)) MarkDirty(c);
+        if (!c->static_ && Refresh(*c, pass)) MarkDirty(c);
         if (c->bounds_.Intersects(region)) f(c);
     });
 }

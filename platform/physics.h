@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -187,8 +186,37 @@ private:
     // Solids and triggers apart: a moving solid looks only for triggers, the controller only
     // for solids.
     static constexpr int kSolids = 0, kTriggers = 1;
+    // The colliders of each cell that ever held one, found by open addressing on the cell's
+    // key: a lookup is a multiply and a probe or two. Cells are never dropped.
+    class CellTable {
+    public:
+        std::vector<Collider*>* Find(uint64_t key) {
+            if (slots_.empty()) return nullptr;
+            for (size_t i = Home(key);; i = (i + 1) & mask_) {
+                const Slot& s = slots_[i];
+                if (s.list == kEmpty) return nullptr;
+                if (s.key == key) return &lists_[s.list];
+            }
+        }
+        std::vector<Collider*>& At(uint64_t key);
+
+    private:
+        static constexpr uint32_t kEmpty = UINT32_MAX;
+        struct Slot {
+            uint64_t key = 0;
+            uint32_t list = kEmpty;
+        };
+        size_t Home(uint64_t key) const {
+            return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+        }
+        void Grow();
+        std::vector<Slot> slots_;
+        std::vector<std::vector<Collider*>> lists_;
+        size_t mask_ = 0;
+        int shift_ = 0;
+    };
     struct Grid {
-        std::unordered_map<uint64_t, std::vector<Collider*>> cells;
+        CellTable cells;
         std::vector<Collider*> oversize;
     };
     Grid grids_[2];

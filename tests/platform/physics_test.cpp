@@ -697,5 +697,28 @@ TEST_F(PhysicsCharacterTest, AWallFarFromTheOriginStopsItToo) {
     EXPECT_NEAR(mom.transform().position().x + mom.radius, 1000, 1e-3f);
 }
 
+// Boxes far apart over a wide field, negative coordinates included, fill hundreds of grid
+// cells: a query over each box finds it and nothing else, and one moved is found where it went.
+TEST_F(PhysicsTest, AQueryFindsEachBoxOfAWideFieldAndNoOther) {
+    constexpr int kSide = 24;  // 576 boxes, each in cells of its own
+    std::vector<Collider*> boxes;
+    for (int x = 0; x < kSide; ++x)
+        for (int z = 0; z < kSide; ++z)
+            boxes.push_back(
+                &Volume("Box", {(x - kSide / 2) * 9.0f, 0, (z - kSide / 2) * 9.0f}, false));
+    engine.Step();
+    std::vector<Collider*> found;
+    for (Collider* box : boxes) {
+        const Vector3 at = box->transform().position();
+        engine.physics().SolidColliders({at - Vector3{1, 1, 1}, at + Vector3{1, 1, 1}}, found);
+        ASSERT_EQ(found, std::vector<Collider*>{box}) << at.x << "," << at.z;
+    }
+    Collider& moved = *boxes.front();
+    moved.transform().localPosition = {1000, 0, -1000};
+    engine.Step();
+    engine.physics().SolidColliders({{999, -1, -1001}, {1001, 1, -999}}, found);
+    EXPECT_EQ(found, std::vector<Collider*>{&moved});
+}
+
 }  // namespace
 }  // namespace momsim
