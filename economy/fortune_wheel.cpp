@@ -300,7 +300,7 @@ int FortuneWheel::SegmentUnderPointer() const {
 void FortuneWheel::TouchPointer() {
     if (!pointer) return;
     // The pointer stands still while the disc turns: its corners are worked out once.
-    const std::vector<Vector2> pointerShape = pointer->WorldPoints();
+    pointer->WorldPoints(pointerShape_);
     for (size_t i = 0; i < touching_.size(); ++i) {
         Collider2D* shape = nullptr;
         WheelPart* part = nullptr;
@@ -310,7 +310,11 @@ void FortuneWheel::TouchPointer() {
         } else {
             shape = pins_[i - wheelParts_.size()].get();
         }
-        const bool now = shape && ConvexOverlap(shape->WorldPoints(), pointerShape);
+        bool now = false;
+        if (shape) {
+            shape->WorldPoints(shape_);
+            now = ConvexOverlap(shape_, pointerShape_);
+        }
         if (now && !touching_[i]) {
             if (part) {
                 lastEntered_ = part->myIndex();

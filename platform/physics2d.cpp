@@ -70,17 +70,20 @@ std::vector<Vector2> Wedge(float radius, float halfAngleDegrees, int steps) {
 }
 
 std::vector<Vector2> Collider2D::WorldPoints() const {
-    const Transform& t = transform();
-    const Vector3 origin = t.position();
-    const Quaternion rotation = t.rotation();
-    const Vector3 scale = t.lossyScale();
     std::vector<Vector2> out;
+    WorldPoints(out);
+    return out;
+}
+
+void Collider2D::WorldPoints(std::vector<Vector2>& out) const {
+    // One walk up the parents for all three, with the same values as reading them apart.
+    const Transform::World w = transform().world();
+    out.clear();
     out.reserve(points.size());
     for (const Vector2& p : points) {
-        const Vector3 w = origin + rotation * Vector3{p.x * scale.x, p.y * scale.y, 0};
-        out.push_back({w.x, w.y});
+        const Vector3 v = w.position + w.rotation * Vector3{p.x * w.scale.x, p.y * w.scale.y, 0};
+        out.push_back({v.x, v.y});
     }
-    return out;
 }
 
 bool Collider2D::Overlaps(const Collider2D& other) const {

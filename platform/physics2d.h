@@ -20,6 +20,8 @@ public:
 
     // The corners after the object's world position, rotation and scale.
     std::vector<Vector2> WorldPoints() const;
+    // The same into `out`, whose storage is reused: for a caller asking every frame.
+    void WorldPoints(std::vector<Vector2>& out) const;
     bool Overlaps(const Collider2D& other) const;
 };
 
