@@ -270,7 +270,10 @@ void FortuneWheel::PlaceOnScreen() {
     auto* rect = disc ? disc->GetComponent<RectTransform>() : nullptr;
     if (!rect) return;
     const float scale = rect->sizeDelta.x / 2;
-    const Vector3 centre = disc->transform.position();
+    // The disc's world once; what hangs below it composes only the links under it.
+    const Transform::World discWorld = disc->transform.world();
+    const Vector3 centre = discWorld.position;
+    auto at = [&](const GameObject& g) { return WorldUnder(*disc, discWorld, g).position; };
     auto place = [&](GameObject& element, const Vector3& at) {
         if (auto* rt = element.GetComponent<RectTransform>()) {
             const Vector3 d = at - centre;
@@ -279,10 +282,10 @@ void FortuneWheel::PlaceOnScreen() {
     };
     for (const Ref<WheelPart>& p : wheelParts_)
         if (WheelPart* part = p.get())
-            place(part->gameObject(), part->valueText ? part->valueText->transform().position()
-                                                      : part->transform().position());
+            place(part->gameObject(),
+                  part->valueText ? at(part->valueText->gameObject()) : at(part->gameObject()));
     for (const Ref<Collider2D>& pin : pins_)
-        if (pin) place(pin->gameObject(), pin->transform().position());
+        if (pin) place(pin->gameObject(), at(pin->gameObject()));
 }
 
 int FortuneWheel::SegmentUnderPointer() const {
@@ -301,6 +304,8 @@ void FortuneWheel::TouchPointer() {
     if (!pointer) return;
     // The pointer stands still while the disc turns: its corners are worked out once.
     pointer->WorldPoints(pointerShape_);
+    GameObject* disc = wheelToRotate.get();
+    const Transform::World discWorld = disc ? disc->transform.world() : Transform::World{};
     for (size_t i = 0; i < touching_.size(); ++i) {
         Collider2D* shape = nullptr;
         WheelPart* part = nullptr;
@@ -312,7 +317,9 @@ void FortuneWheel::TouchPointer() {
         }
         bool now = false;
         if (shape) {
-            shape->WorldPoints(shape_);
+            const GameObject& g = shape->gameObject();
+            shape->WorldPoints(disc ? WorldUnder(*disc, discWorld, g) : g.transform.world(),
+                               shape_);
             now = ConvexOverlap(shape_, pointerShape_);
         }
         if (now && !touching_[i]) {

@@ -75,9 +75,24 @@ std::vector<Vector2> Collider2D::WorldPoints() const {
     return out;
 }
 
+Transform::World WorldUnder(const GameObject& top, const Transform::World& topWorld,
+                            const GameObject& g) {
+    if (&g == &top) return topWorld;
+    const Transform& t = g.transform;
+    const GameObject* parent = g.parent();
+    if (!parent) return {t.localPosition, t.localRotation, t.localScale};
+    // The composition of Transform::world, term for term, so the result is the same to the bit.
+    const Transform::World pw = WorldUnder(top, topWorld, *parent);
+    return {pw.position + pw.rotation * Vector3::Scale(pw.scale, t.localPosition),
+            pw.rotation * t.localRotation, Vector3::Scale(pw.scale, t.localScale)};
+}
+
 void Collider2D::WorldPoints(std::vector<Vector2>& out) const {
     // One walk up the parents for all three, with the same values as reading them apart.
-    const Transform::World w = transform().world();
+    WorldPoints(transform().world(), out);
+}
+
+void Collider2D::WorldPoints(const Transform::World& w, std::vector<Vector2>& out) const {
     out.clear();
     out.reserve(points.size());
     for (const Vector2& p : points) {

@@ -22,8 +22,16 @@ public:
     std::vector<Vector2> WorldPoints() const;
     // The same into `out`, whose storage is reused: for a caller asking every frame.
     void WorldPoints(std::vector<Vector2>& out) const;
+    // The same for a caller that already knows this object's world transform.
+    void WorldPoints(const Transform::World& world, std::vector<Vector2>& out) const;
     bool Overlaps(const Collider2D& other) const;
 };
+
+// The world transform of `g`, bit for bit what g.transform.world() gives, for a caller that
+// already holds `top`'s world transform this frame: only the links below `top` are composed.
+// An object not under `top` is walked to its root as usual.
+Transform::World WorldUnder(const GameObject& top, const Transform::World& topWorld,
+                            const GameObject& g);
 
 // Separating-axis test of two convex polygons. Shapes that only touch along an edge or at a
 // corner do not overlap, so neighbouring wedges of a disc never both claim a point on their
