@@ -306,6 +306,13 @@ void FortuneWheel::TouchPointer() {
     pointer->WorldPoints(pointerShape_);
     GameObject* disc = wheelToRotate.get();
     const Transform::World discWorld = disc ? disc->transform.world() : Transform::World{};
+    // The pointer's box: a shape clear of it cannot touch the pointer.
+    Vector2 lo, hi;
+    if (!pointerShape_.empty()) lo = hi = pointerShape_.front();
+    for (const Vector2& v : pointerShape_) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+    }
     for (size_t i = 0; i < touching_.size(); ++i) {
         Collider2D* shape = nullptr;
         WheelPart* part = nullptr;
@@ -318,9 +325,11 @@ void FortuneWheel::TouchPointer() {
         bool now = false;
         if (shape) {
             const GameObject& g = shape->gameObject();
-            shape->WorldPoints(disc ? WorldUnder(*disc, discWorld, g) : g.transform.world(),
-                               shape_);
-            now = ConvexOverlap(shape_, pointerShape_);
+            const Transform::World w = disc ? WorldUnder(*disc, discWorld, g) : g.transform.world();
+            if (pointerShape_.size() >= 3 && !shape->ClearOf(w, lo, hi)) {
+                shape->WorldPoints(w, shape_);
+                now = ConvexOverlap(shape_, pointerShape_);
+            }
         }
         if (now && !touching_[i]) {
             if (part) {
