@@ -31,9 +31,11 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     const Transform::World followWorld = follow->transform.world();
     Vector3 facing = followWorld.rotation * Vector3::forward();
     facing.y = 0;
-    const float heading =
-        facing.magnitude() > 1e-4f ? std::atan2(facing.x, facing.z) * kDegrees : 0.0f;
-    const Quaternion orbit = Quaternion::Euler(pitch, heading + yaw, 0);
+    const Quaternion orbit = orbit_.Get({facing.x, facing.z, pitch, yaw}, [&] {
+        const float heading =
+            facing.magnitude() > 1e-4f ? std::atan2(facing.x, facing.z) * kDegrees : 0.0f;
+        return Quaternion::Euler(pitch, heading + yaw, 0);
+    });
     const Vector3 pivot = followWorld.position + Vector3::up() * height;
     const Vector3 back = -(orbit * Vector3::forward());
 
@@ -56,8 +58,10 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     const Vector3 aimedAt =
         look && look != follow ? look->transform.position() : followWorld.position;
     const Vector3 aim = aimedAt + Vector3::up() * height;
-    rotation =
-        (aim - position).magnitude() > 1e-4f ? Quaternion::LookRotation(aim - position) : orbit;
+    const Vector3 line = aim - position;
+    rotation = line.magnitude() > 1e-4f ? aim_.Get({line.x, line.y, line.z},
+                                                   [&] { return Quaternion::LookRotation(line); })
+                                        : orbit;
     return true;
 }
 

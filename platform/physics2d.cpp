@@ -103,7 +103,6 @@ void Collider2D::WorldPoints(const Transform::World& w, std::vector<Vector2>& ou
 
 bool Collider2D::ClearOf(const Transform::World& w, const Vector2& lo, const Vector2& hi) const {
     if (points.empty()) return true;
-    // The circle round the middle of the scaled corners' box holds every corner.
     Vector2 a{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     Vector2 b{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
     for (const Vector2& p : points) {
@@ -111,12 +110,9 @@ bool Collider2D::ClearOf(const Transform::World& w, const Vector2& lo, const Vec
         a = {std::min(a.x, v.x), std::min(a.y, v.y)};
         b = {std::max(b.x, v.x), std::max(b.y, v.y)};
     }
+    // The circle through the box's corners: one pass over the corners.
     const Vector2 c{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    float r2 = 0;
-    for (const Vector2& p : points) {
-        const float dx = p.x * w.scale.x - c.x, dy = p.y * w.scale.y - c.y;
-        r2 = std::max(r2, dx * dx + dy * dy);
-    }
+    const float r2 = ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)) / 4;
     // Turning keeps lengths; the room covers the rounding of placing a corner (a few parts in
     // ten million of the sizes involved) many times over.
     const Vector3 centre = w.position + w.rotation * Vector3{c.x, c.y, 0};
