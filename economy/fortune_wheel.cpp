@@ -270,7 +270,10 @@ void FortuneWheel::PlaceOnScreen() {
     auto* rect = disc ? disc->GetComponent<RectTransform>() : nullptr;
     if (!rect) return;
     const float scale = rect->sizeDelta.x / 2;
-    const Vector3 centre = disc->transform.position();
+    // The disc's world once; what hangs below it composes only the links under it.
+    const Transform::World discWorld = disc->transform.world();
+    const Vector3 centre = discWorld.position;
+    auto at = [&](const GameObject& g) { return WorldUnder(*disc, discWorld, g).position; };
     auto place = [&](GameObject& element, const Vector3& at) {
         if (auto* rt = element.GetComponent<RectTransform>()) {
             const Vector3 d = at - centre;
@@ -279,10 +282,10 @@ void FortuneWheel::PlaceOnScreen() {
     };
     for (const Ref<WheelPart>& p : wheelParts_)
         if (WheelPart* part = p.get())
-            place(part->gameObject(), part->valueText ? part->valueText->transform().position()
-                                                      : part->transform().position());
+            place(part->gameObject(),
+                  part->valueText ? at(part->valueText->gameObject()) : at(part->gameObject()));
     for (const Ref<Collider2D>& pin : pins_)
-        if (pin) place(pin->gameObject(), pin->transform().position());
+        if (pin) place(pin->gameObject(), at(pin->gameObject()));
 }
 
 int FortuneWheel::SegmentUnderPointer() const {
@@ -300,7 +303,16 @@ int FortuneWheel::SegmentUnderPointer() const {
 void FortuneWheel::TouchPointer() {
     if (!pointer) return;
     // The pointer stands still while the disc turns: its corners are worked out once.
-    const std::vector<Vector2> pointerShape = pointer->WorldPoints();
+    pointer->WorldPoints(pointerShape_);
+    GameObject* disc = wheelToRotate.get();
+    const Transform::World discWorld = disc ? disc->transform.world() : Transform::World{};
+    // The pointer's box: a shape clear of it cannot touch the pointer.
+    Vector2 lo, hi;
+    if (!pointerShape_.empty()) lo = hi = pointerShape_.front();
+    for (const Vector2& v : pointerShape_) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
+    }
     for (size_t i = 0; i < touching_.size(); ++i) {
         Collider2D* shape = nullptr;
         WheelPart* part = nullptr;
@@ -310,7 +322,15 @@ void FortuneWheel::TouchPointer() {
         } else {
             shape = pins_[i - wheelParts_.size()].get();
         }
-        const bool now = shape && ConvexOverlap(shape->WorldPoints(), pointerShape);
+        bool now = false;
+        if (shape) {
+            const GameObject& g = shape->gameObject();
+            const Transform::World w = disc ? WorldUnder(*disc, discWorld, g) : g.transform.world();
+            if (pointerShape_.size() >= 3 && !shape->ClearOf(w, lo, hi)) {
+                shape->WorldPoints(w, shape_);
+                now = ConvexOverlap(shape_, pointerShape_);
+            }
+        }
         if (now && !touching_[i]) {
             if (part) {
                 lastEntered_ = part->myIndex();

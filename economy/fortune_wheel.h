@@ -130,7 +130,8 @@ private:
     float anglePerReward_ = 0;
     std::vector<Ref<WheelPart>> wheelParts_;
     std::vector<Ref<Collider2D>> pins_;
-    std::vector<bool> touching_;  // per segment, then per pin
+    std::vector<bool> touching_;                 // per segment, then per pin
+    std::vector<Vector2> pointerShape_, shape_;  // kept between frames so a spin does not allocate
     std::vector<Ref<AudioSource>> audSource_;
     Ref<WheelLights> lights_;
     SequenceHandle prizeHandle_, countHandle_;

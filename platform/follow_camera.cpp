@@ -14,9 +14,10 @@ namespace {
 constexpr float kDegrees = 180.0f / 3.14159265358979f;
 constexpr float kWallGap = 0.2f;  // the eye stays this far in front of a wall it backs into
 
-bool Within(const GameObject* g, const GameObject* root) {
+// Whether g is one of the two roots or below one: one walk up for both.
+bool WithinEither(const GameObject* g, const GameObject* a, const GameObject* b) {
     for (; g; g = g->parent())
-        if (g == root) return true;
+        if (g == a || g == b) return true;
     return false;
 }
 
@@ -25,12 +26,17 @@ bool Within(const GameObject* g, const GameObject* root) {
 bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     const GameObject* follow = Follow.get();
     if (!follow) return false;
-    Vector3 facing = follow->transform.forward();
+    const GameObject* look = LookAt.get();
+    // One walk up the parents for both: the same values as forward() and position() apart.
+    const Transform::World followWorld = follow->transform.world();
+    Vector3 facing = followWorld.rotation * Vector3::forward();
     facing.y = 0;
-    const float heading =
-        facing.magnitude() > 1e-4f ? std::atan2(facing.x, facing.z) * kDegrees : 0.0f;
-    const Quaternion orbit = Quaternion::Euler(pitch, heading + yaw, 0);
-    const Vector3 pivot = follow->transform.position() + Vector3::up() * height;
+    const Quaternion orbit = orbit_.Get({facing.x, facing.z, pitch, yaw}, [&] {
+        const float heading =
+            facing.magnitude() > 1e-4f ? std::atan2(facing.x, facing.z) * kDegrees : 0.0f;
+        return Quaternion::Euler(pitch, heading + yaw, 0);
+    });
+    const Vector3 pivot = followWorld.position + Vector3::up() * height;
     const Vector3 back = -(orbit * Vector3::forward());
 
     float reach = distance;
@@ -40,7 +46,7 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
         {std::max(pivot.x, far.x), std::max(pivot.y, far.y), std::max(pivot.z, far.z)}};
     Engine::Get().physics().SolidColliders(sweep, near_);
     for (const Collider* c : near_) {
-        if (Within(&c->gameObject(), follow) || Within(&c->gameObject(), LookAt.get())) continue;
+        if (WithinEither(&c->gameObject(), follow, look)) continue;
         // A box the aim point stands in (the player's own room volume) is no wall behind her.
         const Bounds& box = c->filedBounds();
         float hit = 0;
@@ -49,10 +55,13 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     }
     position = pivot + back * reach;
 
-    const GameObject* aimed = LookAt ? LookAt.get() : follow;
-    const Vector3 aim = aimed->transform.position() + Vector3::up() * height;
-    rotation =
-        (aim - position).magnitude() > 1e-4f ? Quaternion::LookRotation(aim - position) : orbit;
+    const Vector3 aimedAt =
+        look && look != follow ? look->transform.position() : followWorld.position;
+    const Vector3 aim = aimedAt + Vector3::up() * height;
+    const Vector3 line = aim - position;
+    rotation = line.magnitude() > 1e-4f ? aim_.Get({line.x, line.y, line.z},
+                                                   [&] { return Quaternion::LookRotation(line); })
+                                        : orbit;
     return true;
 }
 

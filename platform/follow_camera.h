@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "platform/object.h"
@@ -27,7 +29,27 @@ public:
     bool Place(Vector3& position, Quaternion& rotation) const;
 
 private:
+    // The last answer of a pure sum and the inputs it was worked from, compared to the bit: a
+    // target standing still or walking straight asks the same frame after frame.
+    template <size_t N, class Out>
+    struct Memo {
+        std::array<float, N> in{};
+        Out out{};
+        bool valid = false;
+        template <class F>
+        const Out& Get(const std::array<float, N>& key, F&& work) {
+            if (!valid || std::memcmp(in.data(), key.data(), sizeof(float) * N) != 0) {
+                out = work();
+                in = key;
+                valid = true;
+            }
+            return out;
+        }
+    };
+
     mutable std::vector<Collider*> near_;  // kept between frames so a frame does not allocate
+    mutable Memo<4, Quaternion> orbit_;    // from the target's facing, pitch and yaw
+    mutable Memo<3, Quaternion> aim_;      // from the eye's line to the aim point
 };
 
 }  // namespace momsim

@@ -20,8 +20,22 @@ public:
 
     // The corners after the object's world position, rotation and scale.
     std::vector<Vector2> WorldPoints() const;
+    // The same into `out`, whose storage is reused: for a caller asking every frame.
+    void WorldPoints(std::vector<Vector2>& out) const;
+    // The same for a caller that already knows this object's world transform.
+    void WorldPoints(const Transform::World& world, std::vector<Vector2>& out) const;
     bool Overlaps(const Collider2D& other) const;
+    // Whether the shape placed at `world` lies wholly beyond the box lo..hi on some axis, with
+    // room to spare for rounding: then its corners' box is apart from that box too, and it
+    // meets nothing inside it. Found from a circle round its corners, without placing them.
+    bool ClearOf(const Transform::World& world, const Vector2& lo, const Vector2& hi) const;
 };
+
+// The world transform of `g`, bit for bit what g.transform.world() gives, for a caller that
+// already holds `top`'s world transform this frame: only the links below `top` are composed.
+// An object not under `top` is walked to its root as usual.
+Transform::World WorldUnder(const GameObject& top, const Transform::World& topWorld,
+                            const GameObject& g);
 
 // Separating-axis test of two convex polygons. Shapes that only touch along an edge or at a
 // corner do not overlap, so neighbouring wedges of a disc never both claim a point on their

@@ -91,7 +91,9 @@ void CameraRotate::LateUpdate() {
     const float motionX = in.pointerDelta.x * kAxisPerPixel;
     const float motionY = in.pointerDelta.y * kAxisPerPixel;
 
-    if (in.GetKey("Mouse2") && in.GetKey("LeftAlt") && in.GetKey("LeftControl")) {
+    // Most frames hold no key at all: no name lookups then.
+    if (!in.keysHeld.empty() && in.GetKey("Mouse2") && in.GetKey("LeftAlt") &&
+        in.GetKey("LeftControl")) {
         desiredDistance_ += std::fabs(desiredDistance_) * (motionY * -kStep * zoomSpeed * 0.125f);
     } else if (in.buttonHeld || in.touchCount > 0) {
         xDeg_ += motionX * xSpeed * kStep;
@@ -112,7 +114,8 @@ void CameraRotate::LateUpdate() {
     desiredDistance_ = std::clamp(desiredDistance_, minDistance, maxDistance);
     currentDistance_ +=
         (desiredDistance_ - currentDistance_) * std::clamp(zoomDampening * kStep, 0.0f, 1.0f);
-    const Vector3 target = targetObject ? targetObject->transform.position() : Vector3{};
+    const GameObject* targetNow = targetObject.get();
+    const Vector3 target = targetNow ? targetNow->transform.position() : Vector3{};
     position_ = target - (rotation_ * Vector3::forward() * currentDistance_ + targetOffset);
     transform().SetPosition(position_);
 }

@@ -14,14 +14,16 @@ void PlayerMovement::Update() {
 
     Transform& t = transform();
     // She stays upright whatever turned her last (facing an item above the floor tilts her).
-    Vector3 forward = t.forward();
+    // One read of the rotation for both of its axes.
+    const Quaternion facing = t.rotation();
+    Vector3 forward = facing * Vector3::forward();
     forward.y = 0;
     forward = forward.magnitude() > 1e-4f ? forward.normalized() : Vector3::forward();
-    if (t.up().y < 0.9999f) t.SetRotation(Quaternion::LookRotation(forward));
+    if ((facing * Vector3::up()).y < 0.9999f) t.SetRotation(Quaternion::LookRotation(forward));
     const Vector3 right = Vector3::Cross(Vector3::up(), forward);
 
     const InputState& in = Input();
-    Vector3 walk = right * in.GetAxis("Horizontal") + forward * in.GetAxis("Vertical");
+    Vector3 walk = right * in.horizontal + forward * in.vertical;  // the two axes
     if (walk.magnitude() > 1) walk = walk.normalized();
 
     // Standing on something ends the fall; without this the speed grows for as long as she

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/engine.h"
@@ -71,6 +73,88 @@ TEST(Collider2D, FollowsTheTurnOfItsParent) {
     EXPECT_TRUE(shape.Overlaps(pointer));
     disc.transform.localPosition = {5, 0, 0};
     EXPECT_FALSE(shape.Overlaps(pointer));
+}
+
+bool SameBits(const Transform::World& a, const Transform::World& b) {
+    return std::memcmp(&a.position, &b.position, sizeof a.position) == 0 &&
+           std::memcmp(&a.rotation, &b.rotation, sizeof a.rotation) == 0 &&
+           std::memcmp(&a.scale, &b.scale, sizeof a.scale) == 0;
+}
+
+// Composing from a known ancestor must give exactly what the full walk gives, or a turning
+// disc would read its shapes a rounding apart from everything else that reads them.
+TEST(WorldUnder, MatchesTheFullWalkToTheBit) {
+    Engine engine;
+    GameObject& canvas = engine.CreateObject("canvas");
+    canvas.transform.localPosition = {640.25f, 360.5f, 0};
+    canvas.transform.localScale = {0.013f, 0.013f, 1};
+    GameObject& disc = engine.CreateObject("disc", &canvas);
+    disc.transform.localPosition = {-3.3f, 1.7f, 0.1f};
+    disc.transform.localRotation = Quaternion::Euler(0, 0, 1234.567f);
+    disc.transform.localScale = {1.5f, 1.25f, 1};
+    GameObject& parts = engine.CreateObject("parts", &disc);
+    parts.transform.localRotation = Quaternion::Euler(3, 0, 17);
+    GameObject& seg = engine.CreateObject("seg", &parts);
+    seg.transform.localRotation = Quaternion::Euler(0, 0, -53.3f);
+    seg.transform.localPosition = {0.1f, 0.2f, 0};
+    GameObject& label = engine.CreateObject("label", &seg);
+    label.transform.localPosition = {0.65f, 0, 0};
+    GameObject& elsewhere = engine.CreateObject("elsewhere", &canvas);
+    elsewhere.transform.localPosition = {7, 8, 9};
+    GameObject& root = engine.CreateObject("root");
+    root.transform.localPosition = {1, 2, 3};
+
+    const Transform::World top = disc.transform.world();
+    for (GameObject* g : {&disc, &parts, &seg, &label, &elsewhere, &canvas, &root}) {
+        SCOPED_TRACE(g->name);
+        EXPECT_TRUE(SameBits(WorldUnder(disc, top, *g), g->transform.world()));
+    }
+    // And the corners from a known world are the corners of the full walk.
+    auto& shape = label.AddComponent<Collider2D>();
+    shape.points = Wedge(1, 22.5f, 6);
+    std::vector<Vector2> known;
+    shape.WorldPoints(WorldUnder(disc, top, label), known);
+    EXPECT_EQ(known, shape.WorldPoints());
+}
+
+// The quick reject may only ever turn away shapes the full test also finds apart: a wedge and a
+// pin turned all the way round under a fixed pointer, at two scales and far from the origin.
+TEST(Collider2D, ClearOfNeverTurnsAwayAnOverlap) {
+    Engine engine;
+    GameObject& disc = engine.CreateObject("disc");
+    GameObject& seg = engine.CreateObject("seg", &disc);
+    auto& wedge = seg.AddComponent<Collider2D>();
+    wedge.points = Wedge(1, 22.5f, 6);
+    GameObject& pin = engine.CreateObject("pin", &disc);
+    pin.transform.localPosition = {0.95f, 0, 0};
+    auto& dot = pin.AddComponent<Collider2D>();
+    dot.points = Square(0, 0, 0.03f);
+    struct Place {
+        Vector3 at;
+        Vector3 scale;
+    };
+    for (const Place& place :
+         {Place{{0, 0, 0}, {1, 1, 1}}, Place{{500.5f, -300.25f, 2}, {3, -2, 1}}}) {
+        disc.transform.localPosition = place.at;
+        disc.transform.localScale = place.scale;
+        const Vector3 tip = place.at + Vector3{0, place.scale.y, 0};
+        const float h = 0.05f * std::fabs(place.scale.x);
+        const Shape pointer = Square(tip.x, tip.y, h);
+        const Vector2 lo{tip.x - h, tip.y - h}, hi{tip.x + h, tip.y + h};
+        int cleared = 0, met = 0;
+        for (int step = 0; step < 3600; ++step) {
+            disc.transform.localRotation = Quaternion::Euler(0, 0, static_cast<float>(step) * 0.1f);
+            for (Collider2D* shape : {&wedge, &dot}) {
+                const bool overlap = ConvexOverlap(shape->WorldPoints(), pointer);
+                met += overlap;
+                if (!shape->ClearOf(shape->transform().world(), lo, hi)) continue;
+                ++cleared;
+                ASSERT_FALSE(overlap) << shape->gameObject().name << " at step " << step;
+            }
+        }
+        EXPECT_GT(met, 0);
+        EXPECT_GT(cleared, 3600);  // most of the turn is turned away cheaply
+    }
 }
 
 }  // namespace
