@@ -96,7 +96,10 @@ bool SameBits(const T& a, const T& b) {
 Transform::World Transform::world() const {
     GameObject* p = owner_.parent();
     if (!p) return {localPosition, localRotation, localScale};
-    const World pw = p->transform.world();
+    return Under(p->transform.world());
+}
+
+Transform::World Transform::Under(const World& pw) const {
     return {pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition),
             pw.rotation * localRotation, Vector3::Scale(pw.scale, localScale)};
 }

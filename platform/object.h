@@ -152,6 +152,9 @@ public:
         Vector3 scale;
     };
     World world() const;
+    // This transform's local values placed under a parent's world values: the one formula that
+    // every world value comes from, for callers that already know the parent's.
+    World Under(const World& parent) const;
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
     Vector3 up() const { return rotation() * Vector3::up(); }

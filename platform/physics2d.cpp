@@ -81,10 +81,8 @@ Transform::World WorldUnder(const GameObject& top, const Transform::World& topWo
     const Transform& t = g.transform;
     const GameObject* parent = g.parent();
     if (!parent) return {t.localPosition, t.localRotation, t.localScale};
-    // The composition of Transform::world, term for term, so the result is the same to the bit.
-    const Transform::World pw = WorldUnder(top, topWorld, *parent);
-    return {pw.position + pw.rotation * Vector3::Scale(pw.scale, t.localPosition),
-            pw.rotation * t.localRotation, Vector3::Scale(pw.scale, t.localScale)};
+    // The same composition as Transform::world, so the result is the same to the bit.
+    return t.Under(WorldUnder(top, topWorld, *parent));
 }
 
 void Collider2D::WorldPoints(std::vector<Vector2>& out) const {
