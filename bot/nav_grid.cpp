@@ -303,14 +303,32 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
     // Along a straight line from `at` (already one step on): the first cell worth stopping at.
     auto straight = [&](int at, int i, int j, int di, int dj) {
         const int step = di + dj * stride;
-        for (;; at += step, i += di, j += dj) {
-            if (!Open(at) || --left < 0) return -1;
-            if (inGoal(i, j)) return at;
-            // A free cell beside her that the cell behind could not reach across.
-            const int side = di ? stride : 1;
-            if ((Open(at + side) && !Open(at - step + side)) ||
-                (Open(at - side) && !Open(at - step - side)))
+        // How many steps on the goal is, when the line meets it.
+        const int along = di ? i : j, dir = di ? di : dj;
+        const int lo = di ? gi0 : gj0, hi = di ? gi1 : gj1;
+        const bool meets = di ? j >= gj0 && j <= gj1 : i >= gi0 && i <= gi1;
+        int goalAt = -1;
+        if (meets) {
+            if (along >= lo && along <= hi)
+                goalAt = 0;
+            else if (dir > 0 ? along < lo : along > hi)
+                goalAt = dir > 0 ? lo - along : along - hi;
+        }
+        // A free cell beside her that the cell behind could not reach across: the two sides
+        // of the cell behind are carried along.
+        const int side = di ? stride : 1;
+        bool leftBehind = Open(at - step + side), rightBehind = Open(at - step - side);
+        for (int k = 0;; ++k, at += step) {
+            if (!Open(at)) {
+                left -= k;
+                return -1;
+            }
+            const bool l = Open(at + side), r = Open(at - side);
+            if (k == goalAt || (l && !leftBehind) || (r && !rightBehind)) {
+                left -= k;
                 return at;
+            }
+            leftBehind = l, rightBehind = r;
         }
     };
     auto diagonal = [&](int at, int i, int j, int di, int dj) {
@@ -320,8 +338,7 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
             if (straight(at + di, i + di, j, di, 0) >= 0 ||
                 straight(at + dj * stride, i, j + dj, 0, dj) >= 0)
                 return at;
-            if (left < 0) return -1;
-            if (!across(at, di, dj)) return -1;
+            if (left < 0 || !across(at, di, dj)) return -1;
             at += di + dj * stride, i += di, j += dj;
         }
     };
