@@ -31,6 +31,7 @@ struct DoorsAbove {
 
 void NavGrid::Reset(float x0, float z0, float x1, float z1) {
     built_ = false;
+    floorsKept_ = false;
     x0_ = x0;
     z0_ = z0;
     w_ = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
@@ -100,17 +101,25 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
     radius_ = radius;
     if (floors.empty()) {
         Reset(0, 0, kCell, kCell);
+        floorsKept_ = false;
         built_ = true;
         return;
     }
-    Bounds all = floors.front();
-    for (const Bounds& f : floors) {
-        all.min = {std::min(all.min.x, f.min.x), 0, std::min(all.min.z, f.min.z)};
-        all.max = {std::max(all.max.x, f.max.x), 0, std::max(all.max.z, f.max.z)};
+    // Doors swing far more often than floors change: the floors alone are kept to start from.
+    if (floorsKept_ && same(floors, lastFloors_)) {
+        cells_ = floorCells_;
+    } else {
+        Bounds all = floors.front();
+        for (const Bounds& f : floors) {
+            all.min = {std::min(all.min.x, f.min.x), 0, std::min(all.min.z, f.min.z)};
+            all.max = {std::max(all.max.x, f.max.x), 0, std::max(all.max.z, f.max.z)};
+        }
+        Reset(all.min.x, all.min.z, all.max.x, all.max.z);
+        for (const Bounds& f : floors)
+            AddFloor(f);
+        floorCells_ = cells_;
     }
-    Reset(all.min.x, all.min.z, all.max.x, all.max.z);
-    for (const Bounds& f : floors)
-        AddFloor(f);
+    floorsKept_ = true;
     for (const Bounds& s : solids)
         Block(s);
     built_ = true;
@@ -134,6 +143,7 @@ void Run(int lo, int hi, Inside inside, int& first, int& last) {
 
 void NavGrid::AddFloor(const Bounds& top) {
     built_ = false;
+    floorsKept_ = false;
     const int i0 = std::max(0, static_cast<int>(std::floor((top.min.x - x0_) / kCell)));
     const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((top.max.x - x0_) / kCell)));
     const int j0 = std::max(0, static_cast<int>(std::floor((top.min.z - z0_) / kCell)));

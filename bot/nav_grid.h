@@ -81,6 +81,10 @@ private:
     // What the last `Build` found; false once the cells were changed by hand.
     std::vector<Bounds> floors_, solids_, lastFloors_, lastSolids_;
     bool built_ = false;
+    // The cells with the last floors of `Build` alone, before any block: while true, the same
+    // floors start from them.
+    std::vector<uint8_t> floorCells_;
+    bool floorsKept_ = false;
     // Scratch for `Route`, kept to spare the allocations. A cell's cost counts only when stamped
     // with the current search's number, so nothing has to be wiped between searches.
     struct Queued {
