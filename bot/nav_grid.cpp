@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <typeinfo>
 #include <utility>
 
 #include "level/door.h"
@@ -32,6 +31,7 @@ struct DoorsAbove {
 
 void NavGrid::Reset(float x0, float z0, float x1, float z1) {
     built_ = false;
+    floorsKept_ = false;
     x0_ = x0;
     z0_ = z0;
     w_ = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
@@ -62,13 +62,12 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         const size_t first = boxes.size();
         for (const auto& c : g->components()) {
             const Component& component = *c;
-            const std::type_info& type = typeid(component);
-            if (type == typeid(Collider)) {
+            if (IsExactly<Collider>(component)) {
                 const auto* col = static_cast<const Collider*>(c.get());
                 if (!col->isTrigger && col->shape == ColliderShape::Box) boxes.push_back(col);
-            } else if (type == typeid(Door)) {
+            } else if (IsExactly<Door>(component)) {
                 if (!door) door = static_cast<const Door*>(c.get());
-            } else if (type == typeid(DoorMechanism)) {
+            } else if (IsExactly<DoorMechanism>(component)) {
                 if (!mechanism) mechanism = static_cast<const DoorMechanism*>(c.get());
             }
         }
@@ -102,17 +101,25 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
     radius_ = radius;
     if (floors.empty()) {
         Reset(0, 0, kCell, kCell);
+        floorsKept_ = false;
         built_ = true;
         return;
     }
-    Bounds all = floors.front();
-    for (const Bounds& f : floors) {
-        all.min = {std::min(all.min.x, f.min.x), 0, std::min(all.min.z, f.min.z)};
-        all.max = {std::max(all.max.x, f.max.x), 0, std::max(all.max.z, f.max.z)};
+    // Doors swing far more often than floors change: the floors alone are kept to start from.
+    if (floorsKept_ && same(floors, lastFloors_)) {
+        cells_ = floorCells_;
+    } else {
+        Bounds all = floors.front();
+        for (const Bounds& f : floors) {
+            all.min = {std::min(all.min.x, f.min.x), 0, std::min(all.min.z, f.min.z)};
+            all.max = {std::max(all.max.x, f.max.x), 0, std::max(all.max.z, f.max.z)};
+        }
+        Reset(all.min.x, all.min.z, all.max.x, all.max.z);
+        for (const Bounds& f : floors)
+            AddFloor(f);
+        floorCells_ = cells_;
     }
-    Reset(all.min.x, all.min.z, all.max.x, all.max.z);
-    for (const Bounds& f : floors)
-        AddFloor(f);
+    floorsKept_ = true;
     for (const Bounds& s : solids)
         Block(s);
     built_ = true;
@@ -136,6 +143,7 @@ void Run(int lo, int hi, Inside inside, int& first, int& last) {
 
 void NavGrid::AddFloor(const Bounds& top) {
     built_ = false;
+    floorsKept_ = false;
     const int i0 = std::max(0, static_cast<int>(std::floor((top.min.x - x0_) / kCell)));
     const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((top.max.x - x0_) / kCell)));
     const int j0 = std::max(0, static_cast<int>(std::floor((top.min.z - z0_) / kCell)));
@@ -267,11 +275,15 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
     // Steps cost 10 straight and 14 across; the estimate is the same walk to the goal's nearest
     // cell with nothing in the way, so it never says more than the walk takes.
     constexpr uint32_t kStraight = 10, kAcross = 14;
-    auto estimate = [&](int i, int j) {
-        const int dx = std::max({gi0 - i, i - gi1, 0}), dz = std::max({gj0 - j, j - gj1, 0});
+    auto walk = [&](int dx, int dz) {
+        dx = std::abs(dx), dz = std::abs(dz);
         const int lo = std::min(dx, dz), hi = std::max(dx, dz);
         return static_cast<uint32_t>(hi - lo) * kStraight + static_cast<uint32_t>(lo) * kAcross;
     };
+    auto estimate = [&](int i, int j) {
+        return walk(std::max({gi0 - i, i - gi1, 0}), std::max({gj0 - j, j - gj1, 0}));
+    };
+    auto inGoal = [&](int i, int j) { return i >= gi0 && i <= gi1 && j >= gj0 && j <= gj1; };
     const size_t n = cells_.size();
     if (seen_.size() != n || ++search_ == 0) {
         seen_.assign(n, {});
@@ -279,83 +291,137 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
         search_ = 1;
     }
     const int stride = Stride();
-    // The estimated total never falls from one cell taken to the next and a step raises it by
-    // at most twice the dearest step, so a ring of buckets by total is the queue; last in,
-    // first out within one, so ties go deeper along the way.
-    // The eight neighbours, the four straight ones first.
-    struct Step {
-        int di, dj, offset;
-        uint32_t cost;
-    };
-    const Step steps[8] = {{1, 0, 1, kStraight},         {-1, 0, -1, kStraight},
-                           {0, 1, stride, kStraight},    {0, -1, -stride, kStraight},
-                           {1, 1, stride + 1, kAcross},  {-1, 1, stride - 1, kAcross},
-                           {1, -1, 1 - stride, kAcross}, {-1, -1, -1 - stride, kAcross}};
-    constexpr uint32_t kRing = 32;
-    static_assert(2 * kAcross < kRing);
-    if (queue_.size() != kRing) queue_.resize(kRing);
-    for (auto& bucket : queue_)
-        bucket.clear();
     Seen* seen = seen_.data();
     int* came = came_.data();
     const uint32_t search = search_;
     const int start = Index(bestI, bestJ);
     seen[start] = {search, 0};
     came[start] = -1;
-    uint32_t total = estimate(bestI, bestJ);
-    queue_[total % kRing].push_back({start, 0});
-    size_t pending = 1;
     constexpr int kBudgetStart = 2000;
+    // Counted in cells looked at, which the jumps below look at several times over: the
+    // budget in cells taken is given that many times.
+    constexpr long long kLooksPerCell = 8;
     long long left = budget > 0
-                         ? kBudgetStart + static_cast<long long>(budget) * (total / kStraight)
+                         ? kLooksPerCell * (kBudgetStart + static_cast<long long>(budget) *
+                                                               (estimate(bestI, bestJ) / kStraight))
                          : std::numeric_limits<long long>::max();
-    int end = -1;
-    while (pending) {
-        std::vector<Node>& bucket = queue_[total % kRing];
-        if (bucket.empty()) {
-            ++total;
-            continue;
+    // Jump points: a search on the eight ways skips along straight and across lines until
+    // something could make a turn there worth it (a wall ending beside the line, or the goal),
+    // and queues only those cells. The cost is that of taking every cell; fewer are queued.
+    // A step across needs both cells beside it free: no cutting corners.
+    auto across = [&](int at, int di, int dj) { return Open(at + di) && Open(at + dj * stride); };
+    // Along a straight line from `at` (already one step on): the first cell worth stopping at.
+    auto straight = [&](int at, int i, int j, int di, int dj) {
+        const int step = di + dj * stride;
+        // How many steps on the goal is, when the line meets it.
+        const int along = di ? i : j, dir = di ? di : dj;
+        const int lo = di ? gi0 : gj0, hi = di ? gi1 : gj1;
+        const bool meets = di ? j >= gj0 && j <= gj1 : i >= gi0 && i <= gi1;
+        int goalAt = -1;
+        if (meets) {
+            if (along >= lo && along <= hi)
+                goalAt = 0;
+            else if (dir > 0 ? along < lo : along > hi)
+                goalAt = dir > 0 ? lo - along : along - hi;
         }
-        const Node node = bucket.back();
-        bucket.pop_back();
-        --pending;
+        // A free cell beside her that the cell behind could not reach across: the two sides
+        // of the cell behind are carried along.
+        const int side = di ? stride : 1;
+        bool leftBehind = Open(at - step + side), rightBehind = Open(at - step - side);
+        for (int k = 0;; ++k, at += step) {
+            if (!Open(at)) {
+                left -= k;
+                return -1;
+            }
+            const bool l = Open(at + side), r = Open(at - side);
+            if (k == goalAt || (l && !leftBehind) || (r && !rightBehind)) {
+                left -= k;
+                return at;
+            }
+            leftBehind = l, rightBehind = r;
+        }
+    };
+    auto diagonal = [&](int at, int i, int j, int di, int dj) {
+        for (;;) {
+            if (!Open(at) || --left < 0) return -1;
+            if (inGoal(i, j)) return at;
+            if (straight(at + di, i + di, j, di, 0) >= 0 ||
+                straight(at + dj * stride, i, j + dj, 0, dj) >= 0)
+                return at;
+            if (left < 0 || !across(at, di, dj)) return -1;
+            at += di + dj * stride, i += di, j += dj;
+        }
+    };
+    std::vector<Queued>& queue = queue_;
+    queue.clear();
+    queue.push_back({estimate(bestI, bestJ), 0, start});
+    int end = -1;
+    while (!queue.empty() && left >= 0) {
+        std::pop_heap(queue.begin(), queue.end());
+        const Queued node = queue.back();
+        queue.pop_back();
         const int at = node.at;
         if (node.cost != seen[at].cost) continue;  // reached cheaper since
-        if (node.cost == total) {                  // nothing left to go: inside the goal
+        const int i = at % stride - 1, j = at / stride - 1;
+        if (inGoal(i, j)) {
             end = at;
             break;
         }
-        if (--left < 0) break;
-        const int i = at % stride - 1, j = at / stride - 1;
-        // A step across needs both cells beside it free: no cutting corners.
-        const bool east = Open(at + 1), west = Open(at - 1);
-        const bool north = Open(at + stride), south = Open(at - stride);
-        const bool open[8] = {east,
-                              west,
-                              north,
-                              south,
-                              east && north && Open(at + steps[4].offset),
-                              west && north && Open(at + steps[5].offset),
-                              east && south && Open(at + steps[6].offset),
-                              west && south && Open(at + steps[7].offset)};
-        for (int k = 0; k < 8; ++k) {
-            if (!open[k]) continue;
-            const Step& step = steps[k];
-            const int next = at + step.offset;
-            const uint32_t c = node.cost + step.cost;
+        // The ways worth looking along, given the way she came in.
+        int ways[8][2];
+        int count = 0;
+        auto add = [&](int di, int dj) {
+            if (di && dj ? across(at, di, dj) && Open(at + di + dj * stride)
+                         : Open(at + di + dj * stride))
+                ways[count][0] = di, ways[count][1] = dj, ++count;
+        };
+        if (came[at] < 0) {
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int di = -1; di <= 1; ++di)
+                    if (di || dj) add(di, dj);
+        } else {
+            const int pi = came[at] % stride - 1, pj = came[at] / stride - 1;
+            const int di = (i > pi) - (i < pi), dj = (j > pj) - (j < pj);
+            if (di && dj) {
+                add(di, 0), add(0, dj), add(di, dj);
+            } else if (di) {
+                add(di, 0), add(0, 1), add(0, -1), add(di, 1), add(di, -1);
+            } else {
+                add(0, dj), add(1, 0), add(-1, 0), add(1, dj), add(-1, dj);
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            const int di = ways[k][0], dj = ways[k][1];
+            const int first = at + di + dj * stride;
+            const int next = di && dj ? diagonal(first, i + di, j + dj, di, dj)
+                                      : straight(first, i + di, j + dj, di, dj);
+            if (next < 0) continue;
+            const int ni = next % stride - 1, nj = next / stride - 1;
+            const uint32_t c = node.cost + walk(ni - i, nj - j);
             Seen& there = seen[next];
             if (there.stamp == search && there.cost <= c) continue;
             there = {search, c};
             came[next] = at;
-            queue_[(c + estimate(i + step.di, j + step.dj)) % kRing].push_back({next, c});
-            ++pending;
+            queue.push_back({c + estimate(ni, nj), c, next});
+            std::push_heap(queue.begin(), queue.end());
         }
     }
     if (end < 0) return {};
     std::vector<Vector3>& cells = way_;
     cells.clear();
-    for (int at = end; at >= 0; at = came[at])
-        cells.push_back(CenterAt(at));
+    // Every cell between two jump points, on the straight or across line that joins them.
+    for (int at = end; at >= 0; at = came[at]) {
+        const int from = came[at];
+        if (from < 0) {
+            cells.push_back(CenterAt(at));
+            break;
+        }
+        const int i = at % stride - 1, j = at / stride - 1;
+        const int fi = from % stride - 1, fj = from / stride - 1;
+        const int di = (fi > i) - (fi < i), dj = (fj > j) - (fj < j);
+        for (int ci = i, cj = j; ci != fi || cj != fj; ci += di, cj += dj)
+            cells.push_back(Center(ci, cj));
+    }
     std::reverse(cells.begin(), cells.end());
     // Straighten: from each corner, go to a far cell in plain sight, found by strides that
     // double while the way stays clear and then halve.

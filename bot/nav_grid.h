@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/object.h"
 #include "platform/physics.h"
 
 namespace momsim {
@@ -18,12 +18,11 @@ class GameObject;
 namespace momsim::bot {
 
 // The component as a T when it is exactly one: the bot looks over every component of a scene,
-// and for a final type the exact type is far cheaper to ask than a dynamic_cast.
+// and the exact class is far cheaper to ask than a dynamic_cast.
 template <class T>
 T* Exactly(const std::unique_ptr<Component>& c) {
     static_assert(std::is_final_v<T>);
-    const Component& component = *c;
-    return typeid(component) == typeid(T) ? static_cast<T*>(c.get()) : nullptr;
+    return IsExactly<T>(*c) ? static_cast<T*>(c.get()) : nullptr;
 }
 
 // The floor as a walker sees it: square cells over every floor, each free or blocked by a solid
@@ -82,11 +81,20 @@ private:
     // What the last `Build` found; false once the cells were changed by hand.
     std::vector<Bounds> floors_, solids_, lastFloors_, lastSolids_;
     bool built_ = false;
+    // The cells with the last floors of `Build` alone, before any block: while true, the same
+    // floors start from them.
+    std::vector<uint8_t> floorCells_;
+    bool floorsKept_ = false;
     // Scratch for `Route`, kept to spare the allocations. A cell's cost counts only when stamped
     // with the current search's number, so nothing has to be wiped between searches.
-    struct Node {
+    struct Queued {
+        uint32_t total, cost;  // estimated, and of the way there when queued
         int at;
-        uint32_t cost;  // of the way there when queued
+        bool operator<(const Queued& o) const {
+            // Cheapest estimated total first; among equals the one got furthest, so ties go
+            // deeper.
+            return total != o.total ? total > o.total : cost < o.cost;
+        }
     };
     struct Seen {
         uint32_t stamp = 0;
@@ -95,7 +103,7 @@ private:
     mutable std::vector<Seen> seen_;
     mutable uint32_t search_ = 0;
     mutable std::vector<int> came_;
-    mutable std::vector<std::vector<Node>> queue_;  // by estimated total
+    mutable std::vector<Queued> queue_;  // a heap
     mutable std::vector<Vector3> way_;
 };
 

@@ -75,6 +75,58 @@ INSTANTIATE_TEST_SUITE_P(
                                 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Single cells blocked along a diagonal from one side of the floor to the other: each touches
+// the next only at a corner, and no step may cut a corner, so there is no way across.
+TEST(NavGrid, CellsTouchingAtCornersShutTheWay) {
+    NavGrid grid;
+    grid.Reset(0, 0, 10, 10);
+    grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
+    grid.SetRadius(0);
+    const int n = grid.width();
+    for (int i = 0; i < n; ++i) {
+        const float x = (static_cast<float>(i) + 0.5f) * NavGrid::kCell;
+        const float z = (static_cast<float>(n - 1 - i) + 0.5f) * NavGrid::kCell;
+        grid.Block(Box(x - 0.05f, z - 0.05f, x + 0.05f, z + 0.05f));
+    }
+    EXPECT_TRUE(grid.Route({1, 0, 1}, Box(8, 8, 9.5f, 9.5f)).empty());
+    EXPECT_FALSE(grid.Route({1, 0, 1}, Box(2, 2, 3, 3)).empty());
+}
+
+// Round a cup whose mouth faces away, and through a gap: the walk is about as short as the
+// straight lines round the corners, not a wander over the floor.
+TEST(NavGrid, TheWayTakenIsTheShortOne) {
+    struct Case {
+        const char* name;
+        std::vector<Bounds> walls;
+        Bounds goal;
+        float longest;
+    };
+    const Case cases[] = {
+        {"gap", kWallWithGap, Box(8, 8, 9.5f, 9.5f), 11.0f},
+        {"cup",
+         {Box(3, 3, 7, 3.2f), Box(3, 3, 3.2f, 7), Box(6.8f, 3, 7, 7)},
+         Box(4.5f, 4.5f, 5.5f, 5.5f),
+         12.5f},
+    };
+    for (const Case& c : cases) {
+        NavGrid grid;
+        grid.Reset(0, 0, 10, 10);
+        grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
+        grid.SetRadius(0.4f);
+        for (const Bounds& w : c.walls)
+            grid.Block(w);
+        const std::vector<Vector3> route = grid.Route({5, 0, 1}, c.goal);
+        ASSERT_FALSE(route.empty()) << c.name;
+        float length = 0;
+        Vector3 prev{5, 0, 1};
+        for (const Vector3& p : route) {
+            length += (p - prev).magnitude();
+            prev = p;
+        }
+        EXPECT_LT(length, c.longest) << c.name;
+    }
+}
+
 // The way through a gap keeps to the gap, not through the wall beside it.
 TEST(NavGrid, AWayThroughAGapCrossesTheWallInsideIt) {
     NavGrid grid;
