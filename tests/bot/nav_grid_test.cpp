@@ -13,6 +13,17 @@ Bounds Box(float x0, float z0, float x1, float z1) {
     return {{x0, 0, z0}, {x1, 3, z1}};
 }
 
+// A 10 by 10 m floor with the given walls, grown by `radius`.
+NavGrid Floor(const std::vector<Bounds>& walls, float radius = 0.4f) {
+    NavGrid grid;
+    grid.Reset(0, 0, 10, 10);
+    grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
+    grid.SetRadius(radius);
+    for (const Bounds& w : walls)
+        grid.Block(w);
+    return grid;
+}
+
 struct RouteCase {
     const char* name;
     std::vector<Bounds> walls;
@@ -31,12 +42,7 @@ class NavGridRouteTest : public ::testing::TestWithParam<RouteCase> {};
 // every straight leg between them stays on free floor and the last one is inside the goal.
 TEST_P(NavGridRouteTest, FindsAWayOnFreeFloorOrNone) {
     const RouteCase& c = GetParam();
-    NavGrid grid;
-    grid.Reset(0, 0, 10, 10);
-    grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
-    grid.SetRadius(0.4f);
-    for (const Bounds& w : c.walls)
-        grid.Block(w);
+    NavGrid grid = Floor(c.walls);
     const Bounds goal = Box(8, 8, 9.5f, 9.5f);
     const std::vector<Vector3> route = grid.Route(c.from, goal, c.budget);
     ASSERT_EQ(!route.empty(), c.reachable);
@@ -78,10 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Single cells blocked along a diagonal from one side of the floor to the other: each touches
 // the next only at a corner, and no step may cut a corner, so there is no way across.
 TEST(NavGrid, CellsTouchingAtCornersShutTheWay) {
-    NavGrid grid;
-    grid.Reset(0, 0, 10, 10);
-    grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
-    grid.SetRadius(0);
+    NavGrid grid = Floor({}, 0);
     const int n = grid.width();
     for (int i = 0; i < n; ++i) {
         const float x = (static_cast<float>(i) + 0.5f) * NavGrid::kCell;
@@ -109,12 +112,7 @@ TEST(NavGrid, TheWayTakenIsTheShortOne) {
          12.5f},
     };
     for (const Case& c : cases) {
-        NavGrid grid;
-        grid.Reset(0, 0, 10, 10);
-        grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
-        grid.SetRadius(0.4f);
-        for (const Bounds& w : c.walls)
-            grid.Block(w);
+        NavGrid grid = Floor(c.walls);
         const std::vector<Vector3> route = grid.Route({5, 0, 1}, c.goal);
         ASSERT_FALSE(route.empty()) << c.name;
         float length = 0;
@@ -129,12 +127,7 @@ TEST(NavGrid, TheWayTakenIsTheShortOne) {
 
 // The way through a gap keeps to the gap, not through the wall beside it.
 TEST(NavGrid, AWayThroughAGapCrossesTheWallInsideIt) {
-    NavGrid grid;
-    grid.Reset(0, 0, 10, 10);
-    grid.AddFloor({{0, -0.2f, 0}, {10, 0, 10}});
-    grid.SetRadius(0.4f);
-    for (const Bounds& w : kWallWithGap)
-        grid.Block(w);
+    NavGrid grid = Floor(kWallWithGap);
     const std::vector<Vector3> route = grid.Route({1, 0, 1}, Box(1, 8, 2, 9));
     ASSERT_FALSE(route.empty());
     Vector3 prev{1, 0, 1};
