@@ -11,7 +11,6 @@
 #include <iostream>
 #include <limits>
 #include <sstream>
-#include <typeinfo>
 
 #include "platform/ad_sdk.h"
 #include "platform/analytics.h"
@@ -497,9 +496,7 @@ const std::vector<Ref<Button>>& ScenarioRunner::Buttons() {
     buttons_.clear();
     for (GameObject* g : e.AllObjects())
         for (auto& c : g->components())
-            // Button is final: its exact type says it all, cheaper than a dynamic_cast.
-            if (const Component& component = *c; &typeid(component) == &typeid(Button))
-                buttons_.push_back(static_cast<Button*>(c.get()));
+            if (IsExactly<Button>(*c)) buttons_.push_back(static_cast<Button*>(c.get()));
     buttonsAt_ = e.componentsAdded();
     buttonsKnown_ = true;
     return buttons_;

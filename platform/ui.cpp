@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 #include "platform/engine.h"
@@ -29,20 +27,12 @@ void RunGuarded(const std::string& who, Fn&& fn) {
 
 namespace {
 
-// CanvasGroup is final, so its exact type says it all. Buttons ask about every component above
-// them, and a type_info comparison of two different types compares their names letter by letter;
-// one program holds one type_info per type, so its address is enough.
-bool IsCanvasGroup(const Component& c) {
-    static_assert(std::is_final_v<CanvasGroup>);
-    return &typeid(c) == &typeid(CanvasGroup);
-}
-
 // The group here that shuts interaction off, if one does. A switched-off group has no say, as in
 // the editor.
 bool ShutsOut(const GameObject& g) {
     for (const auto& c : g.components()) {
         const Component& component = *c;
-        if (!IsCanvasGroup(component)) continue;
+        if (!IsExactly<CanvasGroup>(component)) continue;
         const auto& group = static_cast<const CanvasGroup&>(component);
         if (group.enabled() && !group.interactable) return true;
     }
@@ -75,12 +65,9 @@ std::string UiBlocker(const Component& widget) {
 }
 
 bool UiReachable(const Component& widget) {
-    // Blocked's answer without its words. Most buttons asked about sit in a hidden panel, so the
-    // activity is looked at all the way up before any group is.
+    // Blocked's answer without its words.
     const GameObject& owner = widget.gameObject();
-    if (owner.destroying() || !widget.enabled()) return false;
-    for (const GameObject* g = &owner; g; g = g->parent())
-        if (!g->activeSelf()) return false;
+    if (owner.destroying() || !owner.activeInHierarchy() || !widget.enabled()) return false;
     for (const GameObject* g = &owner; g; g = g->parent())
         if (ShutsOut(*g)) return false;
     return true;
