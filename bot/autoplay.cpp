@@ -22,6 +22,7 @@
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "world/player_movement.h"
 
 namespace momsim::bot {
 
@@ -160,7 +161,8 @@ private:
 
     const AutoplayOptions options_;
     int thinkIn_ = 0;
-    int steerOnly_ = 0;  // thinks left that only steer
+    // Frames left before the screen is looked at again; until then, walking only steers.
+    int lookIn_ = 0;
     Ref<LevelManager> steerLevel_;
     bool startFailed_ = false;
     NullBuffer nullBuffer_;
@@ -199,6 +201,8 @@ private:
     const LevelManager* walkLevel_ = nullptr;
     std::vector<Vector3> route_;
     size_t routeAt_ = 0;
+    // Frames the stick may stay as it is: she walks straight on and passes no turning point.
+    int walkFrames_ = 1;
     Vector3 lastPos_;
     double lastMoved_ = 0;
     int reroutes_ = 0;
@@ -398,9 +402,10 @@ void Bot::Progress(bool force) {
 
 void Bot::Think() {
     shownFresh_ = false;
+    walkFrames_ = 1;
     if (E().activeSceneName() != lastScene_) {
         lastScene_ = E().activeSceneName();
-        steerOnly_ = 0;
+        lookIn_ = 0;
         lastProgress_ = Now();
         gridDirty_ = true;
         spun_ = false;
@@ -411,15 +416,14 @@ void Bot::Think() {
     const std::string& scene = lastScene_;
     // On the way to a checkpoint only the stick needs every frame; the screen is looked at again
     // after a few.
-    if (steerOnly_ > 0) {
-        --steerOnly_;
+    if (lookIn_ > 0) {
         if (Steer()) {
             if (Now() - lastProgress_ > options_.patience)
                 Stuck("nothing moved on for " + Round1(options_.patience) + " s");
             return;
         }
     }
-    steerOnly_ = 0;
+    lookIn_ = 0;
     Look();
     if (scene == scene_names::splash) {
         if (auto* c = Find("AftarLoad_Loading")) TapOnce(*c);
@@ -584,6 +588,7 @@ void Bot::Store() {
 }
 
 bool Bot::Walk(LevelManager& level) {
+    walkFrames_ = 1;
     GameManager& gm = *GameManager::instance;
     GameObject* player = gm.currentPlayer.get();
     const int at = level.currentObjective();
@@ -690,6 +695,7 @@ bool Bot::Walk(LevelManager& level) {
     }
     Vector3 d = route_[routeAt_] - p;
     d.y = 0;
+    const Vector3 toPoint = d;
     if (d.magnitude() < 1e-3f) {
         route_.clear();
         return true;
@@ -701,6 +707,18 @@ bool Bot::Walk(LevelManager& level) {
     forward = forward.magnitude() > 1e-4f ? forward.normalized() : Vector3::forward();
     const Vector3 right = Vector3::Cross(Vector3::up(), forward);
     Axis(Vector3::Dot(d, right), Vector3::Dot(d, forward));
+    // She walks straight while the stick stays: look again as she comes within reach of the
+    // turning point, never past it.
+    const auto* legs = player->GetComponent<PlayerMovement>();
+    const float step = legs ? legs->speed * E().time().deltaTime : 0;
+    if (step > 0) {
+        const float far = std::sqrt(toPoint.x * toPoint.x + toPoint.z * toPoint.z);
+        int frames = static_cast<int>(std::ceil((far - kWaypointReach) / step));
+        frames = std::clamp(frames, 1, kIdleFrames);
+        while (frames > 1 && static_cast<float>(frames) * step >= far)
+            --frames;
+        walkFrames_ = frames;
+    }
     return true;
 }
 
@@ -781,7 +799,7 @@ void Bot::Game() {
         return;
     }
     if (Walking()) {
-        steerOnly_ = kIdleFrames - 1;
+        lookIn_ = kIdleFrames;
         steerLevel_ = level;
     }
 }
@@ -842,14 +860,16 @@ bool Bot::Turn(int frames) {
     if (thinkIn_ <= 0) {
         Think();
         if (!stuckWhy_.empty()) return false;
-        // Steering wants every frame; everything else can look a little less often.
-        thinkIn_ = Walking() ? 1 : kIdleFrames;
+        // Steering wants a look each time she is to turn; everything else can look a little
+        // less often.
+        thinkIn_ = Walking() ? walkFrames_ : kIdleFrames;
     }
     static const std::string kFrames[] = {"frames 1", "frames 2", "frames 3", "frames 4",
                                           "frames 5"};
     static_assert(std::size(kFrames) == kIdleFrames);
     const int n = std::clamp(std::min(thinkIn_, frames), 1, kIdleFrames);
     thinkIn_ -= n;
+    lookIn_ -= n;
     const double before = Now();
     if (!Do(kFrames[n - 1])) return false;
     if (LevelRecord* r = Current()) r->simSeconds += Now() - before;

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "level/door.h"
 #include "level/door_mechanism.h"
+#include "platform/check.h"
 #include "platform/engine.h"
 
 namespace momsim::bot {
@@ -27,102 +29,142 @@ struct DoorsAbove {
     bool closed() const { return door ? !door->IsOpen() : mechanism && !mechanism->isDoorOpen; }
 };
 
+// The door and the door mechanism on the object itself, if any (the first of each).
+DoorsAbove DoorsOf(const GameObject& g) {
+    DoorsAbove own;
+    for (const auto& c : g.components()) {
+        if (!own.door && IsExactly<Door>(*c)) own.door = static_cast<const Door*>(c.get());
+        if (!own.mechanism && IsExactly<DoorMechanism>(*c))
+            own.mechanism = static_cast<const DoorMechanism*>(c.get());
+    }
+    return own;
+}
+
+// A box on the ground is floor; one between a step and her head stands in the way.
+void Sort(const Bounds& b, std::vector<Bounds>& floors, std::vector<Bounds>& solids) {
+    if (std::fabs(b.max.y) <= kGroundTolerance)
+        floors.push_back(b);
+    else if (b.max.y > kStepHeight && b.min.y < NavGrid::kBodyHeight)
+        solids.push_back(b);
+}
+
+// Any fixed order will do: lists of boxes are compared as sets.
+bool Before(const Bounds& a, const Bounds& b) {
+    return std::tie(a.min.x, a.min.z, a.max.x, a.max.z, a.min.y, a.max.y) <
+           std::tie(b.min.x, b.min.z, b.max.x, b.max.z, b.min.y, b.max.y);
+}
+
+bool Same(const std::vector<Bounds>& a, const std::vector<Bounds>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Bounds)) == 0);
+}
+
 }  // namespace
 
 void NavGrid::Reset(float x0, float z0, float x1, float z1) {
     built_ = false;
-    floorsKept_ = false;
     x0_ = x0;
     z0_ = z0;
     w_ = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
     d_ = std::max(1, static_cast<int>(std::ceil((z1 - z0) / kCell)));
-    cells_.assign(static_cast<size_t>(w_ + 2) * static_cast<size_t>(d_ + 2), 0);
+    const size_t n = static_cast<size_t>(w_ + 2) * static_cast<size_t>(d_ + 2);
+    cells_.assign(n, 0);
+    covers_.assign(n, 0);
 }
 
-void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
-    std::vector<Bounds>& floors = floors_;
-    std::vector<Bounds>& solids = solids_;
-    floors.swap(lastFloors_);
-    solids.swap(lastSolids_);
-    floors.clear();
-    solids.clear();
-    // Down from each root, so what the doors above say is carried along rather than asked
-    // again for every object; an inactive object hides everything under it.
+// Down from each root, the doors above carried along; an inactive object hides everything
+// under it. The plain way to find what `Build` finds, for debug builds to check it against.
+void NavGrid::CollectByWalk(Engine& engine, const GameObject* walker, bool throughDoors,
+                            std::vector<Bounds>& floors, std::vector<Bounds>& solids) {
     std::vector<std::pair<const GameObject*, DoorsAbove>> todo;
     for (GameObject* root : engine.AllObjects())
         if (!root->parent()) todo.push_back({root, {}});
-    std::vector<const Collider*> boxes;
     while (!todo.empty()) {
         auto [g, doors] = todo.back();
         todo.pop_back();
-        // The parents were active, so its own switch says it all.
         if (g == walker || g->destroying() || !g->activeSelf()) continue;
-        const Door* door = nullptr;
-        const DoorMechanism* mechanism = nullptr;
-        const size_t first = boxes.size();
-        for (const auto& c : g->components()) {
-            const Component& component = *c;
-            if (IsExactly<Collider>(component)) {
-                const auto* col = static_cast<const Collider*>(c.get());
-                if (!col->isTrigger && col->shape == ColliderShape::Box) boxes.push_back(col);
-            } else if (IsExactly<Door>(component)) {
-                if (!door) door = static_cast<const Door*>(c.get());
-            } else if (IsExactly<DoorMechanism>(component)) {
-                if (!mechanism) mechanism = static_cast<const DoorMechanism*>(c.get());
-            }
-        }
-        // The nearest counts.
-        if (door) doors.door = door;
-        if (mechanism) doors.mechanism = mechanism;
+        const DoorsAbove own = DoorsOf(*g);
+        if (own.door) doors.door = own.door;
+        if (own.mechanism) doors.mechanism = own.mechanism;
         for (const auto& child : g->children())
             if (child) todo.push_back({child.get(), doors});
-        // A closed door swings or slides away when she walks up.
-        if (throughDoors ? doors.any() : doors.closed()) {
-            boxes.resize(first);
-            continue;
-        }
-        for (size_t k = first; k < boxes.size(); ++k) {
-            if (!boxes[k]->live()) continue;
-            const Bounds b = boxes[k]->bounds();
-            if (std::fabs(b.max.y) <= kGroundTolerance)
-                floors.push_back(b);
-            else if (b.max.y > kStepHeight && b.min.y < kBodyHeight)
-                solids.push_back(b);
-        }
-        boxes.resize(first);
+        if (throughDoors ? doors.any() : doors.closed()) continue;
+        for (const auto& c : g->components())
+            if (IsExactly<Collider>(*c)) {
+                const auto* col = static_cast<const Collider*>(c.get());
+                if (!col->isTrigger && col->shape == ColliderShape::Box && col->live())
+                    Sort(col->bounds(), floors, solids);
+            }
     }
-    // The same boxes as last time make the same grid.
-    auto same = [](const std::vector<Bounds>& a, const std::vector<Bounds>& b) {
-        return a.size() == b.size() &&
-               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Bounds)) == 0);
-    };
-    if (built_ && radius == radius_ && same(floors, lastFloors_) && same(solids, lastSolids_))
-        return;
-    radius_ = radius;
-    if (floors.empty()) {
-        Reset(0, 0, kCell, kCell);
-        floorsKept_ = false;
+}
+
+void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
+    floors_.swap(lastFloors_);
+    solids_.swap(lastSolids_);
+    floors_.clear();
+    solids_.clear();
+    // Every live solid box, with the bounds the physics world has just brought up to date.
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    engine.physics().SolidColliders({{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}}, colliders_);
+    for (const Collider* c : colliders_) {
+        // Up from the box: what she carries is under her; the nearest door and mechanism say.
+        DoorsAbove doors;
+        bool carried = false;
+        for (const GameObject* up = &c->gameObject(); up && !carried; up = up->parent()) {
+            carried = up == walker;
+            const DoorsAbove own = DoorsOf(*up);
+            if (!doors.door) doors.door = own.door;
+            if (!doors.mechanism) doors.mechanism = own.mechanism;
+        }
+        // A closed door swings or slides away when she walks up.
+        if (carried || (throughDoors ? doors.any() : doors.closed())) continue;
+        Sort(c->filedBounds(), floors_, solids_);
+    }
+    std::sort(floors_.begin(), floors_.end(), Before);
+    std::sort(solids_.begin(), solids_.end(), Before);
+#ifndef NDEBUG
+    {
+        std::vector<Bounds> floors, solids;
+        CollectByWalk(engine, walker, throughDoors, floors, solids);
+        std::sort(floors.begin(), floors.end(), Before);
+        std::sort(solids.begin(), solids.end(), Before);
+        MOMSIM_CHECK(floors == floors_ && solids == solids_,
+                     "the physics world's boxes disagree with the objects'");
+    }
+#endif
+    const bool sameFloors = built_ && radius == radius_ && Same(floors_, lastFloors_);
+    if (sameFloors && Same(solids_, lastSolids_)) return;
+    if (!sameFloors) {
+        radius_ = radius;
+        if (floors_.empty()) {
+            Reset(0, 0, kCell, kCell);
+        } else {
+            Bounds all = floors_.front();
+            for (const Bounds& f : floors_) {
+                all.min = {std::min(all.min.x, f.min.x), 0, std::min(all.min.z, f.min.z)};
+                all.max = {std::max(all.max.x, f.max.x), 0, std::max(all.max.z, f.max.z)};
+            }
+            Reset(all.min.x, all.min.z, all.max.x, all.max.z);
+            for (const Bounds& f : floors_)
+                AddFloor(f);
+            for (const Bounds& s : solids_)
+                Cover(s, +1);
+        }
         built_ = true;
         return;
     }
-    // Doors swing far more often than floors change: the floors alone are kept to start from.
-    if (floorsKept_ && same(floors, lastFloors_)) {
-        cells_ = floorCells_;
-    } else {
-        Bounds all = floors.front();
-        for (const Bounds& f : floors) {
-            all.min = {std::min(all.min.x, f.min.x), 0, std::min(all.min.z, f.min.z)};
-            all.max = {std::max(all.max.x, f.max.x), 0, std::max(all.max.z, f.max.z)};
+    // The same floors: only the boxes that came or went (a door leaf, an item picked up) are
+    // taken off or put down; both lists are in order, so one pass finds them.
+    auto was = lastSolids_.begin(), is = solids_.begin();
+    while (was != lastSolids_.end() || is != solids_.end()) {
+        if (is == solids_.end() || (was != lastSolids_.end() && Before(*was, *is))) {
+            Cover(*was++, -1);
+        } else if (was == lastSolids_.end() || Before(*is, *was)) {
+            Cover(*is++, +1);
+        } else {
+            ++was, ++is;
         }
-        Reset(all.min.x, all.min.z, all.max.x, all.max.z);
-        for (const Bounds& f : floors)
-            AddFloor(f);
-        floorCells_ = cells_;
     }
-    floorsKept_ = true;
-    for (const Bounds& s : solids)
-        Block(s);
-    built_ = true;
 }
 
 namespace {
@@ -143,7 +185,6 @@ void Run(int lo, int hi, Inside inside, int& first, int& last) {
 
 void NavGrid::AddFloor(const Bounds& top) {
     built_ = false;
-    floorsKept_ = false;
     const int i0 = std::max(0, static_cast<int>(std::floor((top.min.x - x0_) / kCell)));
     const int i1 = std::min(w_ - 1, static_cast<int>(std::floor((top.max.x - x0_) / kCell)));
     const int j0 = std::max(0, static_cast<int>(std::floor((top.min.z - z0_) / kCell)));
@@ -168,6 +209,10 @@ void NavGrid::AddFloor(const Bounds& top) {
 
 void NavGrid::Block(const Bounds& box) {
     built_ = false;
+    Cover(box, +1);
+}
+
+void NavGrid::Cover(const Bounds& box, int count) {
     const int i0 = std::max(0, static_cast<int>(std::floor((box.min.x - radius_ - x0_) / kCell)));
     const int i1 =
         std::min(w_ - 1, static_cast<int>(std::floor((box.max.x + radius_ - x0_) / kCell)));
@@ -189,10 +234,13 @@ void NavGrid::Block(const Bounds& box) {
             return z > box.min.z - radius_ && z < box.max.z + radius_;
         },
         ja, jb);
-    // Blocked is for good, whatever else the cell was: the row is written over.
+    // A cell is blocked while any box stands on it.
     for (int j = ja; j <= jb && ia <= ib; ++j)
-        std::memset(cells_.data() + Index(ia, j), kBlocked | kFloor,
-                    static_cast<size_t>(ib - ia + 1));
+        for (int at = Index(ia, j), last = Index(ib, j); at <= last; ++at) {
+            const auto k = static_cast<size_t>(at);
+            covers_[k] = static_cast<uint16_t>(covers_[k] + count);
+            cells_[k] = static_cast<uint8_t>((cells_[k] & kFloor) | (covers_[k] ? kBlocked : 0));
+        }
 }
 
 void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {

@@ -38,7 +38,7 @@ public:
     // `radius`, her half width and whatever room to spare the route should keep.
     // With `throughDoors`, open leaves are left out too (they swing away as she walks on).
     void Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors = false);
-    // Marks a box as blocked, grown by the radius; `Build` calls it for every solid box.
+    // Marks a box as blocked, grown by the radius, as `Build` does for every solid box.
     void Block(const Bounds& box);
     void AddFloor(const Bounds& top);
 
@@ -78,13 +78,15 @@ private:
     float radius_ = 0.5f;
     int w_ = 0, d_ = 0;
     std::vector<uint8_t> cells_;
-    // What the last `Build` found; false once the cells were changed by hand.
+    // How many grown boxes stand on each cell, so one that goes frees only its own cells.
+    std::vector<uint16_t> covers_;
+    // What the last `Build` found, in order; false once the cells were changed by hand.
     std::vector<Bounds> floors_, solids_, lastFloors_, lastSolids_;
     bool built_ = false;
-    // The cells with the last floors of `Build` alone, before any block: while true, the same
-    // floors start from them.
-    std::vector<uint8_t> floorCells_;
-    bool floorsKept_ = false;
+    std::vector<Collider*> colliders_;  // scratch
+    void Cover(const Bounds& box, int count);  // puts a box down (1) or takes it off (-1)
+    static void CollectByWalk(Engine& engine, const GameObject* walker, bool throughDoors,
+                              std::vector<Bounds>& floors, std::vector<Bounds>& solids);
     // Scratch for `Route`, kept to spare the allocations. A cell's cost counts only when stamped
     // with the current search's number, so nothing has to be wiped between searches.
     struct Queued {
