@@ -1,6 +1,7 @@
 #include "bot/autoplay.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -36,8 +37,6 @@ constexpr double kRetap = 1.5;
 // Walking that gets nowhere for this long is looked at again.
 constexpr double kBlockedWalk = 1.5;
 constexpr int kMaxReroutes = 6;
-// Buttons made while a scene runs are found within this long.
-constexpr double kRegather = 5;
 // Frames between two looks while nothing needs steering.
 constexpr int kIdleFrames = 5;
 // How long a way may stay shut (a door swinging) before the bot calls it walled off.
@@ -182,7 +181,7 @@ private:
     mutable bool shownFresh_ = false;
     std::vector<Ref<KeyButton>> pedals_;
     std::string buttonsScene_;
-    double buttonsAt_ = -1;
+    uint64_t buttonsAt_ = 0;
     std::map<std::string, double> tappedAt_;
     size_t traceRead_ = 0;
     int coins_ = 0;
@@ -242,20 +241,25 @@ bool Bot::TapOnce(Button& b) {
 bool Bot::Tap(Button& b) {
     // What the press destroys goes when it is over: what is shown is worked out again.
     shownFresh_ = false;
-    // By where it sits, which the runner finds without looking over every button; by handler,
-    // as a player picks the button by what it does, where two objects share the path.
-    if (Do("tap \"" + b.gameObject().path() + "\"")) return true;
+    // By what it does, as a player picks it, from the runner's list of buttons; by where it
+    // sits when another button that can be clicked does the same.
+    if (Do("tap @" + b.label())) return true;
     stuckWhy_.clear();
-    return Do("tap @" + b.label());
+    return Do("tap \"" + b.gameObject().path() + "\"");
 }
 
 void Bot::Axis(float h, float v) {
     if (std::fabs(h - axisH_) < 1e-3f && std::fabs(v - axisV_) < 1e-3f) return;
     axisH_ = h, axisV_ = v;
-    char line[48];
-    std::snprintf(line, sizeof line, "axis %.4g %.4g", static_cast<double>(h),
-                  static_cast<double>(v));
-    Do(line);
+    // As "axis %.4g %.4g" prints them.
+    char line[48] = "axis ";
+    char* at = line + 5;
+    at = std::to_chars(at, std::end(line), static_cast<double>(h), std::chars_format::general, 4)
+             .ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, std::end(line), static_cast<double>(v), std::chars_format::general, 4)
+             .ptr;
+    Do(std::string(line, at));
 }
 
 void Bot::Hold(const std::string& key, bool held) {
@@ -266,12 +270,11 @@ void Bot::Hold(const std::string& key, bool held) {
 }
 
 void Bot::Look() {
-    // The scene's buttons are gathered once in a while; which of them can be clicked is looked
-    // at every time.
-    const double now = Now();
-    if (E().activeSceneName() != buttonsScene_ || now - buttonsAt_ > kRegather) {
+    // The scene's buttons, gathered again once a component was added since (what was gathered
+    // holds while none is); which of them can be clicked is looked at every time.
+    if (E().activeSceneName() != buttonsScene_ || E().componentsAdded() != buttonsAt_) {
         buttonsScene_ = E().activeSceneName();
-        buttonsAt_ = now;
+        buttonsAt_ = E().componentsAdded();
         buttons_.clear();
         pedals_.clear();
         for (GameObject* g : E().AllObjects())

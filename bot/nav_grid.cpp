@@ -1,6 +1,7 @@
 #include "bot/nav_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -70,6 +71,7 @@ void NavGrid::Reset(float x0, float z0, float x1, float z1) {
     const size_t n = static_cast<size_t>(w_ + 2) * static_cast<size_t>(d_ + 2);
     cells_.assign(n, 0);
     covers_.assign(n, 0);
+    bitsStale_ = true;
 }
 
 // Down from each root, the doors above carried along; an inactive object hides everything
@@ -240,10 +242,12 @@ void NavGrid::Cover(const Bounds& box, int count) {
             const auto k = static_cast<size_t>(at);
             covers_[k] = static_cast<uint16_t>(covers_[k] + count);
             cells_[k] = static_cast<uint8_t>((cells_[k] & kFloor) | (covers_[k] ? kBlocked : 0));
+            if (!bitsStale_) SetBit(at, Open(at));
         }
 }
 
 void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {
+    bitsStale_ = true;
     // Eight cells at a time: grids are rebuilt often and cover whole floors.
     constexpr uint64_t kEvery = 0x0101010101010101ull;
     const uint64_t bits = kEvery * bit;
@@ -259,6 +263,57 @@ void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {
         }
         for (; k < n; ++k)
             row[k] |= bit;
+    }
+}
+
+void NavGrid::SetBit(int at, bool open) const {
+    const int r = at / Stride(), c = at % Stride();
+    auto put = [open](uint64_t& word, int bit) {
+        const uint64_t mask = uint64_t{1} << bit;
+        word = open ? word | mask : word & ~mask;
+    };
+    put(rowBits_[Row(r) + static_cast<size_t>(c >> 6)], c & 63);
+    put(colBits_[Col(c) + static_cast<size_t>(r >> 6)], r & 63);
+}
+
+void NavGrid::MakeBits() const {
+    const int rows = d_ + 2, cols = Stride();
+    rowWords_ = (cols + 63) / 64;
+    colWords_ = (rows + 63) / 64;
+    rowBits_.assign(static_cast<size_t>(rows * rowWords_), 0);
+    colBits_.assign(static_cast<size_t>(cols * colWords_), 0);
+    for (int r = 0, at = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c, ++at)
+            if (Open(at)) {
+                rowBits_[Row(r) + static_cast<size_t>(c >> 6)] |= uint64_t{1} << (c & 63);
+                colBits_[Col(c) + static_cast<size_t>(r >> 6)] |= uint64_t{1} << (r & 63);
+            }
+    bitsStale_ = false;
+}
+
+int NavGrid::Scan(const uint64_t* line, const uint64_t* a, const uint64_t* b, int words, int pos,
+                  int dir) {
+    // A cell beside the line stops it where it is free and the one before it on its side is
+    // not: each side is compared with itself moved one cell back along the way. The ring of
+    // shut cells ends every scan inside the line.
+    auto stops = [&](int w, uint64_t behindA, uint64_t behindB) {
+        return ~line[w] | (a[w] & ~behindA) | (b[w] & ~behindB);
+    };
+    int w = pos >> 6;
+    const int bit = pos & 63;
+    if (dir > 0) {
+        for (uint64_t mask = ~uint64_t{0} << bit;; ++w, mask = ~uint64_t{0}) {
+            const uint64_t inA = w > 0 ? a[w - 1] >> 63 : 0, inB = w > 0 ? b[w - 1] >> 63 : 0;
+            const uint64_t found = stops(w, a[w] << 1 | inA, b[w] << 1 | inB) & mask;
+            if (found) return w * 64 + std::countr_zero(found);
+        }
+    }
+    for (uint64_t mask = bit == 63 ? ~uint64_t{0} : (uint64_t{1} << (bit + 1)) - 1;;
+         --w, mask = ~uint64_t{0}) {
+        const uint64_t inA = w + 1 < words ? a[w + 1] << 63 : 0;
+        const uint64_t inB = w + 1 < words ? b[w + 1] << 63 : 0;
+        const uint64_t found = stops(w, a[w] >> 1 | inA, b[w] >> 1 | inB) & mask;
+        if (found) return w * 64 + 63 - std::countl_zero(found);
     }
 }
 
@@ -339,6 +394,13 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
         search_ = 1;
     }
     const int stride = Stride();
+    if (bitsStale_) MakeBits();
+#ifndef NDEBUG
+    for (int at = 0; at < static_cast<int>(n); ++at)
+        MOMSIM_CHECK(Bit(rowBits_, Row(at / stride), at % stride) == Open(at) &&
+                         Bit(colBits_, Col(at % stride), at / stride) == Open(at),
+                     "the grid's bits disagree with its cells");
+#endif
     Seen* seen = seen_.data();
     int* came = came_.data();
     const uint32_t search = search_;
@@ -372,22 +434,18 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
             else if (dir > 0 ? along < lo : along > hi)
                 goalAt = dir > 0 ? lo - along : along - hi;
         }
-        // A free cell beside her that the cell behind could not reach across: the two sides
-        // of the cell behind are carried along.
-        const int side = di ? stride : 1;
-        bool leftBehind = Open(at - step + side), rightBehind = Open(at - step - side);
-        for (int k = 0;; ++k, at += step) {
-            if (!Open(at)) {
-                left -= k;
-                return -1;
-            }
-            const bool l = Open(at + side), r = Open(at - side);
-            if (k == goalAt || (l && !leftBehind) || (r && !rightBehind)) {
-                left -= k;
-                return at;
-            }
-            leftBehind = l, rightBehind = r;
-        }
+        // The first cell on that is shut, or has a free cell beside it that the cell behind
+        // could not reach across; sixty-four cells at a time.
+        const int r = at / stride, c = at % stride;
+        const int stop = di ? Scan(&rowBits_[Row(r)], &rowBits_[Row(r + 1)], &rowBits_[Row(r - 1)],
+                                   rowWords_, c, di)
+                            : Scan(&colBits_[Col(c)], &colBits_[Col(c + 1)], &colBits_[Col(c - 1)],
+                                   colWords_, r, dj);
+        const int k = std::abs(stop - (di ? c : r));
+        left -= std::min(k, goalAt >= 0 ? goalAt : k);
+        if (goalAt >= 0 && goalAt < k) return at + goalAt * step;
+        at += k * step;
+        return Open(at) ? at : -1;
     };
     auto diagonal = [&](int at, int i, int j, int di, int dj) {
         for (;;) {

@@ -83,7 +83,7 @@ private:
     // What the last `Build` found, in order; false once the cells were changed by hand.
     std::vector<Bounds> floors_, solids_, lastFloors_, lastSolids_;
     bool built_ = false;
-    std::vector<Collider*> colliders_;  // scratch
+    std::vector<Collider*> colliders_;         // scratch
     void Cover(const Bounds& box, int count);  // puts a box down (1) or takes it off (-1)
     static void CollectByWalk(Engine& engine, const GameObject* walker, bool throughDoors,
                               std::vector<Bounds>& floors, std::vector<Bounds>& solids);
@@ -107,6 +107,23 @@ private:
     mutable std::vector<int> came_;
     mutable std::vector<Queued> queue_;  // a heap
     mutable std::vector<Vector3> way_;
+    // The free cells as bits, by rows and by columns of the grid with its ring, for the straight
+    // scans of `Route`; made again from the cells after a Reset or a floor, and kept with every
+    // box put down or taken off since.
+    mutable std::vector<uint64_t> rowBits_, colBits_;
+    mutable int rowWords_ = 0, colWords_ = 0;
+    mutable bool bitsStale_ = true;
+    size_t Row(int r) const { return static_cast<size_t>(r * rowWords_); }
+    size_t Col(int c) const { return static_cast<size_t>(c * colWords_); }
+    static bool Bit(const std::vector<uint64_t>& bits, size_t line, int pos) {
+        return (bits[line + static_cast<size_t>(pos >> 6)] >> (pos & 63)) & 1;
+    }
+    void SetBit(int at, bool open) const;
+    void MakeBits() const;
+    // Along one line of bits from `pos` on (dir 1) or back (-1): the first place that is shut
+    // or where a side line (`a`, `b`) opens up.
+    static int Scan(const uint64_t* line, const uint64_t* a, const uint64_t* b, int words, int pos,
+                    int dir);
 };
 
 }  // namespace momsim::bot
