@@ -185,6 +185,7 @@ private:
     std::map<std::string, double> tappedAt_;
     size_t traceRead_ = 0;
     int coins_ = 0;
+    uint64_t coinsRevision_ = UINT64_MAX;
     double lastProgress_ = 0;
     std::string stuckWhy_;
     std::string lastScene_;
@@ -352,6 +353,9 @@ void Bot::ReadTrace() {
             if (LevelRecord* r = Current()) ++r->adverts;
         }
     }
+    // The store moves its revision on with every change: until it does, the coins stand.
+    if (E().prefs().revision() == coinsRevision_) return;
+    coinsRevision_ = E().prefs().revision();
     const int coins = E().prefs().ReadInt(keys::Coins);
     if (LevelRecord* r = Current(); r && coins != coins_) {
         (coins > coins_ ? r->coinsEarned : r->coinsSpent) += std::abs(coins - coins_);

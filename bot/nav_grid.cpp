@@ -108,16 +108,29 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
     // Every live solid box, with the bounds the physics world has just brought up to date.
     constexpr float kFar = std::numeric_limits<float>::infinity();
     engine.physics().SolidColliders({{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}}, colliders_);
+    // What the parents of the last box said: boxes come in runs under the same parent.
+    const GameObject* lastParent = nullptr;
+    DoorsAbove parentDoors;
+    bool parentCarried = false;
     for (const Collider* c : colliders_) {
         // Up from the box: what she carries is under her; the nearest door and mechanism say.
-        DoorsAbove doors;
-        bool carried = false;
-        for (const GameObject* up = &c->gameObject(); up && !carried; up = up->parent()) {
-            carried = up == walker;
-            const DoorsAbove own = DoorsOf(*up);
-            if (!doors.door) doors.door = own.door;
-            if (!doors.mechanism) doors.mechanism = own.mechanism;
+        const GameObject& g = c->gameObject();
+        const GameObject* parent = g.parent();
+        if (parent != lastParent) {
+            lastParent = parent;
+            parentDoors = {};
+            parentCarried = false;
+            for (const GameObject* up = parent; up && !parentCarried; up = up->parent()) {
+                parentCarried = up == walker;
+                const DoorsAbove own = DoorsOf(*up);
+                if (!parentDoors.door) parentDoors.door = own.door;
+                if (!parentDoors.mechanism) parentDoors.mechanism = own.mechanism;
+            }
         }
+        const bool carried = &g == walker || parentCarried;
+        DoorsAbove doors = DoorsOf(g);
+        if (!doors.door) doors.door = parentDoors.door;
+        if (!doors.mechanism) doors.mechanism = parentDoors.mechanism;
         // A closed door swings or slides away when she walks up.
         if (carried || (throughDoors ? doors.any() : doors.closed())) continue;
         Sort(c->filedBounds(), floors_, solids_);
@@ -282,12 +295,17 @@ void NavGrid::MakeBits() const {
     colWords_ = (rows + 63) / 64;
     rowBits_.assign(static_cast<size_t>(rows * rowWords_), 0);
     colBits_.assign(static_cast<size_t>(cols * colWords_), 0);
-    for (int r = 0, at = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c, ++at)
-            if (Open(at)) {
-                rowBits_[Row(r) + static_cast<size_t>(c >> 6)] |= uint64_t{1} << (c & 63);
-                colBits_[Col(c) + static_cast<size_t>(r >> 6)] |= uint64_t{1} << (r & 63);
+    const uint8_t* cell = cells_.data();
+    for (int r = 0; r < rows; ++r) {
+        uint64_t* row = &rowBits_[Row(r)];
+        uint64_t* col = &colBits_[static_cast<size_t>(r >> 6)];
+        const uint64_t rowBit = uint64_t{1} << (r & 63);
+        for (int c = 0; c < cols; ++c, ++cell, col += colWords_)
+            if (*cell == kFloor) {
+                row[c >> 6] |= uint64_t{1} << (c & 63);
+                *col |= rowBit;
             }
+    }
     bitsStale_ = false;
 }
 
