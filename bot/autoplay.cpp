@@ -1,6 +1,7 @@
 #include "bot/autoplay.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -37,8 +38,9 @@ constexpr double kRetap = 1.5;
 // Walking that gets nowhere for this long is looked at again.
 constexpr double kBlockedWalk = 1.5;
 constexpr int kMaxReroutes = 6;
-// Frames between two looks while nothing needs steering.
-constexpr int kIdleFrames = 5;
+// Frames between two looks while nothing needs steering: a third of a second, about as long as
+// a player takes to react.
+constexpr int kIdleFrames = 10;
 // How long a way may stay shut (a door swinging) before the bot calls it walled off.
 constexpr double kNoRouteWait = 6;
 constexpr double kRouteRetry = 0.5;
@@ -871,9 +873,12 @@ bool Bot::Turn(int frames) {
         // less often.
         thinkIn_ = Walking() ? walkFrames_ : kIdleFrames;
     }
-    static const std::string kFrames[] = {"frames 1", "frames 2", "frames 3", "frames 4",
-                                          "frames 5"};
-    static_assert(std::size(kFrames) == kIdleFrames);
+    static const auto kFrames = [] {
+        std::array<std::string, kIdleFrames> lines;
+        for (int n = 1; n <= kIdleFrames; ++n)
+            lines[static_cast<size_t>(n - 1)] = "frames " + std::to_string(n);
+        return lines;
+    }();
     const int n = std::clamp(std::min(thinkIn_, frames), 1, kIdleFrames);
     thinkIn_ -= n;
     lookIn_ -= n;
