@@ -101,10 +101,10 @@ void NavGrid::CollectByWalk(Engine& engine, const GameObject* walker, bool throu
 }
 
 void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
-    floors_.swap(lastFloors_);
-    solids_.swap(lastSolids_);
-    floors_.clear();
-    solids_.clear();
+    rawFloors_.swap(lastRawFloors_);
+    rawSolids_.swap(lastRawSolids_);
+    rawFloors_.clear();
+    rawSolids_.clear();
     // Every live solid box, with the bounds the physics world has just brought up to date.
     constexpr float kFar = std::numeric_limits<float>::infinity();
     engine.physics().SolidColliders({{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}}, colliders_);
@@ -133,20 +133,28 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         if (!doors.mechanism) doors.mechanism = parentDoors.mechanism;
         // A closed door swings or slides away when she walks up.
         if (carried || (throughDoors ? doors.any() : doors.closed())) continue;
-        Sort(c->filedBounds(), floors_, solids_);
+        Sort(c->filedBounds(), rawFloors_, rawSolids_);
     }
-    std::sort(floors_.begin(), floors_.end(), Before);
-    std::sort(solids_.begin(), solids_.end(), Before);
 #ifndef NDEBUG
     {
-        std::vector<Bounds> floors, solids;
+        std::vector<Bounds> floors, solids, quickFloors = rawFloors_, quickSolids = rawSolids_;
         CollectByWalk(engine, walker, throughDoors, floors, solids);
-        std::sort(floors.begin(), floors.end(), Before);
-        std::sort(solids.begin(), solids.end(), Before);
-        MOMSIM_CHECK(floors == floors_ && solids == solids_,
+        for (auto* list : {&floors, &solids, &quickFloors, &quickSolids})
+            std::sort(list->begin(), list->end(), Before);
+        MOMSIM_CHECK(floors == quickFloors && solids == quickSolids,
                      "the physics world's boxes disagree with the objects'");
     }
 #endif
+    // The same boxes in the same order as last time: the grid stands as it is.
+    if (built_ && radius == radius_ && Same(rawFloors_, lastRawFloors_) &&
+        Same(rawSolids_, lastRawSolids_))
+        return;
+    floors_.swap(lastFloors_);
+    solids_.swap(lastSolids_);
+    floors_ = rawFloors_;
+    solids_ = rawSolids_;
+    std::sort(floors_.begin(), floors_.end(), Before);
+    std::sort(solids_.begin(), solids_.end(), Before);
     const bool sameFloors = built_ && radius == radius_ && Same(floors_, lastFloors_);
     if (sameFloors && Same(solids_, lastSolids_)) return;
     if (!sameFloors) {

@@ -82,6 +82,8 @@ private:
     std::vector<uint16_t> covers_;
     // What the last `Build` found, in order; false once the cells were changed by hand.
     std::vector<Bounds> floors_, solids_, lastFloors_, lastSolids_;
+    // The same, in the order the physics world gave them.
+    std::vector<Bounds> rawFloors_, rawSolids_, lastRawFloors_, lastRawSolids_;
     bool built_ = false;
     std::vector<Collider*> colliders_;         // scratch
     void Cover(const Bounds& box, int count);  // puts a box down (1) or takes it off (-1)

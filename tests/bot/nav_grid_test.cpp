@@ -6,6 +6,10 @@
 
 #include "bot/nav_grid.h"
 
+#include "level/door.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+
 namespace momsim::bot {
 namespace {
 
@@ -143,6 +147,71 @@ TEST(NavGrid, AWayThroughAGapCrossesTheWallInsideIt) {
         prev = p;
     }
     EXPECT_TRUE(crossed);
+}
+
+// A floor of 10 by 10 m in a running engine, cut in two at z 5 by a wall with a doorway from
+// x 6 to 8 that a door leaf fills; she stands in the near half.
+class NavGridBuildTest : public ::testing::Test {
+protected:
+    NavGridBuildTest() {
+        Solid(nullptr, "Floor", {5, -0.1f, 5}, {10, 0.2f, 10});
+        wall_ = &Solid(nullptr, "WallLeft", {3, 1, 5}, {6, 2, 0.2f});
+        Solid(nullptr, "WallRight", {9, 1, 5}, {2, 2, 0.2f});
+        GameObject& hinge = engine_.CreateObject("Hinge");
+        hinge.transform.SetPosition({6, 0, 5});
+        door_ = &hinge.AddComponent<Door>();
+        Solid(&hinge, "Leaf", {7, 1, 5}, {2, 2, 0.1f});
+        walker_ = &engine_.CreateObject("Walker");
+        walker_->transform.SetPosition({2, 0, 2});
+        carried_ = &Solid(walker_, "Box", {2, 1, 2}, {0.6f, 0.6f, 0.6f});
+        engine_.ActivatePending();
+    }
+    GameObject& Solid(GameObject* parent, const char* name, Vector3 at, Vector3 size) {
+        GameObject& g = engine_.CreateObject(name, parent);
+        g.transform.SetPosition(at);
+        g.AddComponent<Collider>().size = size;
+        return g;
+    }
+    bool ReachesFarSide() { return !grid_.Route({2, 0, 1}, Box(6.5f, 8, 7.5f, 9)).empty(); }
+    void Build(bool throughDoors = false) { grid_.Build(engine_, walker_, 0.3f, throughDoors); }
+
+    Engine engine_;
+    NavGrid grid_;
+    GameObject* wall_ = nullptr;
+    GameObject* walker_ = nullptr;
+    GameObject* carried_ = nullptr;
+    Door* door_ = nullptr;
+};
+
+// What the grid says follows what stands there at each build: a closed leaf swings away as she
+// comes, an open one is in the way unless doors are left out, a box she carries goes with her,
+// and a wall or box that goes or comes frees or shuts its cells.
+TEST_F(NavGridBuildTest, EachBuildShowsWhatStandsThereNow) {
+    Build();
+    EXPECT_FALSE(grid_.Walkable({3, 0, 5})) << "the wall";
+    EXPECT_TRUE(grid_.Walkable({2, 0, 2})) << "the box she carries";
+    EXPECT_TRUE(ReachesFarSide()) << "through the closed door";
+
+    door_->Open({7, 0, 4});
+    Build();
+    EXPECT_FALSE(ReachesFarSide()) << "the open leaf in the doorway";
+    Build(true);
+    EXPECT_TRUE(ReachesFarSide()) << "doors left out";
+
+    door_->Close();
+    carried_->SetParent(nullptr);
+    Build();
+    EXPECT_TRUE(ReachesFarSide()) << "the door closed again";
+    const Vector3 down = carried_->transform.position();
+    EXPECT_FALSE(grid_.Walkable(down)) << "the box she put down";
+
+    carried_->SetActive(false);
+    wall_->SetActive(false);
+    door_->Open({7, 0, 4});
+    Build();
+    EXPECT_TRUE(grid_.Walkable(down)) << "the box put away";
+    EXPECT_TRUE(grid_.Walkable({3, 0, 5})) << "the wall taken down";
+    EXPECT_TRUE(ReachesFarSide()) << "round the open leaf where the wall was";
 }
 
 }  // namespace
