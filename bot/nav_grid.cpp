@@ -258,12 +258,12 @@ void NavGrid::Cover(const Bounds& box, int count) {
         },
         ja, jb);
     // A cell is blocked while any box stands on it.
-    for (int j = ja; j <= jb && ia <= ib; ++j)
-        for (int at = Index(ia, j), last = Index(ib, j); at <= last; ++at) {
-            const auto k = static_cast<size_t>(at);
+    for (int j = ja; j <= jb; ++j)
+        for (int i = ia; i <= ib; ++i) {
+            const auto k = static_cast<size_t>(Index(i, j));
             covers_[k] = static_cast<uint16_t>(covers_[k] + count);
             cells_[k] = static_cast<uint8_t>((cells_[k] & kFloor) | (covers_[k] ? kBlocked : 0));
-            if (!bitsStale_) SetBit(at, Open(at));
+            if (!bitsStale_) SetBit(j + 1, i + 1, cells_[k] == kFloor);
         }
 }
 
@@ -287,8 +287,7 @@ void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {
     }
 }
 
-void NavGrid::SetBit(int at, bool open) const {
-    const int r = at / Stride(), c = at % Stride();
+void NavGrid::SetBit(int r, int c, bool open) const {
     auto put = [open](uint64_t& word, int bit) {
         const uint64_t mask = uint64_t{1} << bit;
         word = open ? word | mask : word & ~mask;

@@ -120,7 +120,7 @@ private:
     static bool Bit(const std::vector<uint64_t>& bits, size_t line, int pos) {
         return (bits[line + static_cast<size_t>(pos >> 6)] >> (pos & 63)) & 1;
     }
-    void SetBit(int at, bool open) const;
+    void SetBit(int r, int c, bool open) const;  // row and column with the ring
     void MakeBits() const;
     // Along one line of bits from `pos` on (dir 1) or back (-1): the first place that is shut
     // or where a side line (`a`, `b`) opens up.
