@@ -145,47 +145,90 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
                      "the physics world's boxes disagree with the objects'");
     }
 #endif
-    // The same boxes in the same order as last time: the grid stands as it is.
-    if (built_ && radius == radius_ && Same(rawFloors_, lastRawFloors_) &&
-        Same(rawSolids_, lastRawSolids_))
-        return;
-    floors_.swap(lastFloors_);
-    solids_.swap(lastSolids_);
-    floors_ = rawFloors_;
-    solids_ = rawSolids_;
-    std::sort(floors_.begin(), floors_.end(), Before);
-    std::sort(solids_.begin(), solids_.end(), Before);
-    const bool sameFloors = built_ && radius == radius_ && Same(floors_, lastFloors_);
-    if (sameFloors && Same(solids_, lastSolids_)) return;
-    if (!sameFloors) {
+    auto sorted = [](std::vector<Bounds>& out, const std::vector<Bounds>& in) {
+        out = in;
+        std::sort(out.begin(), out.end(), Before);
+    };
+    auto sameSet = [&](const std::vector<Bounds>& a, const std::vector<Bounds>& b) {
+        if (Same(a, b)) return true;
+        if (a.size() != b.size()) return false;
+        sorted(sortedNew_, a);
+        sorted(sortedOld_, b);
+        return Same(sortedNew_, sortedOld_);
+    };
+    if (!built_ || radius != radius_ || !sameSet(rawFloors_, lastRawFloors_)) {
         radius_ = radius;
-        if (floors_.empty()) {
-            Reset(0, 0, kCell, kCell);
-        } else {
-            Bounds all = floors_.front();
-            for (const Bounds& f : floors_) {
-                all.min = {std::min(all.min.x, f.min.x), 0, std::min(all.min.z, f.min.z)};
-                all.max = {std::max(all.max.x, f.max.x), 0, std::max(all.max.z, f.max.z)};
-            }
-            Reset(all.min.x, all.min.z, all.max.x, all.max.z);
-            for (const Bounds& f : floors_)
-                AddFloor(f);
-            for (const Bounds& s : solids_)
-                Cover(s, +1);
-        }
-        built_ = true;
+        Rebuild();
         return;
     }
-    // The same floors: only the boxes that came or went (a door leaf, an item picked up) are
-    // taken off or put down; both lists are in order, so one pass finds them.
-    auto was = lastSolids_.begin(), is = solids_.begin();
-    while (was != lastSolids_.end() || is != solids_.end()) {
-        if (is == solids_.end() || (was != lastSolids_.end() && Before(*was, *is))) {
-            Cover(*was++, -1);
-        } else if (was == lastSolids_.end() || Before(*is, *was)) {
-            Cover(*is++, +1);
+    Update();
+#ifndef NDEBUG
+    NavGrid fresh;
+    fresh.radius_ = radius_;
+    fresh.rawFloors_ = rawFloors_;
+    fresh.rawSolids_ = rawSolids_;
+    fresh.Rebuild();
+    MOMSIM_CHECK(fresh.cells_ == cells_, "the grid put together box by box differs from a new one");
+#endif
+}
+
+void NavGrid::Rebuild() {
+    if (rawFloors_.empty()) {
+        Reset(0, 0, kCell, kCell);
+    } else {
+        Bounds all = rawFloors_.front();
+        for (const Bounds& f : rawFloors_) {
+            all.min = {std::min(all.min.x, f.min.x), 0, std::min(all.min.z, f.min.z)};
+            all.max = {std::max(all.max.x, f.max.x), 0, std::max(all.max.z, f.max.z)};
+        }
+        Reset(all.min.x, all.min.z, all.max.x, all.max.z);
+        for (const Bounds& f : rawFloors_)
+            AddFloor(f);
+        for (const Bounds& s : rawSolids_)
+            Cover(s, +1);
+    }
+    built_ = true;
+}
+
+void NavGrid::Update() {
+    // The same floors: only the boxes that came, went or moved (a door leaf, an item picked up,
+    // a car) are taken off or put down. The physics world mostly gives them in the same order,
+    // so a box at the same place in both lists stands as it was.
+    const std::vector<Bounds>& was = lastRawSolids_;
+    const std::vector<Bounds>& is = rawSolids_;
+    auto differs = [&](size_t k) {
+        return k >= was.size() || k >= is.size() ||
+               std::memcmp(&was[k], &is[k], sizeof(Bounds)) != 0;
+    };
+    const size_t n = std::max(was.size(), is.size());
+    size_t changed = 0;
+    for (size_t k = 0; k < n; ++k)
+        changed += differs(k) ? 1 : 0;
+    constexpr size_t kFewChanges = 8;
+    if (changed <= kFewChanges) {
+        for (size_t k = 0; k < n; ++k)
+            if (differs(k)) {
+                if (k < was.size()) Cover(was[k], -1);
+                if (k < is.size()) Cover(is[k], +1);
+            }
+        return;
+    }
+    auto sorted = [](std::vector<Bounds>& out, const std::vector<Bounds>& in) {
+        out = in;
+        std::sort(out.begin(), out.end(), Before);
+    };
+    // The order moved on (a box came on in the middle): both lists in order, one pass finds the
+    // boxes that differ.
+    sorted(sortedOld_, was);
+    sorted(sortedNew_, is);
+    auto old = sortedOld_.cbegin(), now = sortedNew_.cbegin();
+    while (old != sortedOld_.cend() || now != sortedNew_.cend()) {
+        if (now == sortedNew_.cend() || (old != sortedOld_.cend() && Before(*old, *now))) {
+            Cover(*old++, -1);
+        } else if (old == sortedOld_.cend() || Before(*now, *old)) {
+            Cover(*now++, +1);
         } else {
-            ++was, ++is;
+            ++old, ++now;
         }
     }
 }

@@ -80,13 +80,15 @@ private:
     std::vector<uint8_t> cells_;
     // How many grown boxes stand on each cell, so one that goes frees only its own cells.
     std::vector<uint16_t> covers_;
-    // What the last `Build` found, in order; false once the cells were changed by hand.
-    std::vector<Bounds> floors_, solids_, lastFloors_, lastSolids_;
-    // The same, in the order the physics world gave them.
+    // What the last two builds found, in the order the physics world gave them; false once the
+    // cells were changed by hand.
     std::vector<Bounds> rawFloors_, rawSolids_, lastRawFloors_, lastRawSolids_;
     bool built_ = false;
-    std::vector<Collider*> colliders_;         // scratch
-    void Cover(const Bounds& box, int count);  // puts a box down (1) or takes it off (-1)
+    std::vector<Bounds> sortedOld_, sortedNew_;  // scratch
+    std::vector<Collider*> colliders_;           // scratch
+    void Cover(const Bounds& box, int count);    // puts a box down (1) or takes it off (-1)
+    void Rebuild();                              // from the floors and boxes found alone
+    void Update();  // from the cells of the build before, by the boxes that differ
     static void CollectByWalk(Engine& engine, const GameObject* walker, bool throughDoors,
                               std::vector<Bounds>& floors, std::vector<Bounds>& solids);
     // Scratch for `Route`, kept to spare the allocations. A cell's cost counts only when stamped

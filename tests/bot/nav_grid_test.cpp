@@ -164,6 +164,12 @@ protected:
         walker_ = &engine_.CreateObject("Walker");
         walker_->transform.SetPosition({2, 0, 2});
         carried_ = &Solid(walker_, "Box", {2, 1, 2}, {0.6f, 0.6f, 0.6f});
+        // A row of crates along the far wall, put out all at once later.
+        crates_ = &engine_.CreateObject("Crates");
+        for (int i = 0; i < 12; ++i)
+            Solid(crates_, "Crate", {0.5f + 0.8f * static_cast<float>(i), 0.5f, 9.3f},
+                  {0.5f, 1, 0.5f});
+        crates_->SetActive(false);
         engine_.ActivatePending();
     }
     GameObject& Solid(GameObject* parent, const char* name, Vector3 at, Vector3 size) {
@@ -180,6 +186,7 @@ protected:
     GameObject* wall_ = nullptr;
     GameObject* walker_ = nullptr;
     GameObject* carried_ = nullptr;
+    GameObject* crates_ = nullptr;
     Door* door_ = nullptr;
 };
 
@@ -212,6 +219,14 @@ TEST_F(NavGridBuildTest, EachBuildShowsWhatStandsThereNow) {
     EXPECT_TRUE(grid_.Walkable(down)) << "the box put away";
     EXPECT_TRUE(grid_.Walkable({3, 0, 5})) << "the wall taken down";
     EXPECT_TRUE(ReachesFarSide()) << "round the open leaf where the wall was";
+
+    crates_->SetActive(true);
+    Build();
+    EXPECT_FALSE(grid_.Walkable({4.5f, 0, 9.3f})) << "the crates put out";
+    EXPECT_TRUE(grid_.Walkable({4.5f, 0, 8.3f})) << "in front of the crates";
+    crates_->SetActive(false);
+    Build();
+    EXPECT_TRUE(grid_.Walkable({4.5f, 0, 9.3f})) << "the crates taken in";
 }
 
 }  // namespace
