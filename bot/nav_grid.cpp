@@ -145,16 +145,14 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
                      "the physics world's boxes disagree with the objects'");
     }
 #endif
-    auto sorted = [](std::vector<Bounds>& out, const std::vector<Bounds>& in) {
-        out = in;
-        std::sort(out.begin(), out.end(), Before);
-    };
-    auto sameSet = [&](const std::vector<Bounds>& a, const std::vector<Bounds>& b) {
+    // Floors in another order are the same floors (rarely the case: they do not come and go).
+    auto sameSet = [](const std::vector<Bounds>& a, const std::vector<Bounds>& b) {
         if (Same(a, b)) return true;
         if (a.size() != b.size()) return false;
-        sorted(sortedNew_, a);
-        sorted(sortedOld_, b);
-        return Same(sortedNew_, sortedOld_);
+        std::vector<Bounds> x = a, y = b;
+        std::sort(x.begin(), x.end(), Before);
+        std::sort(y.begin(), y.end(), Before);
+        return Same(x, y);
     };
     if (!built_ || radius != radius_ || !sameSet(rawFloors_, lastRawFloors_)) {
         radius_ = radius;
@@ -187,50 +185,30 @@ void NavGrid::Rebuild() {
         for (const Bounds& s : rawSolids_)
             Cover(s, +1);
     }
+    sortedSolids_ = rawSolids_;
+    std::sort(sortedSolids_.begin(), sortedSolids_.end(), Before);
     built_ = true;
 }
 
 void NavGrid::Update() {
     // The same floors: only the boxes that came, went or moved (a door leaf, an item picked up,
-    // a car) are taken off or put down. The physics world mostly gives them in the same order,
-    // so a box at the same place in both lists stands as it was.
-    const std::vector<Bounds>& was = lastRawSolids_;
-    const std::vector<Bounds>& is = rawSolids_;
-    auto differs = [&](size_t k) {
-        return k >= was.size() || k >= is.size() ||
-               std::memcmp(&was[k], &is[k], sizeof(Bounds)) != 0;
-    };
-    const size_t n = std::max(was.size(), is.size());
-    size_t changed = 0;
-    for (size_t k = 0; k < n; ++k)
-        changed += differs(k) ? 1 : 0;
-    constexpr size_t kFewChanges = 8;
-    if (changed <= kFewChanges) {
-        for (size_t k = 0; k < n; ++k)
-            if (differs(k)) {
-                if (k < was.size()) Cover(was[k], -1);
-                if (k < is.size()) Cover(is[k], +1);
-            }
-        return;
-    }
-    auto sorted = [](std::vector<Bounds>& out, const std::vector<Bounds>& in) {
-        out = in;
-        std::sort(out.begin(), out.end(), Before);
-    };
-    // The order moved on (a box came on in the middle): both lists in order, one pass finds the
-    // boxes that differ.
-    sorted(sortedOld_, was);
-    sorted(sortedNew_, is);
-    auto old = sortedOld_.cbegin(), now = sortedNew_.cbegin();
-    while (old != sortedOld_.cend() || now != sortedNew_.cend()) {
-        if (now == sortedNew_.cend() || (old != sortedOld_.cend() && Before(*old, *now))) {
+    // a car) are taken off or put down; with both lists in order one pass finds them.
+    if (Same(rawSolids_, lastRawSolids_)) return;
+    std::vector<Bounds>& was = sortedSolids_;
+    std::vector<Bounds>& is = sortedNew_;
+    is = rawSolids_;
+    std::sort(is.begin(), is.end(), Before);
+    auto old = was.cbegin(), now = is.cbegin();
+    while (old != was.cend() || now != is.cend()) {
+        if (now == is.cend() || (old != was.cend() && Before(*old, *now))) {
             Cover(*old++, -1);
-        } else if (old == sortedOld_.cend() || Before(*now, *old)) {
+        } else if (old == was.cend() || Before(*now, *old)) {
             Cover(*now++, +1);
         } else {
             ++old, ++now;
         }
     }
+    was.swap(is);
 }
 
 namespace {
