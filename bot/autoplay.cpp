@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <optional>
@@ -423,8 +422,8 @@ void Bot::Think() {
         if (lastScene_ == scene_names::mainMenu || lastScene_ == scene_names::splash) current_ = -1;
     }
     const std::string& scene = lastScene_;
-    // On the way to a checkpoint only the stick needs every frame; the screen is looked at again
-    // after a few.
+    // On the way to a checkpoint only the stick needs a look, as she nears each turning point;
+    // the screen is looked at again after a few frames.
     if (lookIn_ > 0) {
         if (Steer()) {
             if (Now() - lastProgress_ > options_.patience)

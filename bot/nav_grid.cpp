@@ -42,7 +42,7 @@ DoorsAbove DoorsOf(const GameObject& g) {
 }
 
 // A box on the ground is floor; one between a step and her head stands in the way.
-void Sort(const Bounds& b, std::vector<Bounds>& floors, std::vector<Bounds>& solids) {
+void FileBox(const Bounds& b, std::vector<Bounds>& floors, std::vector<Bounds>& solids) {
     if (std::fabs(b.max.y) <= kGroundTolerance)
         floors.push_back(b);
     else if (b.max.y > kStepHeight && b.min.y < NavGrid::kBodyHeight)
@@ -95,7 +95,7 @@ void NavGrid::CollectByWalk(Engine& engine, const GameObject* walker, bool throu
             if (IsExactly<Collider>(*c)) {
                 const auto* col = static_cast<const Collider*>(c.get());
                 if (!col->isTrigger && col->shape == ColliderShape::Box && col->live())
-                    Sort(col->bounds(), floors, solids);
+                    FileBox(col->bounds(), floors, solids);
             }
     }
 }
@@ -133,7 +133,7 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         if (!doors.mechanism) doors.mechanism = parentDoors.mechanism;
         // A closed door swings or slides away when she walks up.
         if (carried || (throughDoors ? doors.any() : doors.closed())) continue;
-        Sort(c->filedBounds(), rawFloors_, rawSolids_);
+        FileBox(c->filedBounds(), rawFloors_, rawSolids_);
     }
 #ifndef NDEBUG
     {
