@@ -185,30 +185,38 @@ void NavGrid::Rebuild() {
         for (const Bounds& s : rawSolids_)
             Cover(s, +1);
     }
-    sortedSolids_ = rawSolids_;
-    std::sort(sortedSolids_.begin(), sortedSolids_.end(), Before);
     built_ = true;
 }
 
 void NavGrid::Update() {
     // The same floors: only the boxes that came, went or moved (a door leaf, an item picked up,
-    // a car) are taken off or put down; with both lists in order one pass finds them.
-    if (Same(rawSolids_, lastRawSolids_)) return;
-    std::vector<Bounds>& was = sortedSolids_;
-    std::vector<Bounds>& is = sortedNew_;
-    is = rawSolids_;
-    std::sort(is.begin(), is.end(), Before);
-    auto old = was.cbegin(), now = is.cbegin();
-    while (old != was.cend() || now != is.cend()) {
-        if (now == is.cend() || (old != was.cend() && Before(*old, *now))) {
+    // a car) are taken off or put down. The physics world mostly gives them in the same order,
+    // so the boxes at the places where the two lists differ are the ones to look at; a box that
+    // only moved place in the list turns up on both sides and is left as it is.
+    const std::vector<Bounds>& was = lastRawSolids_;
+    const std::vector<Bounds>& is = rawSolids_;
+    std::vector<Bounds>& gone = sortedOld_;
+    std::vector<Bounds>& come = sortedNew_;
+    gone.clear();
+    come.clear();
+    for (size_t k = 0; k < std::max(was.size(), is.size()); ++k) {
+        const bool both = k < was.size() && k < is.size();
+        if (both && std::memcmp(&was[k], &is[k], sizeof(Bounds)) == 0) continue;
+        if (k < was.size()) gone.push_back(was[k]);
+        if (k < is.size()) come.push_back(is[k]);
+    }
+    std::sort(gone.begin(), gone.end(), Before);
+    std::sort(come.begin(), come.end(), Before);
+    auto old = gone.cbegin(), now = come.cbegin();
+    while (old != gone.cend() || now != come.cend()) {
+        if (now == come.cend() || (old != gone.cend() && Before(*old, *now))) {
             Cover(*old++, -1);
-        } else if (old == was.cend() || Before(*now, *old)) {
+        } else if (old == gone.cend() || Before(*now, *old)) {
             Cover(*now++, +1);
         } else {
             ++old, ++now;
         }
     }
-    was.swap(is);
 }
 
 namespace {
@@ -317,23 +325,55 @@ void NavGrid::SetBit(int r, int c, bool open) const {
     put(colBits_[Col(c) + static_cast<size_t>(r >> 6)], r & 63);
 }
 
+namespace {
+
+// Bit j of word i swaps with bit i of word j.
+void Transpose(uint64_t (&a)[64]) {
+    uint64_t m = 0x00000000FFFFFFFFull;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
+        for (int k = 0; k < 64; k = (k + j + 1) & ~j) {
+            const uint64_t t = ((a[k] >> j) ^ a[k + j]) & m;
+            a[k] ^= t << j;
+            a[k + j] ^= t;
+        }
+}
+
+}  // namespace
+
 void NavGrid::MakeBits() const {
     const int rows = d_ + 2, cols = Stride();
     rowWords_ = (cols + 63) / 64;
     colWords_ = (rows + 63) / 64;
     rowBits_.assign(static_cast<size_t>(rows * rowWords_), 0);
     colBits_.assign(static_cast<size_t>(cols * colWords_), 0);
-    const uint8_t* cell = cells_.data();
+    // Rows eight cells at a time: a cell is free when it is floor (bit 0) and not blocked (bit
+    // 1); the eight flags, one a byte, are gathered into a byte by one multiplication.
+    constexpr uint64_t kEvery = 0x0101010101010101ull, kGather = 0x0102040810204080ull;
     for (int r = 0; r < rows; ++r) {
-        uint64_t* row = &rowBits_[Row(r)];
-        uint64_t* col = &colBits_[static_cast<size_t>(r >> 6)];
-        const uint64_t rowBit = uint64_t{1} << (r & 63);
-        for (int c = 0; c < cols; ++c, ++cell, col += colWords_)
-            if (*cell == kFloor) {
-                row[c >> 6] |= uint64_t{1} << (c & 63);
-                *col |= rowBit;
-            }
+        const uint8_t* row = cells_.data() + static_cast<size_t>(r) * static_cast<size_t>(cols);
+        uint64_t* bits = &rowBits_[Row(r)];
+        int c = 0;
+        for (; c + 8 <= cols; c += 8) {
+            uint64_t x;
+            std::memcpy(&x, row + c, sizeof x);
+            const uint64_t open = x & ~(x >> 1) & kEvery;
+            bits[c >> 6] |= ((open * kGather) >> 56) << (c & 63);
+        }
+        for (; c < cols; ++c)
+            if (row[c] == kFloor) bits[c >> 6] |= uint64_t{1} << (c & 63);
     }
+    // Columns from the rows, a square of 64 by 64 cells at a time.
+    uint64_t square[64];
+    for (int v = 0; v < colWords_; ++v)
+        for (int w = 0; w < rowWords_; ++w) {
+            for (int k = 0; k < 64; ++k) {
+                const int r = 64 * v + k;
+                square[k] = r < rows ? rowBits_[Row(r) + static_cast<size_t>(w)] : 0;
+            }
+            Transpose(square);
+            for (int m = 0; m < 64 && 64 * w + m < cols; ++m)
+                colBits_[Col(64 * w + m) + static_cast<size_t>(v)] = square[m];
+        }
     bitsStale_ = false;
 }
 

@@ -84,11 +84,10 @@ private:
     // cells were changed by hand.
     std::vector<Bounds> rawFloors_, rawSolids_, lastRawFloors_, lastRawSolids_;
     bool built_ = false;
-    std::vector<Bounds> sortedSolids_;         // the last boxes in order, for `Update` to compare
-    std::vector<Bounds> sortedNew_;            // scratch
-    std::vector<Collider*> colliders_;         // scratch
-    void Cover(const Bounds& box, int count);  // puts a box down (1) or takes it off (-1)
-    void Rebuild();                            // from the floors and boxes found alone
+    std::vector<Bounds> sortedOld_, sortedNew_;  // scratch
+    std::vector<Collider*> colliders_;           // scratch
+    void Cover(const Bounds& box, int count);    // puts a box down (1) or takes it off (-1)
+    void Rebuild();                              // from the floors and boxes found alone
     void Update();  // from the cells of the build before, by the boxes that differ
     static void CollectByWalk(Engine& engine, const GameObject* walker, bool throughDoors,
                               std::vector<Bounds>& floors, std::vector<Bounds>& solids);
