@@ -130,6 +130,7 @@ public:
     void ResumeDue();
     // Frees the frames of stopped sequences; never called while one is executing.
     void Reap();
+    bool reaping() const { return !reap_.empty(); }  // stopped frames wait to be freed
     void StopAll();
 
     // Used by the awaiters.
