@@ -261,6 +261,7 @@ void Engine::Rescene(Component& c) {
         if (c.scene_ == kPersistentScene)
             persistentLast_[h] = std::max(persistentLast_[h], e.order);
         e.scene = c.scene_;
+        ++inserts_;  // a walk under way reads its scene pass's extent again
     }
 }
 
@@ -352,32 +353,40 @@ void Engine::ForEachLive() {
     int scenes[2] = {kPersistentScene, activeScene_.id};
     for (int s : scenes) {
         // Most frames nothing of the persistent scene has the hook: its pass costs nothing then.
-        // When something has, the pass ends after the last entry of that scene. Read at each
-        // step: a hook may list more, or move an object to that scene.
+        // When something has, the pass ends after the last entry of that scene.
         const bool persistent = s == kPersistentScene;
         if (persistent && persistent_[id] == 0 && persistent_[kStartHook] == 0) continue;
-        auto end = [&] {
-            return persistent
-                       ? std::min(last, std::max(persistentLast_[id], persistentLast_[kStartHook]))
-                       : last;
+        // Where the lists are and how far the pass goes, read again when a turn has moved a list
+        // or an entry's scene.
+        const Listed* hook;
+        const Listed* start;
+        size_t hooks, starts;
+        uint64_t end;
+        auto look = [&] {
+            hook = list.data(), hooks = list.size();
+            start = starting.data(), starts = starting.size();
+            end = persistent
+                      ? std::min(last, std::max(persistentLast_[id], persistentLast_[kStartHook]))
+                      : last;
         };
+        look();
         for (size_t i = 0, j = 0;;) {
             uint64_t order;
             Component* c;
             bool listed = true;
-            if (j >= starting.size()) {
+            if (j >= starts) {
                 // Nothing waits to start from here on: the hook's list alone.
-                if (i >= list.size() || list[i].order > end()) break;
-                const Listed& e = list[i++];
+                if (i >= hooks || hook[i].order > end) break;
+                const Listed& e = hook[i++];
                 order = e.order;
                 c = e.scene == s ? e.component : nullptr;
             } else {
                 // The next in creation order from either list (it may be in both).
-                uint64_t a = i < list.size() ? list[i].order : kEnd;
-                uint64_t b = starting[j].order;
+                uint64_t a = i < hooks ? hook[i].order : kEnd;
+                uint64_t b = start[j].order;
                 order = std::min(a, b);
-                if (order > end()) break;
-                const Listed& e = a == order ? list[i] : starting[j];
+                if (order > end) break;
+                const Listed& e = a == order ? hook[i] : start[j];
                 c = e.scene == s ? e.component : nullptr;
                 listed = a == order;
                 i += a == order;
@@ -385,6 +394,7 @@ void Engine::ForEachLive() {
             }
             if (!c || !Live(*c)) continue;
             if (!turn(*c, listed)) {
+                look();
                 i = Next(list, i, order);
                 j = Next(starting, j, order);
             }

@@ -291,8 +291,9 @@ private:
     // No entry of the persistent scene comes after this order in each list: its pass stops
     // there. Widened as entries are listed or move to that scene, made exact by each prune.
     uint64_t persistentLast_[kHooks] = {};
-    uint8_t stale_ = 0;     // lists that may hold entries to drop
-    uint64_t inserts_ = 0;  // entries ever listed: a walk notes when its list moved under it
+    uint8_t stale_ = 0;  // lists that may hold entries to drop
+    // Entries ever listed or moved to another scene: a walk notes when its lists moved under it.
+    uint64_t inserts_ = 0;
     std::vector<Ref<GameObject>> destroyQueue_;
     bool inFrame_ = false;
     int callbacks_ = 0;  // open CallbackScopes
