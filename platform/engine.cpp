@@ -191,6 +191,16 @@ constexpr uint64_t kEnd = UINT64_MAX;
 
 }  // namespace
 
+// Every entry of a list is live until something marks the list stale, as each way of leaving
+// the frame (disable, deactivate, destroy) does; debug builds check.
+bool Engine::Takes(int hook, const Component& c) const {
+    if (stale_ & Bit(hook)) return Live(c);
+#ifndef NDEBUG
+    MOMSIM_CHECK(Live(c), "a list not marked stale holds an entry that is not live");
+#endif
+    return true;
+}
+
 // Which lists a live component belongs in.
 bool Engine::Wanted(int hook, const Component& c) {
     switch (hook) {
@@ -374,12 +384,14 @@ void Engine::ForEachLive() {
             uint64_t order;
             Component* c;
             bool listed = true;
+            bool live;
             if (j >= starts) {
                 // Nothing waits to start from here on: the hook's list alone.
                 if (i >= hooks || hook[i].order > end) break;
                 const Listed& e = hook[i++];
                 order = e.order;
                 c = e.scene == s ? e.component : nullptr;
+                live = c && Takes(id, *c);
             } else {
                 // The next in creation order from either list (it may be in both).
                 uint64_t a = i < hooks ? hook[i].order : kEnd;
@@ -391,8 +403,9 @@ void Engine::ForEachLive() {
                 listed = a == order;
                 i += a == order;
                 j += b == order;
+                live = c && Live(*c);
             }
-            if (!c || !Live(*c)) continue;
+            if (!live) continue;
             if (!turn(*c, listed)) {
                 look();
                 i = Next(list, i, order);
@@ -407,11 +420,12 @@ void Engine::ForEachLive() {
 void Engine::Tick() {
     HookList& tickers = hooks_[kTickHook];
     if (tickers.empty()) return;
-    uint64_t done = 0;
-    for (size_t i = 0; (i = Next(tickers, i, done)) < tickers.size();) {
-        done = tickers[i].order;
+    // Those listed meanwhile tick in this pass too, in their turn.
+    for (size_t i = 0; i < tickers.size();) {
+        const uint64_t order = tickers[i].order, inserts = inserts_;
         Component* c = tickers[i].component;
-        if (c && Live(*c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
+        if (c && Takes(kTickHook, *c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
+        i = inserts_ == inserts ? i + 1 : Next(tickers, i, order);
     }
     Prune(kTickHook);
 }

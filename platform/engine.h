@@ -213,6 +213,7 @@ private:
     void Refresh(Component& c);
     void RefreshTree(GameObject& g);
     static bool Live(const Component& c);
+    bool Takes(int hook, const Component& c) const;  // Live, from what the list knows
     static bool Wanted(int hook, const Component& c);
     void ListLive(Component& c);
     void Retick(Component& c);

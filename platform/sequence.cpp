@@ -393,6 +393,8 @@ void Scheduler::Stop(SequenceHandle handle) {
 }
 
 void Scheduler::StopOwned(const Component& owner, bool delayed, bool sequences) {
+    // Most components own nothing: then there is nothing to stop, and nothing left to free.
+    if (owner.firstRecord_ == 0 && reap_.empty()) return;
     // Stopped in record order, as a walk over the whole table would.
     owned_.clear();
     for (uint32_t i = owner.firstRecord_; i != 0; i = records_[i].nextOwned) {
