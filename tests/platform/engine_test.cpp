@@ -263,6 +263,55 @@ INSTANTIATE_TEST_SUITE_P(
                        "LateUpdate:Keeper", "LateUpdate:A", "LateUpdate:B", "LateUpdate:Kept"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The persistent scene's pass ends after its last entry; one that becomes its last while the
+// pass runs, by a move or by waking, still takes its turn there.
+struct LateKeptCase {
+    const char* name;
+    std::function<void(Engine&)> act;
+    std::vector<std::string> want;
+};
+
+void PrintTo(const LateKeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineLateKeptTest : public EngineTest, public ::testing::WithParamInterface<LateKeptCase> {};
+
+TEST_P(EngineLateKeptTest, ALaterEntryOfThePersistentSceneRunsInItsPass) {
+    engine.RegisterScene("room", [] {
+        Engine& e = Engine::Get();
+        GameObject& keeper = e.CreateObject("Keeper");
+        keeper.AddComponent<Mover>();
+        keeper.AddComponent<Probe>();
+        e.DontDestroyOnLoad(keeper);
+        ProbeObject(e, "A");
+        ProbeObject(e, "B");
+        GameObject& late = ProbeObject(e, "Late");
+        late.GetComponent<Probe>()->SetEnabled(false);
+        e.DontDestroyOnLoad(late);
+    });
+    engine.LoadSceneNow("room");
+    engine.Step();
+    gLog.clear();
+    engine.FindByPath("Keeper")->GetComponent<Mover>()->act = [this] { GetParam().act(engine); };
+    engine.Step();
+    EXPECT_EQ(Take(), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, EngineLateKeptTest,
+    ::testing::Values(
+        LateKeptCase{"KeepTheLastSceneObject",
+                     [](Engine& e) { e.DontDestroyOnLoad(*e.FindByPath("B")); },
+                     {"move", "Update:Keeper", "Update:B", "Update:A", "LateUpdate:Keeper",
+                      "LateUpdate:B", "LateUpdate:A"}},
+        LateKeptCase{
+            "EnableALaterKeptObject",
+            [](Engine& e) { e.FindByPath("Late")->GetComponent<Probe>()->SetEnabled(true); },
+            {"move", "OnEnable:Late", "Update:Keeper", "Start:Late", "Update:Late", "Update:A",
+             "Update:B", "LateUpdate:Keeper", "LateUpdate:Late", "LateUpdate:A", "LateUpdate:B"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A component added while the frame runs is awake at once and joins the next frame's Update.
 class Spawner : public Component {
 public:
