@@ -143,14 +143,18 @@ void Engine::Refresh(Component& c) {
         active = activeNow();
     }
     bool live = c.enabled_ && active && c.awoken_;
-    if (live) ListLive(c);
+    // Whatever lists hold one that is not live are marked, so their walks check again: even
+    // one never enabled, which joined the tick list from its own Awake.
+    if (live)
+        ListLive(c);
+    else
+        stale_ |= c.listed_;
     if (live && !c.enableSent_) {
         c.enableSent_ = true;
         c.OnEnable();
         active = activeNow();
     } else if (!live && c.enableSent_) {
         c.enableSent_ = false;
-        stale_ |= c.listed_;
         c.OnDisable();
         active = activeNow();
     }

@@ -393,8 +393,6 @@ void Scheduler::Stop(SequenceHandle handle) {
 }
 
 void Scheduler::StopOwned(const Component& owner, bool delayed, bool sequences) {
-    // Most components own nothing: then there is nothing to stop, and nothing left to free.
-    if (owner.firstRecord_ == 0 && reap_.empty()) return;
     // Stopped in record order, as a walk over the whole table would.
     owned_.clear();
     for (uint32_t i = owner.firstRecord_; i != 0; i = records_[i].nextOwned) {
@@ -409,14 +407,6 @@ void Scheduler::StopOwned(const Component& owner, bool delayed, bool sequences) 
         reap_.push_back(i);
     }
     Reap();
-}
-
-void Scheduler::StopAllOf(const Component& owner, bool includeDelayed) {
-    StopOwned(owner, includeDelayed, true);
-}
-
-void Scheduler::StopDelayedOf(const Component& owner) {
-    StopOwned(owner, true, false);
 }
 
 bool Scheduler::Running(SequenceHandle handle) const {

@@ -180,6 +180,51 @@ TEST(EngineFrame, StepRunsItsStagesInOrder) {
     EXPECT_EQ(CountOf(log, "invoke"), 1u);
 }
 
+// Joins the frame's animation step from its own Awake, and may hide its object right after.
+class AwakeTicker : public Component {
+public:
+    bool hide = false;
+    void Awake() override {
+        SetTicking(true);
+        if (hide) gameObject().SetActive(false);
+    }
+
+protected:
+    void Tick(float, float) override { Note("Tick:" + name()); }
+};
+
+struct AwakeTickCase {
+    const char* name;
+    bool hide;
+    std::vector<std::string> want;  // over two frames
+};
+
+void PrintTo(const AwakeTickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineAwakeTickTest : public EngineTest,
+                            public ::testing::WithParamInterface<AwakeTickCase> {};
+
+// Only an active object advances; shown again, it advances from then on.
+TEST_P(EngineAwakeTickTest, TicksOnlyWhileItsObjectIsActive) {
+    const bool hide = GetParam().hide;
+    engine.RegisterScene("room", [hide] {
+        Engine::Get().CreateObject("T").AddComponent<AwakeTicker>().hide = hide;
+    });
+    engine.LoadSceneNow("room");
+    engine.RunFrames(2);
+    EXPECT_EQ(Take(), GetParam().want);
+    engine.FindByPath("T")->SetActive(true);
+    engine.Step();
+    EXPECT_EQ(Take(), std::vector<std::string>{"Tick:T"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineAwakeTickTest,
+                         ::testing::Values(AwakeTickCase{"Shown", false, {"Tick:T", "Tick:T"}},
+                                           AwakeTickCase{"HidesItselfWhileWaking", true, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EngineTest, UpdatesThePersistentSceneFirstThenCreationOrder) {
     engine.RegisterScene("room", [] {
         Engine& e = Engine::Get();
