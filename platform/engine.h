@@ -292,7 +292,8 @@ private:
     // No entry of the persistent scene comes after this order in each list: its pass stops
     // there. Widened as entries are listed or move to that scene, made exact by each prune.
     uint64_t persistentLast_[kHooks] = {};
-    uint8_t stale_ = 0;  // lists that may hold entries to drop
+    // Lists that may hold entries to drop; one not marked holds only live entries (see Takes).
+    uint8_t stale_ = 0;
     // Entries ever listed or moved to another scene: a walk notes when its lists moved under it.
     uint64_t inserts_ = 0;
     std::vector<Ref<GameObject>> destroyQueue_;
