@@ -147,6 +147,9 @@ bool AdsInappManager::formatCreated(Format f) const {
 void AdsInappManager::Update() {
     if (started_) return;
     started_ = true;
+    // Only this first update has work. The base hook notes that the hook is empty, which takes
+    // the manager out of the frame's updates for good.
+    Component::Update();
     if (isDebugging) {
         LogInfo(
             "Changelogs_1 # ( Ad Limit ) If User Click Admob Ads Ten Times Then Ads Will Not Show "

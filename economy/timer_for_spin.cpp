@@ -84,7 +84,15 @@ void TimerForSpin::Update() {
         Save();
     }
     remainingTime_ = nextFreeTurn - static_cast<int64_t>(now - timeStamp_);
-    if (timerText) timerText->text = FormatRemaining(remainingTime_);
+    if (Text* label = timerText.get()) {
+        // The label changes once a second: formatting it every frame would be most of the hook.
+        // What was formatted for this many seconds is what formatting again would give.
+        if (shownTime_ != remainingTime_ || label->text != shownText_) {
+            shownTime_ = remainingTime_;
+            shownText_ = FormatRemaining(remainingTime_);
+            label->text = shownText_;
+        }
+    }
     if (remainingTime_ <= 0) ActivateFreeSpin();
 }
 

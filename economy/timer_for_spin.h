@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/object.h"
@@ -39,6 +40,9 @@ private:
     bool nn = false;
     bool unreadable_ = false;
     bool updated_ = false;
+    // The last label written, and the seconds it was formatted from.
+    std::optional<int64_t> shownTime_;
+    std::string shownText_;
 };
 
 }  // namespace momsim

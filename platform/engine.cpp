@@ -71,15 +71,6 @@ Engine::~Engine() {
     current_ = nullptr;
 }
 
-Engine& Engine::Get() {
-    MOMSIM_CHECK(current_ != nullptr, "no engine is running");
-    return *current_;
-}
-
-bool Engine::Exists() {
-    return current_ != nullptr;
-}
-
 // --- objects
 
 GameObject& Engine::CreateObject(const std::string& name, GameObject* parent) {
@@ -152,14 +143,18 @@ void Engine::Refresh(Component& c) {
         active = activeNow();
     }
     bool live = c.enabled_ && active && c.awoken_;
-    if (live) ListLive(c);
+    // Whatever lists hold one that is not live are marked, so their walks check again: even
+    // one never enabled, which joined the tick list from its own Awake.
+    if (live)
+        ListLive(c);
+    else
+        stale_ |= c.listed_;
     if (live && !c.enableSent_) {
         c.enableSent_ = true;
         c.OnEnable();
         active = activeNow();
     } else if (!live && c.enableSent_) {
         c.enableSent_ = false;
-        stale_ |= c.listed_;
         c.OnDisable();
         active = activeNow();
     }
@@ -200,6 +195,16 @@ constexpr uint64_t kEnd = UINT64_MAX;
 
 }  // namespace
 
+// Every entry of a list is live until something marks the list stale, as each way of leaving
+// the frame (disable, deactivate, destroy) does; debug builds check.
+bool Engine::Takes(int hook, const Component& c) const {
+    if (stale_ & Bit(hook)) return Live(c);
+#ifndef NDEBUG
+    MOMSIM_CHECK(Live(c), "a list not marked stale holds an entry that is not live");
+#endif
+    return true;
+}
+
 // Which lists a live component belongs in.
 bool Engine::Wanted(int hook, const Component& c) {
     switch (hook) {
@@ -216,7 +221,13 @@ bool Engine::Wanted(int hook, const Component& c) {
 
 void Engine::ListLive(Component& c) {
     for (int h = 0; h < kHooks; ++h)
-        if (!(c.listed_ & Bit(h)) && Wanted(h, c)) Insert(h, c);
+        if (!(c.listed_ & Bit(h)) && Wanted(h, c)) List(h, c);
+}
+
+void Engine::List(int hook, Component& c) {
+    Insert(hook, c);
+    if (c.scene_ == kPersistentScene)
+        persistentLast_[hook] = std::max(persistentLast_[hook], c.order_);
 }
 
 void Engine::Retick(Component& c) {
@@ -225,7 +236,7 @@ void Engine::Retick(Component& c) {
     if (!c.ticks_)
         stale_ |= Bit(kTickHook);
     else if (c.registered_ && !(c.listed_ & Bit(kTickHook)) && c.isActiveAndEnabled())
-        Insert(kTickHook, c);
+        List(kTickHook, c);
 }
 
 void Engine::Insert(int hook, Component& c) {
@@ -261,15 +272,18 @@ void Engine::Rescene(Component& c) {
         Listed& e = hooks_[h][c.listedAt_[h]];
         persistent_[h] -= e.scene == kPersistentScene;
         persistent_[h] += c.scene_ == kPersistentScene;
+        if (c.scene_ == kPersistentScene)
+            persistentLast_[h] = std::max(persistentLast_[h], e.order);
         e.scene = c.scene_;
+        ++inserts_;  // a walk under way reads its scene pass's extent again
     }
 }
 
-void Engine::Prune(int hook) {
-    if (!(stale_ & Bit(hook))) return;
+void Engine::PruneNow(int hook) {
     stale_ &= static_cast<uint8_t>(~Bit(hook));
     HookList& list = hooks_[hook];
     size_t kept = 0;
+    uint64_t persistentLast = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i].component;
         if (!c) continue;
@@ -278,15 +292,19 @@ void Engine::Prune(int hook) {
             persistent_[hook] -= list[i].scene == kPersistentScene;
             continue;
         }
+        if (list[i].scene == kPersistentScene) persistentLast = list[i].order;
         c->listedAt_[hook] = static_cast<uint32_t>(kept);
         list[kept++] = list[i];
     }
     list.resize(kept);
+    persistentLast_[hook] = persistentLast;
 }
 
 void Engine::StartPending() {
     // Creation order across every scene; those woken by a Start start in this pass too.
     HookList& starting = hooks_[kStartHook];
+    // The last pass left the list empty, and most frames nothing has woken since.
+    if (starting.empty()) return;
     uint64_t done = 0;
     for (size_t i = 0; (i = Next(starting, i, done)) < starting.size();) {
         done = starting[i].order;
@@ -319,6 +337,11 @@ void Engine::ForEachLive() {
                                                return e.component && e.scene == kPersistentScene;
                                            })),
                      "the persistent scene's count disagrees with its hook list");
+    for (int h : {id, static_cast<int>(kStartHook)})
+        for (const Listed& e : hooks_[h])
+            MOMSIM_CHECK(
+                !e.component || e.scene != kPersistentScene || e.order <= persistentLast_[h],
+                "an entry of the persistent scene lies past its list's bound");
 #endif
     // Runs one component's turn; false when the lists may have moved under the walk.
     auto turn = [&](Component& c, bool listed) {
@@ -344,31 +367,51 @@ void Engine::ForEachLive() {
     int scenes[2] = {kPersistentScene, activeScene_.id};
     for (int s : scenes) {
         // Most frames nothing of the persistent scene has the hook: its pass costs nothing then.
-        if (s == kPersistentScene && persistent_[id] == 0 && persistent_[kStartHook] == 0) continue;
+        // When something has, the pass ends after the last entry of that scene.
+        const bool persistent = s == kPersistentScene;
+        if (persistent && persistent_[id] == 0 && persistent_[kStartHook] == 0) continue;
+        // Where the lists are and how far the pass goes, read again when a turn has moved a list
+        // or an entry's scene.
+        const Listed* hook;
+        const Listed* start;
+        size_t hooks, starts;
+        uint64_t end;
+        auto look = [&] {
+            hook = list.data(), hooks = list.size();
+            start = starting.data(), starts = starting.size();
+            end = persistent
+                      ? std::min(last, std::max(persistentLast_[id], persistentLast_[kStartHook]))
+                      : last;
+        };
+        look();
         for (size_t i = 0, j = 0;;) {
             uint64_t order;
             Component* c;
             bool listed = true;
-            if (j >= starting.size()) {
+            bool live;
+            if (j >= starts) {
                 // Nothing waits to start from here on: the hook's list alone.
-                if (i >= list.size() || list[i].order > last) break;
-                const Listed& e = list[i++];
+                if (i >= hooks || hook[i].order > end) break;
+                const Listed& e = hook[i++];
                 order = e.order;
                 c = e.scene == s ? e.component : nullptr;
+                live = c && Takes(id, *c);
             } else {
                 // The next in creation order from either list (it may be in both).
-                uint64_t a = i < list.size() ? list[i].order : kEnd;
-                uint64_t b = starting[j].order;
+                uint64_t a = i < hooks ? hook[i].order : kEnd;
+                uint64_t b = start[j].order;
                 order = std::min(a, b);
-                if (order > last) break;
-                const Listed& e = a == order ? list[i] : starting[j];
+                if (order > end) break;
+                const Listed& e = a == order ? hook[i] : start[j];
                 c = e.scene == s ? e.component : nullptr;
                 listed = a == order;
                 i += a == order;
                 j += b == order;
+                live = c && Live(*c);
             }
-            if (!c || !Live(*c)) continue;
+            if (!live) continue;
             if (!turn(*c, listed)) {
+                look();
                 i = Next(list, i, order);
                 j = Next(starting, j, order);
             }
@@ -380,11 +423,13 @@ void Engine::ForEachLive() {
 
 void Engine::Tick() {
     HookList& tickers = hooks_[kTickHook];
-    uint64_t done = 0;
-    for (size_t i = 0; (i = Next(tickers, i, done)) < tickers.size();) {
-        done = tickers[i].order;
+    if (tickers.empty()) return;
+    // Those listed meanwhile tick in this pass too, in their turn.
+    for (size_t i = 0; i < tickers.size();) {
+        const uint64_t order = tickers[i].order, inserts = inserts_;
         Component* c = tickers[i].component;
-        if (c && Live(*c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
+        if (c && Takes(kTickHook, *c)) c->Tick(time_.deltaTime, time_.unscaledDeltaTime);
+        i = inserts_ == inserts ? i + 1 : Next(tickers, i, order);
     }
     Prune(kTickHook);
 }
@@ -663,21 +708,24 @@ void Engine::Step() {
     // 1. input was filled by the driver; 2. scene swaps and Start.
     UpdateTimes();
     // By index and by copy: the scene being built may start the next load.
-    for (size_t i = 0; i < asyncLoads_.size(); ++i) {
-        std::shared_ptr<AsyncOperation> op = asyncLoads_[i];
-        if (op->done_ && !op->swapped_) {
-            op->swapped_ = true;
-            BuildScene(op->scene_);
+    if (!asyncLoads_.empty()) {
+        for (size_t i = 0; i < asyncLoads_.size(); ++i) {
+            std::shared_ptr<AsyncOperation> op = asyncLoads_[i];
+            if (op->done_ && !op->swapped_) {
+                op->swapped_ = true;
+                BuildScene(op->scene_);
+            }
         }
+        asyncLoads_.erase(std::remove_if(asyncLoads_.begin(), asyncLoads_.end(),
+                                         [](const auto& op) { return op->swapped_; }),
+                          asyncLoads_.end());
     }
-    asyncLoads_.erase(std::remove_if(asyncLoads_.begin(), asyncLoads_.end(),
-                                     [](const auto& op) { return op->swapped_; }),
-                      asyncLoads_.end());
-    ActivatePending();
+    if (!pending_.empty()) ActivatePending();
     StartPending();
     // 2b. what the services have to say: advert, remote-settings and analytics answers
     serviceQueue_->Advance(time_.realtimeSinceStartup);
-    serviceQueue_->RunDeliveries([this](const std::string& e) { Log(LogLevel::Error, e); });
+    if (serviceQueue_->pendingDeliveries() > 0)
+        serviceQueue_->RunDeliveries([this](const std::string& e) { Log(LogLevel::Error, e); });
     // 3. triggers
     physics_->Step();
     // 4. Update
@@ -688,8 +736,9 @@ void Engine::Step() {
     ForEachLive<kLateUpdateHook>();
     // 7. tweens, animators, audio, particles
     Tick();
-    // 8. end of frame
-    FlushDestroys();
+    // 8. end of frame. A flush with nothing queued would find nothing to compact either: only a
+    // flush destroys, and each compacts after itself.
+    if (!destroyQueue_.empty() || scheduler_.reaping()) FlushDestroys();
     if (!pendingLoad_.empty()) {
         std::string name = TakePendingLoad();
         BuildScene(name);

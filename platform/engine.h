@@ -85,8 +85,12 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& Get();
-    static bool Exists();
+    // Inline: game code asks for the engine many times a frame.
+    static Engine& Get() {
+        MOMSIM_CHECK(current_ != nullptr, "no engine is running");
+        return *current_;
+    }
+    static bool Exists() { return current_ != nullptr; }
 
     // --- objects
     // Created in the scene being built (or the active scene) unless a parent is given.
@@ -209,13 +213,20 @@ private:
     void Refresh(Component& c);
     void RefreshTree(GameObject& g);
     static bool Live(const Component& c);
+    bool Takes(int hook, const Component& c) const;  // Live, from what the list knows
     static bool Wanted(int hook, const Component& c);
     void ListLive(Component& c);
     void Retick(Component& c);
     void Insert(int hook, Component& c);
     void Unlist(Component& c);
     void Rescene(Component& c);
-    void Prune(int hook);
+    // Drops what a list no longer wants; most frames there is nothing to drop.
+    void Prune(int hook) {
+        if (stale_ & (1u << hook)) PruneNow(hook);
+    }
+    void PruneNow(int hook);
+    // Lists a live component in one hook's list and widens the list's persistent bound.
+    void List(int hook, Component& c);
     // The first entry from i on that comes after the last one visited (done). Hooks may insert
     // entries while a list is walked, which moves the rest to the right; none leaves a list
     // before the walk is over.
@@ -278,8 +289,13 @@ private:
     std::vector<Ref<Component>> pending_;  // added, not yet seen by an activation pass
     HookList hooks_[kHooks];
     size_t persistent_[kHooks] = {};  // entries of each list in the persistent scene
-    uint8_t stale_ = 0;               // lists that may hold entries to drop
-    uint64_t inserts_ = 0;  // entries ever listed: a walk notes when its list moved under it
+    // No entry of the persistent scene comes after this order in each list: its pass stops
+    // there. Widened as entries are listed or move to that scene, made exact by each prune.
+    uint64_t persistentLast_[kHooks] = {};
+    // Lists that may hold entries to drop; one not marked holds only live entries (see Takes).
+    uint8_t stale_ = 0;
+    // Entries ever listed or moved to another scene: a walk notes when its lists moved under it.
+    uint64_t inserts_ = 0;
     std::vector<Ref<GameObject>> destroyQueue_;
     bool inFrame_ = false;
     int callbacks_ = 0;  // open CallbackScopes

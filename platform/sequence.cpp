@@ -287,8 +287,15 @@ void Scheduler::Compact(std::vector<Timed>& heap) {
 void Scheduler::ResumeDue() {
     const TimeState& t = Engine::Get().time();
     due_.clear();
-    TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
-    TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
+    // Most frames no timed wait is due and neither heap needs compacting: nothing to take.
+    auto taking = [this](const std::vector<Timed>& heap, double now) {
+        return !heap.empty() &&
+               (now + kEpsilon >= heap.front().due || heap.size() > 2 * records_.size());
+    };
+    if (taking(gameTimed_, t.time))
+        TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
+    if (taking(realTimed_, t.realtimeSinceStartup))
+        TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
     size_t kept = 0;
     for (const Waiting& w : nextFrame_) {
         const Record& r = records_[w.index];
@@ -300,62 +307,66 @@ void Scheduler::ResumeDue() {
     }
     nextFrame_.resize(kept);
 
-    // A WaitUntil predicate is game code: it may start or stop sequences (so records_ and until_
-    // may grow and no frame may be freed until the pass is over) or throw (which ends only its
-    // sequence). Predicates are asked in record order.
-    ++executing_;
-    const size_t asked = until_.size();
-    std::sort(until_.begin(), until_.begin() + static_cast<std::ptrdiff_t>(asked),
-              [](const Waiting& a, const Waiting& b) {
-                  return a.index != b.index ? a.index < b.index : a.serial < b.serial;
-              });
-    kept = 0;
-    for (size_t i = 0; i < asked; ++i) {
-        const Waiting w = until_[i];
-        if (!Waits(records_[w.index], w.serial)) continue;
-        if (records_[w.index].running || t.frameCount <= records_[w.index].frame) {
-            until_[kept++] = w;
-            continue;
+    if (!until_.empty()) {
+        // A WaitUntil predicate is game code: it may start or stop sequences (so records_ and
+        // until_ may grow and no frame may be freed until the pass is over) or throw (which ends
+        // only its sequence). Predicates are asked in record order.
+        ++executing_;
+        const size_t asked = until_.size();
+        std::sort(until_.begin(), until_.begin() + static_cast<std::ptrdiff_t>(asked),
+                  [](const Waiting& a, const Waiting& b) {
+                      return a.index != b.index ? a.index < b.index : a.serial < b.serial;
+                  });
+        kept = 0;
+        for (size_t i = 0; i < asked; ++i) {
+            const Waiting w = until_[i];
+            if (!Waits(records_[w.index], w.serial)) continue;
+            if (records_[w.index].running || t.frameCount <= records_[w.index].frame) {
+                until_[kept++] = w;
+                continue;
+            }
+            std::string error;
+            bool due = false;
+            try {
+                const std::function<bool()>* predicate = records_[w.index].predicate;
+                due = !predicate || (*predicate)();
+            } catch (const std::exception& e) {
+                error = e.what();
+            } catch (...) {
+                error = "unknown exception";
+            }
+            Record& r = records_[w.index];  // records_ may have grown meanwhile
+            if (!error.empty()) {
+                LogFailure(r, error);
+                r.stopped = true;
+                r.wait = WaitKind::None;
+                reap_.push_back(w.index);
+            } else if (due) {
+                due_.push_back({kUntimed, w.serial, w.index, r.generation});
+            } else {
+                until_[kept++] = w;
+            }
         }
-        std::string error;
-        bool due = false;
-        try {
-            const std::function<bool()>* predicate = records_[w.index].predicate;
-            due = !predicate || (*predicate)();
-        } catch (const std::exception& e) {
-            error = e.what();
-        } catch (...) {
-            error = "unknown exception";
-        }
-        Record& r = records_[w.index];  // records_ may have grown meanwhile
-        if (!error.empty()) {
-            LogFailure(r, error);
-            r.stopped = true;
-            r.wait = WaitKind::None;
-            reap_.push_back(w.index);
-        } else if (due) {
-            due_.push_back({kUntimed, w.serial, w.index, r.generation});
-        } else {
-            until_[kept++] = w;
-        }
+        // Waits begun by the predicates sit after the ones asked.
+        until_.erase(until_.begin() + static_cast<std::ptrdiff_t>(kept),
+                     until_.begin() + static_cast<std::ptrdiff_t>(asked));
+        --executing_;
     }
-    // Waits begun by the predicates sit after the ones asked.
-    until_.erase(until_.begin() + static_cast<std::ptrdiff_t>(kept),
-                 until_.begin() + static_cast<std::ptrdiff_t>(asked));
-    --executing_;
 
-    // In the order they became due, then the order they began waiting.
-    std::sort(due_.begin(), due_.end(), [](const DueStep& a, const DueStep& b) {
-        return a.order != b.order ? a.order < b.order : a.serial < b.serial;
-    });
-    ++executing_;
-    for (size_t i = 0; i < due_.size(); ++i) {
-        const DueStep step = due_[i];
-        Record& r = records_[step.index];
-        if (!r.used || r.generation != step.generation || r.stopped || r.running) continue;
-        Run(step.index);
+    if (!due_.empty()) {
+        // In the order they became due, then the order they began waiting.
+        std::sort(due_.begin(), due_.end(), [](const DueStep& a, const DueStep& b) {
+            return a.order != b.order ? a.order < b.order : a.serial < b.serial;
+        });
+        ++executing_;
+        for (size_t i = 0; i < due_.size(); ++i) {
+            const DueStep step = due_[i];
+            Record& r = records_[step.index];
+            if (!r.used || r.generation != step.generation || r.stopped || r.running) continue;
+            Run(step.index);
+        }
+        --executing_;
     }
-    --executing_;
     Reap();
 }
 
@@ -396,14 +407,6 @@ void Scheduler::StopOwned(const Component& owner, bool delayed, bool sequences) 
         reap_.push_back(i);
     }
     Reap();
-}
-
-void Scheduler::StopAllOf(const Component& owner, bool includeDelayed) {
-    StopOwned(owner, includeDelayed, true);
-}
-
-void Scheduler::StopDelayedOf(const Component& owner) {
-    StopOwned(owner, true, false);
 }
 
 bool Scheduler::Running(SequenceHandle handle) const {

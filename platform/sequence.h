@@ -121,8 +121,14 @@ public:
     SequenceHandle Start(Component& owner, Sequence sequence);
     SequenceHandle Delay(Component& owner, std::function<void()> action, double gameSeconds);
     void Stop(SequenceHandle handle);
-    void StopAllOf(const Component& owner, bool includeDelayed);
-    void StopDelayedOf(const Component& owner);
+    // Inline: every component that leaves the frame asks, and most own nothing; with nothing
+    // waiting to be freed either, there is nothing to do.
+    void StopAllOf(const Component& owner, bool includeDelayed) {
+        if (owner.firstRecord_ != 0 || !reap_.empty()) StopOwned(owner, includeDelayed, true);
+    }
+    void StopDelayedOf(const Component& owner) {
+        if (owner.firstRecord_ != 0 || !reap_.empty()) StopOwned(owner, true, false);
+    }
     bool Running(SequenceHandle handle) const;
     size_t active() const;
 
@@ -130,6 +136,7 @@ public:
     void ResumeDue();
     // Frees the frames of stopped sequences; never called while one is executing.
     void Reap();
+    bool reaping() const { return !reap_.empty(); }  // stopped frames wait to be freed
     void StopAll();
 
     // Used by the awaiters.

@@ -12,17 +12,9 @@ void ServiceQueue::Deliver(std::function<void()> action) {
     deliveries_.push_back(std::move(action));
 }
 
-namespace {
-
-// Frame times are multiples of a step that binary fractions cannot hold exactly; a timer due at
-// 0.5 s is due at frame 15, not one later for a rounding error.
-constexpr double kEpsilon = 1e-7;
-
-}  // namespace
-
-void ServiceQueue::Advance(double now) {
+void ServiceQueue::RunTimers(double now) {
     // Timers added by a timer run in this pass too when they are already due.
-    while (!timers_.empty() && timers_.top().due <= now + kEpsilon) {
+    while (Due(now)) {
         std::function<void()> action = timers_.top().action;
         timers_.pop();
         action();

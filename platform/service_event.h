@@ -98,7 +98,9 @@ public:
     void Deliver(std::function<void()> action);
 
     // Runs every timer due by `now`, in the order of their due times (ties in the order added).
-    void Advance(double now);
+    void Advance(double now) {
+        if (Due(now)) RunTimers(now);
+    }
     // The earliest due time waiting, or a negative number when none waits.
     double NextDue() const;
     // Runs the deliveries waiting now; those posted while they run wait for the next point.
@@ -108,6 +110,11 @@ public:
     void Clear();
 
 private:
+    // Frame times are multiples of a step that binary fractions cannot hold exactly; a timer due
+    // at 0.5 s is due at frame 15, not one later for a rounding error.
+    static constexpr double kEpsilon = 1e-7;
+    bool Due(double now) const { return !timers_.empty() && timers_.top().due <= now + kEpsilon; }
+    void RunTimers(double now);
     struct Timer {
         double due;
         uint64_t serial;

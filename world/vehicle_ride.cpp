@@ -48,8 +48,8 @@ float RapidInputDemo::PitchFor(float speed, float top, float minP, float maxP) {
     return minP + share * (maxP - minP);
 }
 
-bool RapidInputDemo::SoundOn() const {
-    return Prefs().ReadFloat(keys::sound, keys::kSoundDefaultForTicks) == 1.0f;
+bool RapidInputDemo::SoundOn() {
+    return soundSetting_.Read(Prefs()) == 1.0f;
 }
 
 bool RapidInputDemo::SettingsValid() {

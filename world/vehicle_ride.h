@@ -3,10 +3,12 @@
 #include <array>
 #include <vector>
 
+#include "core/prefs_keys.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/prefs_store.h"
 #include "platform/sequence.h"
 
 namespace momsim {
@@ -62,7 +64,7 @@ public:
     static float PitchFor(float speed, float topSpeed, float minPitch, float maxPitch);
 
 private:
-    bool SoundOn() const;
+    bool SoundOn();
     bool SettingsValid();
     void HandleControl();
     void UpdateParticles();
@@ -76,6 +78,8 @@ private:
     bool isAccelerating_ = false;
     bool isSlowingDown_ = false;
     bool refusedSettings_ = false;
+    // Asked every frame the control is held; read again only when the store has changed.
+    FloatPrefReader soundSetting_{keys::sound, keys::kSoundDefaultForTicks};
 };
 
 // Shows the car model when its object is enabled, or hides the second one.

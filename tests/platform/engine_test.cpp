@@ -180,6 +180,51 @@ TEST(EngineFrame, StepRunsItsStagesInOrder) {
     EXPECT_EQ(CountOf(log, "invoke"), 1u);
 }
 
+// Joins the frame's animation step from its own Awake, and may hide its object right after.
+class AwakeTicker : public Component {
+public:
+    bool hide = false;
+    void Awake() override {
+        SetTicking(true);
+        if (hide) gameObject().SetActive(false);
+    }
+
+protected:
+    void Tick(float, float) override { Note("Tick:" + name()); }
+};
+
+struct AwakeTickCase {
+    const char* name;
+    bool hide;
+    std::vector<std::string> want;  // over two frames
+};
+
+void PrintTo(const AwakeTickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineAwakeTickTest : public EngineTest,
+                            public ::testing::WithParamInterface<AwakeTickCase> {};
+
+// Only an active object advances; shown again, it advances from then on.
+TEST_P(EngineAwakeTickTest, TicksOnlyWhileItsObjectIsActive) {
+    const bool hide = GetParam().hide;
+    engine.RegisterScene("room", [hide] {
+        Engine::Get().CreateObject("T").AddComponent<AwakeTicker>().hide = hide;
+    });
+    engine.LoadSceneNow("room");
+    engine.RunFrames(2);
+    EXPECT_EQ(Take(), GetParam().want);
+    engine.FindByPath("T")->SetActive(true);
+    engine.Step();
+    EXPECT_EQ(Take(), std::vector<std::string>{"Tick:T"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineAwakeTickTest,
+                         ::testing::Values(AwakeTickCase{"Shown", false, {"Tick:T", "Tick:T"}},
+                                           AwakeTickCase{"HidesItselfWhileWaking", true, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EngineTest, UpdatesThePersistentSceneFirstThenCreationOrder) {
     engine.RegisterScene("room", [] {
         Engine& e = Engine::Get();
@@ -261,6 +306,55 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Engine& e) { e.FindByPath("Kept")->SetParent(e.FindByPath("A")); },
                       {"move", "Update:Keeper", "Update:A", "Update:B", "Update:Kept",
                        "LateUpdate:Keeper", "LateUpdate:A", "LateUpdate:B", "LateUpdate:Kept"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The persistent scene's pass ends after its last entry; one that becomes its last while the
+// pass runs, by a move or by waking, still takes its turn there.
+struct LateKeptCase {
+    const char* name;
+    std::function<void(Engine&)> act;
+    std::vector<std::string> want;
+};
+
+void PrintTo(const LateKeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineLateKeptTest : public EngineTest, public ::testing::WithParamInterface<LateKeptCase> {};
+
+TEST_P(EngineLateKeptTest, ALaterEntryOfThePersistentSceneRunsInItsPass) {
+    engine.RegisterScene("room", [] {
+        Engine& e = Engine::Get();
+        GameObject& keeper = e.CreateObject("Keeper");
+        keeper.AddComponent<Mover>();
+        keeper.AddComponent<Probe>();
+        e.DontDestroyOnLoad(keeper);
+        ProbeObject(e, "A");
+        ProbeObject(e, "B");
+        GameObject& late = ProbeObject(e, "Late");
+        late.GetComponent<Probe>()->SetEnabled(false);
+        e.DontDestroyOnLoad(late);
+    });
+    engine.LoadSceneNow("room");
+    engine.Step();
+    gLog.clear();
+    engine.FindByPath("Keeper")->GetComponent<Mover>()->act = [this] { GetParam().act(engine); };
+    engine.Step();
+    EXPECT_EQ(Take(), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, EngineLateKeptTest,
+    ::testing::Values(
+        LateKeptCase{"KeepTheLastSceneObject",
+                     [](Engine& e) { e.DontDestroyOnLoad(*e.FindByPath("B")); },
+                     {"move", "Update:Keeper", "Update:B", "Update:A", "LateUpdate:Keeper",
+                      "LateUpdate:B", "LateUpdate:A"}},
+        LateKeptCase{
+            "EnableALaterKeptObject",
+            [](Engine& e) { e.FindByPath("Late")->GetComponent<Probe>()->SetEnabled(true); },
+            {"move", "OnEnable:Late", "Update:Keeper", "Start:Late", "Update:Late", "Update:A",
+             "Update:B", "LateUpdate:Keeper", "LateUpdate:Late", "LateUpdate:A", "LateUpdate:B"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A component added while the frame runs is awake at once and joins the next frame's Update.
