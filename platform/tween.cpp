@@ -1,7 +1,10 @@
 #include "platform/tween.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -230,10 +233,18 @@ bool IsContinuation(unsigned char b) {
 }  // namespace
 
 size_t Utf8Length(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char b : s)
-        if (!IsContinuation(b)) ++n;
-    return n;
+    // Typing text asks every frame, so eight bytes at a time: a continuation byte is the one
+    // whose top bit is set and whose next bit is not.
+    constexpr uint64_t kTops = 0x8080808080808080ull;
+    size_t continuations = 0, i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        continuations += static_cast<size_t>(std::popcount(w & ~(w << 1) & kTops));
+    }
+    for (; i < s.size(); ++i)
+        if (IsContinuation(static_cast<unsigned char>(s[i]))) ++continuations;
+    return s.size() - continuations;
 }
 
 std::string Utf8Prefix(const std::string& s, size_t count) {

@@ -495,6 +495,28 @@ TEST(TweenTypingTextScene, StartsOnItsOwnWhenBuiltWithAText) {
     EXPECT_EQ(label->text, "Hi");
 }
 
+// Letters are counted eight bytes at a time; texts whose multi-byte letters straddle those
+// eight-byte steps, or sit in the tail, must count as letter by letter.
+TEST(Utf8Test, LengthCountsCodePointsWhereverTheyFall) {
+    struct Case {
+        const char* text;
+        size_t letters;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abcdefg", 7},
+        {"abcdefgh", 8},
+        {"abcdefg\xC3\xA9", 8},                       // a two-byte letter across the first step
+        {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 3},  // three-byte letters in and past a step
+        {"\xF0\x9F\x8D\xBC baby \xF0\x9F\x8D\xBC!", 9},
+        {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 19},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8Length(c.text), c.letters) << c.text;
+        EXPECT_EQ(Utf8Prefix(c.text, c.letters), c.text) << c.text;
+    }
+}
+
 // --- animator and particles
 
 TEST(AnimatorTest, RecordsAndTracesWhatWasAskedInOrder) {
