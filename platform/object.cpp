@@ -4,12 +4,114 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "platform/engine.h"
 #include "platform/physics.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MOMSIM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOMSIM_ASAN 1
+#endif
+#endif
+#ifdef MOMSIM_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace momsim {
+
+namespace {
+
+// The blocks of objects and components, one list per size class of 16 bytes; larger ones come
+// from the heap. A block handed back goes to the end of its list and the front one is taken, so
+// the one freed longest ago is reused first. Blocks stay in the store until the program ends.
+// Under AddressSanitizer a block in the list is poisoned, and so are the bytes past its object.
+class ObjectStore {
+public:
+    void* Take(std::size_t size) {
+        const std::size_t k = ClassOf(size);
+        if (k >= kClasses) return ::operator new(size);
+        List& list = lists_[k];
+        Block* b = list.head;
+        if (!b) {
+            b = static_cast<Block*>(::operator new(BlockSize(k)));
+        } else {
+            Unpoison(b, sizeof(Block));
+            list.head = b->next;
+            if (!list.head) list.tail = nullptr;
+        }
+        Poison(b, BlockSize(k));
+        Unpoison(b, size);
+        return b;
+    }
+
+    void Give(void* p, std::size_t size) {
+        const std::size_t k = ClassOf(size);
+        if (k >= kClasses) {
+            ::operator delete(p, size);
+            return;
+        }
+#ifdef MOMSIM_ASAN
+        MOMSIM_CHECK(!__asan_address_is_poisoned(p), "an object's block was handed back twice");
+#endif
+        Unpoison(p, BlockSize(k));
+        Block* b = ::new (p) Block{};
+        List& list = lists_[k];
+        if (list.tail) {
+            Unpoison(list.tail, sizeof(Block));
+            list.tail->next = b;
+            Poison(list.tail, BlockSize(k));
+        } else {
+            list.head = b;
+        }
+        list.tail = b;
+        Poison(b, BlockSize(k));
+    }
+
+private:
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kClasses = 64;  // blocks up to 1 KiB
+    struct Block {
+        Block* next = nullptr;
+    };
+    struct List {
+        Block* head = nullptr;
+        Block* tail = nullptr;
+    };
+    static std::size_t ClassOf(std::size_t size) {
+        return size == 0 ? 0 : (size - 1) / kGrain;
+    }
+    static std::size_t BlockSize(std::size_t k) {
+        return (k + 1) * kGrain;
+    }
+#ifdef MOMSIM_ASAN
+    static void Poison(void* p, std::size_t n) {
+        ASAN_POISON_MEMORY_REGION(p, n);
+    }
+    static void Unpoison(void* p, std::size_t n) {
+        ASAN_UNPOISON_MEMORY_REGION(p, n);
+    }
+#else
+    static void Poison(void*, std::size_t) {}
+    static void Unpoison(void*, std::size_t) {}
+#endif
+    List lists_[kClasses] = {};
+};
+
+constinit ObjectStore store;
+
+}  // namespace
+
+void* Object::operator new(std::size_t size) {
+    return store.Take(size);
+}
+
+void Object::operator delete(void* block, std::size_t size) {
+    store.Give(block, size);
+}
 
 void ObjectRegistry::Register(Object* object, uint32_t& slot, uint32_t& generation) {
     if (slots_.empty()) {
@@ -160,6 +262,10 @@ uint32_t Transform::changeStamp(uint64_t pass) const {
 
 // --- GameObject
 
+namespace {
+constexpr size_t kFirstRoom = 4;  // children or components an object has room for at first
+}  // namespace
+
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}
 
 GameObject::~GameObject() {
@@ -193,6 +299,8 @@ void GameObject::SetParent(GameObject* newParent) {
     }
     parent_ = newParent;
     if (newParent) {
+        // Most parents get a few children: room for them at once, not by doubling from one.
+        if (newParent->children_.capacity() == 0) newParent->children_.reserve(kFirstRoom);
         newParent->children_.push_back(this);
         SetSceneRecursive(newParent->scene_);
     }
@@ -237,6 +345,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind
     component->kind_ = kind;
     component->scene_ = scene_;
     Component& c = *component;
+    if (components_.capacity() == 0) components_.reserve(kFirstRoom);
     components_.push_back(std::move(component));
     if (Engine::Exists()) Engine::Get().OnComponentAdded(c);
 }
