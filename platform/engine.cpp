@@ -82,13 +82,16 @@ bool Engine::Exists() {
 
 // --- objects
 
-GameObject& Engine::CreateObject(const std::string& name, GameObject* parent) {
+GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
     int scene = buildingScene_ ? buildingScene_ : activeScene_.id;
-    auto owned = std::make_unique<GameObject>(name, scene);
+    auto owned = std::make_unique<GameObject>(std::move(name), parent ? parent->scene_ : scene);
     GameObject& g = *owned;
     g.index_ = objects_.size();
     objects_.push_back(std::move(owned));
-    if (parent) g.SetParent(parent);
+    if (parent) {
+        CallbackScope scope(*this);  // as the wake-up pass of SetParent holds one
+        parent->AdoptNew(g);
+    }
     return g;
 }
 

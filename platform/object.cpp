@@ -308,12 +308,24 @@ void GameObject::SetParent(GameObject* newParent) {
     if (Engine::Exists()) Engine::Get().RefreshTree(*this);
 }
 
+void GameObject::AdoptNew(GameObject& child) {
+#ifndef NDEBUG
+    MOMSIM_CHECK(!child.parent_.get() && child.children_.empty() && child.components_.empty(),
+                 "AdoptNew takes an object just made");
+#endif
+    child.parent_ = this;
+    if (children_.capacity() == 0) children_.reserve(kFirstRoom);
+    children_.push_back(&child);
+    child.scene_ = scene_;
+    child.activeInTree_ = child.activeSelf_ && activeInHierarchy();
+}
+
 GameObject* GameObject::GetChild(size_t index) const {
     MOMSIM_CHECK(index < children_.size(), "GetChild index out of range");
     return children_[index].get();
 }
 
-GameObject* GameObject::FindChild(const std::string& childName) const {
+GameObject* GameObject::FindChild(std::string_view childName) const {
     for (auto& c : children_)
         if (c && c->name == childName) return c.get();
     return nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -207,7 +208,7 @@ public:
     size_t childCount() const { return children_.size(); }
     GameObject* GetChild(size_t index) const;
     const std::vector<Ref<GameObject>>& children() const { return children_; }
-    GameObject* FindChild(const std::string& childName) const;
+    GameObject* FindChild(std::string_view childName) const;
     std::string path() const;
     void WritePath(std::string& out) const;
 
@@ -237,6 +238,8 @@ public:
 private:
     friend class Engine;
     void Attach(std::unique_ptr<Component> component, ComponentKind kind);
+    // SetParent(this) for an object just made, which has nothing below it to move or wake.
+    void AdoptNew(GameObject& child);
     void SetSceneRecursive(int scene);
     void SetActiveTree(bool parentActive);
     bool ActiveByWalk() const;
