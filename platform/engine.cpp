@@ -176,7 +176,7 @@ void Engine::RefreshTree(GameObject& g) {
         Refresh(*g.components_[i]);
     if (g.children_.empty()) return;
     // A child's hook may move it to another parent; the children as they were are all visited.
-    std::vector<Ref<GameObject>> children = g.children_;
+    GameObject::ChildList children = g.children_;
     for (const Ref<GameObject>& c : children)
         if (GameObject* child = c.get()) RefreshTree(*child);
 }

@@ -25,7 +25,7 @@ namespace momsim {
 
 namespace {
 
-// The blocks of objects and components, one list per size class of 16 bytes; larger ones come
+// Blocks of objects, components and their lists, one list per size class of 16 bytes; larger come
 // from the heap. A block handed back goes to the end of its list and the front one is taken, so
 // the one freed longest ago is reused first. Blocks stay in the store until the program ends.
 // Under AddressSanitizer a block in the list is poisoned, and so are the bytes past its object.
@@ -48,7 +48,7 @@ public:
         return b;
     }
 
-    void Give(void* p, std::size_t size) {
+    void Give(void* p, std::size_t size) noexcept {
         const std::size_t k = ClassOf(size);
         if (k >= kClasses) {
             ::operator delete(p, size);
@@ -105,11 +105,11 @@ constinit ObjectStore store;
 
 }  // namespace
 
-void* Object::operator new(std::size_t size) {
+void* TakeBlock(std::size_t size) {
     return store.Take(size);
 }
 
-void Object::operator delete(void* block, std::size_t size) {
+void GiveBlock(void* block, std::size_t size) noexcept {
     store.Give(block, size);
 }
 

@@ -20,6 +20,26 @@ class Component;
 class Collider;
 class Engine;
 
+// The engine's store of small blocks by size (object.cpp tells how it works): objects, components
+// and their lists of children and components come from it, so a scene's teardown hands back what
+// the next build takes without calling the heap.
+void* TakeBlock(std::size_t size);
+void GiveBlock(void* block, std::size_t size) noexcept;
+
+template <class T>
+struct BlockAllocator {
+    using value_type = T;
+    BlockAllocator() = default;
+    template <class U>
+    BlockAllocator(const BlockAllocator<U>&) noexcept {}  // NOLINT: rebinding, as allocators do
+    T* allocate(std::size_t n) { return static_cast<T*>(TakeBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { GiveBlock(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const BlockAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 // Base of everything a Ref can point at. Each live object owns a slot of the registry; the slot's
 // generation moves on when the object goes, so every Ref to it reads empty from then on.
 class Object {
@@ -32,10 +52,9 @@ public:
     uint32_t slot() const { return slot_; }
     uint32_t generation() const { return generation_; }
 
-    // Objects and components come from the engine's store of blocks by size, not from the heap:
-    // a scene's teardown hands back what the next build takes.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size);
+    // Objects and components come from the store of blocks, not from the heap.
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* block, std::size_t size) { GiveBlock(block, size); }
 
 private:
     uint32_t slot_ = 0;
@@ -190,6 +209,10 @@ private:
 
 class GameObject final : public Object {
 public:
+    using ChildList = std::vector<Ref<GameObject>, BlockAllocator<Ref<GameObject>>>;
+    using ComponentList =
+        std::vector<std::unique_ptr<Component>, BlockAllocator<std::unique_ptr<Component>>>;
+
     GameObject(std::string name, int scene);
     ~GameObject() override;
 
@@ -207,7 +230,7 @@ public:
     void SetParent(GameObject* parent);
     size_t childCount() const { return children_.size(); }
     GameObject* GetChild(size_t index) const;
-    const std::vector<Ref<GameObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     GameObject* FindChild(std::string_view childName) const;
     std::string path() const;
     void WritePath(std::string& out) const;
@@ -233,7 +256,7 @@ public:
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
 private:
     friend class Engine;
@@ -255,8 +278,8 @@ private:
     int scene_ = 0;
     size_t index_ = 0;  // its place in the engine's table of objects
     Ref<GameObject> parent_;
-    std::vector<Ref<GameObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentList components_;
 };
 
 class Sequence;
