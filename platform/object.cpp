@@ -352,9 +352,11 @@ void GameObject::WritePath(std::string& p) const {
     }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind) {
+void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind,
+                        uint8_t emptyHooks) {
     component->owner_ = this;
     component->kind_ = kind;
+    component->lacks_ |= emptyHooks;
     component->scene_ = scene_;
     Component& c = *component;
     if (components_.capacity() == 0) components_.reserve(kFirstRoom);

@@ -155,6 +155,9 @@ ComponentKind KindOf() {
 }
 template <class T>
 bool IsExactly(const Component& c);
+// The frame's hooks that class T leaves empty, as Component has them.
+template <class T>
+constexpr uint8_t EmptyHooksOf();
 
 // Position, rotation and scale, local to the parent; world values follow the parent chain.
 class Transform {
@@ -243,7 +246,7 @@ public:
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
-        Attach(std::move(owned), KindOf<T>());
+        Attach(std::move(owned), KindOf<T>(), EmptyHooksOf<T>());
         return ref;
     }
     template <class T>
@@ -260,7 +263,7 @@ public:
 
 private:
     friend class Engine;
-    void Attach(std::unique_ptr<Component> component, ComponentKind kind);
+    void Attach(std::unique_ptr<Component> component, ComponentKind kind, uint8_t emptyHooks);
     // SetParent(this) for an object just made, which has nothing below it to move or wake.
     void AdoptNew(GameObject& child);
     void SetSceneRecursive(int scene);
@@ -336,6 +339,8 @@ private:
     friend class Scheduler;
     template <class T>
     friend bool IsExactly(const Component& c);
+    template <class T>
+    friend constexpr uint8_t EmptyHooksOf();
     GameObject* owner_ = nullptr;  // the owner outlives its components
     // Its exact class, as AddComponent made it; empty for one made some other way.
     ComponentKind kind_ = nullptr;
@@ -356,6 +361,19 @@ private:
     // Its timed sequences and delayed calls, linked through the scheduler's records.
     uint32_t firstRecord_ = 0;
 };
+
+// Known from the type, so that the frame never lists the component for them: what the empty hook
+// would note on its first call. A hook T declares, or one it cannot name, counts as not empty.
+template <class T>
+constexpr uint8_t EmptyHooksOf() {
+    using Hook = void (Component::*)();
+    uint8_t empty = 0;
+    if constexpr (requires { requires std::is_same_v<decltype(&T::Update), Hook>; })
+        empty |= Component::kLacksUpdate;
+    if constexpr (requires { requires std::is_same_v<decltype(&T::LateUpdate), Hook>; })
+        empty |= Component::kLacksLateUpdate;
+    return empty;
+}
 
 inline bool GameObject::activeInHierarchy() const {
     // While objects are being taken apart a subtree may hang off a parent that no longer lists
