@@ -139,6 +139,9 @@ void Engine::ActivatePending() {
         Component* c = r.get();
         if (c && !c->owner_->destroying()) Refresh(*c);
     }
+    // The next build's components go where this one's were.
+    batch.clear();
+    if (pending_.empty()) pending_.swap(batch);
 }
 
 void Engine::Refresh(Component& c) {
@@ -248,6 +251,7 @@ void Engine::Insert(int hook, Component& c) {
 }
 
 void Engine::Unlist(Component& c) {
+    if (!c.listed_) return;
     for (int h = 0; h < kHooks; ++h) {
         if (!(c.listed_ & Bit(h))) continue;
         Listed& e = hooks_[h][c.listedAt_[h]];
@@ -486,6 +490,9 @@ void Engine::FlushDestroys() {
             queue.swap(destroyQueue_);
             for (auto& r : queue)
                 if (GameObject* g = r.get()) DestroyNow(*g);
+            // The next teardown queues where this one did.
+            queue.clear();
+            if (destroyQueue_.empty()) destroyQueue_.swap(queue);
         }
         scheduler_.Reap();  // freed sequence frames run destructors, which may destroy more
     } while (!destroyQueue_.empty());

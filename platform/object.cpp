@@ -113,36 +113,24 @@ void GiveBlock(void* block, std::size_t size) noexcept {
     store.Give(block, size);
 }
 
-void ObjectRegistry::Register(Object* object, uint32_t& slot, uint32_t& generation) {
+void ObjectRegistry::AddSlot() {
     if (slots_.empty()) {
         slots_.emplace_back();
         names_.emplace_back();
     }
-    if (!free_.empty()) {
-        slot = free_.back();
-        free_.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(slots_.size());
-        slots_.emplace_back();
-        names_.emplace_back();
-    }
-    slots_[slot].object = object;
-    generation = slots_[slot].generation;
-    ++live_;
-}
-
-void ObjectRegistry::Unregister(uint32_t slot) {
-    if (slot == 0 || slot >= slots_.size()) return;
-    slots_[slot].object = nullptr;
-    ++slots_[slot].generation;
-    free_.push_back(slot);
-    --live_;
+    free_.push_back(static_cast<uint32_t>(slots_.size()));
+    slots_.emplace_back();
+    names_.emplace_back();
 }
 
 std::string* ObjectRegistry::NameToWrite(uint32_t slot) {
     if (slot == 0 || slot >= names_.size()) return nullptr;
-    names_[slot].aliasSlot = 0;
-    return &names_[slot].name;
+    Name& n = names_[slot];
+    n.aliasSlot = 0;
+    // Room for most paths at once, so that the slot's later objects write theirs in place.
+    constexpr size_t kPathRoom = 80;
+    if (n.name.capacity() < kPathRoom) n.name.reserve(kPathRoom);
+    return &n.name;
 }
 
 void ObjectRegistry::NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration) {
@@ -172,13 +160,6 @@ void EmptyRefDereferenced(const char* type, uint32_t slot, uint32_t generation) 
                  ObjectRegistry::Get().DescribeEmpty(slot, generation).c_str());
     std::fflush(stderr);
     std::abort();
-}
-
-Object::Object() {
-    ObjectRegistry::Get().Register(this, slot_, generation_);
-}
-Object::~Object() {
-    ObjectRegistry::Get().Unregister(slot_);
 }
 
 // --- Transform

@@ -67,8 +67,24 @@ public:
     // Inline and constant-initialized: every Ref read goes through here, the frame's hook lists
     // included, and a function's static would be checked for its first use on each of them.
     static ObjectRegistry& Get() { return registry_; }
-    void Register(Object* object, uint32_t& slot, uint32_t& generation);
-    void Unregister(uint32_t slot);
+    // Inline: every object and component made and destroyed passes through here.
+    void Register(Object* object, uint32_t& slot, uint32_t& generation) {
+        if (free_.empty()) AddSlot();
+        slot = free_.back();
+        free_.pop_back();
+        Slot& s = slots_[slot];
+        s.object = object;
+        generation = s.generation;
+        ++live_;
+    }
+    void Unregister(uint32_t slot) {
+        if (slot == 0 || slot >= slots_.size()) return;
+        Slot& s = slots_[slot];
+        s.object = nullptr;
+        ++s.generation;
+        free_.push_back(slot);
+        --live_;
+    }
     // What the object in a slot was called, kept after it goes so that a stale handle can say
     // which field it was (scene objects are named after the field that refers to them).
     // Written in place into the slot's own string, which keeps its capacity: null for no slot.
@@ -98,6 +114,8 @@ private:
     };
     // The name of what a slot held while it had this generation, or empty.
     const std::string* NameOf(uint32_t slot, uint32_t generation) const;
+    // A new slot at the end, on the free list (slot 0 comes first).
+    void AddSlot();
     // Both hold slot 0 from the first registration on; empty before, so that the registry needs
     // no code to start.
     std::vector<Slot> slots_;
@@ -107,6 +125,13 @@ private:
 };
 
 inline constinit ObjectRegistry ObjectRegistry::registry_{};
+
+inline Object::Object() {
+    ObjectRegistry::Get().Register(this, slot_, generation_);
+}
+inline Object::~Object() {
+    ObjectRegistry::Get().Unregister(slot_);
+}
 
 [[noreturn]] void EmptyRefDereferenced(const char* type, uint32_t slot, uint32_t generation);
 

@@ -152,6 +152,33 @@ TEST(ActivityCacheTeardown, ObjectsReadTheirRealActivityDuringAndAfterATeardown)
     EXPECT_TRUE(kept.activeInHierarchy());
 }
 
+// --- paths
+
+// An object's path joins the names from its root down, however deep it sits and whatever its
+// names' lengths; an object destroyed keeps that path for the handles that pointed at it.
+TEST(ObjectPath, JoinsTheNamesFromTheRootAtAnyDepth) {
+    const char* names[] = {"Canvas", "", "a_name_longer_than_any_short_string_keeps", "B[3]"};
+    for (size_t depth : {1u, 2u, 31u, 32u, 33u, 64u, 65u, 100u}) {
+        SCOPED_TRACE(depth);
+        Engine engine;
+        GameObject* g = nullptr;
+        std::string expected;
+        for (size_t i = 0; i < depth; ++i) {
+            std::string name = names[i % std::size(names)];
+            expected += (i ? "/" : "") + name;
+            g = &engine.CreateObject(name, g);
+        }
+        EXPECT_EQ(g->path(), expected);
+        const uint32_t slot = g->slot(), generation = g->generation();
+        GameObject* root = g;
+        while (root->parent())
+            root = root->parent();
+        engine.Destroy(*root);
+        EXPECT_EQ(ObjectRegistry::Get().DescribeEmpty(slot, generation),
+                  "its target \"" + expected + "\" was destroyed");
+    }
+}
+
 // --- exact component types
 
 class Base : public Component {};
