@@ -51,7 +51,7 @@ public:
     void Give(void* p, std::size_t size) noexcept {
         const std::size_t k = ClassOf(size);
         if (k >= kClasses) {
-            ::operator delete(p, size);
+            ::operator delete(p);
             return;
         }
 #ifdef MOMSIM_ASAN
