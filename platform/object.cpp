@@ -31,6 +31,22 @@ namespace {
 // Under AddressSanitizer a block in the list is poisoned, and so are the bytes past its object.
 class ObjectStore {
 public:
+    constexpr ObjectStore() = default;
+    // At exit the blocks go back to the heap, so that a leak checker reports only real leaks.
+    ~ObjectStore() {
+        for (std::size_t k = 0; k < kClasses; ++k) {
+            for (Block* b = lists_[k].head; b;) {
+                Unpoison(b, BlockSize(k));
+                Block* next = b->next;
+                ::operator delete(b);
+                b = next;
+            }
+            lists_[k] = {};
+        }
+    }
+    ObjectStore(const ObjectStore&) = delete;
+    ObjectStore& operator=(const ObjectStore&) = delete;
+
     void* Take(std::size_t size) {
         const std::size_t k = ClassOf(size);
         if (k >= kClasses) return ::operator new(size);

@@ -1,5 +1,6 @@
 #include "platform/object.h"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -178,6 +179,31 @@ TEST(ObjectPath, JoinsTheNamesFromTheRootAtAnyDepth) {
                   "its target \"" + expected + "\" was destroyed");
     }
 }
+
+// --- the store of blocks
+
+#if defined(__SANITIZE_ADDRESS__)
+// Objects come from the engine's store, not the heap; under AddressSanitizer the store still
+// catches what the heap would: a block handed back twice, or an object read after it went.
+TEST(ObjectStoreDeathTest, CatchesWhatTheHeapWould) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            void* block = TakeBlock(48);
+            GiveBlock(block, 48);
+            GiveBlock(block, 48);
+        },
+        "handed back twice");
+    EXPECT_DEATH(
+        {
+            Engine engine;
+            GameObject* gone = &engine.CreateObject("Gone");
+            engine.Destroy(*gone);
+            std::printf("%d\n", gone->activeSelf() ? 1 : 0);
+        },
+        "use-after-poison");
+}
+#endif
 
 // --- exact component types
 
