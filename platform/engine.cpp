@@ -73,13 +73,16 @@ Engine::~Engine() {
 
 // --- objects
 
-GameObject& Engine::CreateObject(const std::string& name, GameObject* parent) {
+GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
     int scene = buildingScene_ ? buildingScene_ : activeScene_.id;
-    auto owned = std::make_unique<GameObject>(name, scene);
+    auto owned = std::make_unique<GameObject>(std::move(name), parent ? parent->scene_ : scene);
     GameObject& g = *owned;
     g.index_ = objects_.size();
     objects_.push_back(std::move(owned));
-    if (parent) g.SetParent(parent);
+    if (parent) {
+        CallbackScope scope(*this);  // as the wake-up pass of SetParent holds one
+        parent->AdoptNew(g);
+    }
     return g;
 }
 
@@ -127,6 +130,9 @@ void Engine::ActivatePending() {
         Component* c = r.get();
         if (c && !c->owner_->destroying()) Refresh(*c);
     }
+    // The next build's components go where this one's were.
+    batch.clear();
+    if (pending_.empty()) pending_.swap(batch);
 }
 
 void Engine::Refresh(Component& c) {
@@ -168,7 +174,7 @@ void Engine::RefreshTree(GameObject& g) {
         Refresh(*g.components_[i]);
     if (g.children_.empty()) return;
     // A child's hook may move it to another parent; the children as they were are all visited.
-    std::vector<Ref<GameObject>> children = g.children_;
+    GameObject::ChildList children = g.children_;
     for (const Ref<GameObject>& c : children)
         if (GameObject* child = c.get()) RefreshTree(*child);
 }
@@ -256,6 +262,7 @@ void Engine::Insert(int hook, Component& c) {
 }
 
 void Engine::Unlist(Component& c) {
+    if (!c.listed_) return;
     for (int h = 0; h < kHooks; ++h) {
         if (!(c.listed_ & Bit(h))) continue;
         Listed& e = hooks_[h][c.listedAt_[h]];
@@ -528,6 +535,9 @@ void Engine::FlushDestroys() {
             queue.swap(destroyQueue_);
             for (auto& r : queue)
                 if (GameObject* g = r.get()) DestroyNow(*g);
+            // The next teardown queues where this one did.
+            queue.clear();
+            if (destroyQueue_.empty()) destroyQueue_.swap(queue);
         }
         scheduler_.Reap();  // freed sequence frames run destructors, which may destroy more
     } while (!destroyQueue_.empty());

@@ -94,7 +94,7 @@ public:
 
     // --- objects
     // Created in the scene being built (or the active scene) unless a parent is given.
-    GameObject& CreateObject(const std::string& name, GameObject* parent = nullptr);
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
     void Destroy(GameObject& object);
     void DontDestroyOnLoad(GameObject& object);
     std::vector<GameObject*> RootObjects(int scene) const;

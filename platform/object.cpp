@@ -4,43 +4,149 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "platform/engine.h"
 #include "platform/physics.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MOMSIM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOMSIM_ASAN 1
+#endif
+#endif
+#ifdef MOMSIM_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace momsim {
 
-void ObjectRegistry::Register(Object* object, uint32_t& slot, uint32_t& generation) {
+namespace {
+
+// Blocks of objects, components and their lists, one list per size class of 16 bytes; larger come
+// from the heap. A block handed back goes to the end of its list and the front one is taken, so
+// the one freed longest ago is reused first. Blocks stay in the store until the program ends.
+// Under AddressSanitizer a block in the list is poisoned, and so are the bytes past its object.
+class ObjectStore {
+public:
+    constexpr ObjectStore() = default;
+    // At exit the blocks go back to the heap, so that a leak checker reports only real leaks.
+    ~ObjectStore() {
+        for (std::size_t k = 0; k < kClasses; ++k) {
+            for (Block* b = lists_[k].head; b;) {
+                Unpoison(b, BlockSize(k));
+                Block* next = b->next;
+                ::operator delete(b);
+                b = next;
+            }
+            lists_[k] = {};
+        }
+    }
+    ObjectStore(const ObjectStore&) = delete;
+    ObjectStore& operator=(const ObjectStore&) = delete;
+
+    void* Take(std::size_t size) {
+        const std::size_t k = ClassOf(size);
+        if (k >= kClasses) return ::operator new(size);
+        List& list = lists_[k];
+        Block* b = list.head;
+        if (!b) {
+            b = static_cast<Block*>(::operator new(BlockSize(k)));
+        } else {
+            Unpoison(b, sizeof(Block));
+            list.head = b->next;
+            if (!list.head) list.tail = nullptr;
+        }
+        Poison(b, BlockSize(k));
+        Unpoison(b, size);
+        return b;
+    }
+
+    void Give(void* p, std::size_t size) noexcept {
+        const std::size_t k = ClassOf(size);
+        if (k >= kClasses) {
+            ::operator delete(p);
+            return;
+        }
+#ifdef MOMSIM_ASAN
+        MOMSIM_CHECK(!__asan_address_is_poisoned(p), "an object's block was handed back twice");
+#endif
+        Unpoison(p, BlockSize(k));
+        Block* b = ::new (p) Block{};
+        List& list = lists_[k];
+        if (list.tail) {
+            Unpoison(list.tail, sizeof(Block));
+            list.tail->next = b;
+            Poison(list.tail, BlockSize(k));
+        } else {
+            list.head = b;
+        }
+        list.tail = b;
+        Poison(b, BlockSize(k));
+    }
+
+private:
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kClasses = 64;  // blocks up to 1 KiB
+    struct Block {
+        Block* next = nullptr;
+    };
+    struct List {
+        Block* head = nullptr;
+        Block* tail = nullptr;
+    };
+    static std::size_t ClassOf(std::size_t size) {
+        return size == 0 ? 0 : (size - 1) / kGrain;
+    }
+    static std::size_t BlockSize(std::size_t k) {
+        return (k + 1) * kGrain;
+    }
+#ifdef MOMSIM_ASAN
+    static void Poison(void* p, std::size_t n) {
+        ASAN_POISON_MEMORY_REGION(p, n);
+    }
+    static void Unpoison(void* p, std::size_t n) {
+        ASAN_UNPOISON_MEMORY_REGION(p, n);
+    }
+#else
+    static void Poison(void*, std::size_t) {}
+    static void Unpoison(void*, std::size_t) {}
+#endif
+    List lists_[kClasses] = {};
+};
+
+constinit ObjectStore store;
+
+}  // namespace
+
+void* TakeBlock(std::size_t size) {
+    return store.Take(size);
+}
+
+void GiveBlock(void* block, std::size_t size) noexcept {
+    store.Give(block, size);
+}
+
+void ObjectRegistry::AddSlot() {
     if (slots_.empty()) {
         slots_.emplace_back();
         names_.emplace_back();
     }
-    if (!free_.empty()) {
-        slot = free_.back();
-        free_.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(slots_.size());
-        slots_.emplace_back();
-        names_.emplace_back();
-    }
-    slots_[slot].object = object;
-    generation = slots_[slot].generation;
-    ++live_;
-}
-
-void ObjectRegistry::Unregister(uint32_t slot) {
-    if (slot == 0 || slot >= slots_.size()) return;
-    slots_[slot].object = nullptr;
-    ++slots_[slot].generation;
-    free_.push_back(slot);
-    --live_;
+    free_.push_back(static_cast<uint32_t>(slots_.size()));
+    slots_.emplace_back();
+    names_.emplace_back();
 }
 
 std::string* ObjectRegistry::NameToWrite(uint32_t slot) {
     if (slot == 0 || slot >= names_.size()) return nullptr;
-    names_[slot].aliasSlot = 0;
-    return &names_[slot].name;
+    Name& n = names_[slot];
+    n.aliasSlot = 0;
+    // Room for most paths at once, so that the slot's later objects write theirs in place.
+    constexpr size_t kPathRoom = 80;
+    if (n.name.capacity() < kPathRoom) n.name.reserve(kPathRoom);
+    return &n.name;
 }
 
 void ObjectRegistry::NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration) {
@@ -70,13 +176,6 @@ void EmptyRefDereferenced(const char* type, uint32_t slot, uint32_t generation) 
                  ObjectRegistry::Get().DescribeEmpty(slot, generation).c_str());
     std::fflush(stderr);
     std::abort();
-}
-
-Object::Object() {
-    ObjectRegistry::Get().Register(this, slot_, generation_);
-}
-Object::~Object() {
-    ObjectRegistry::Get().Unregister(slot_);
 }
 
 // --- Transform
@@ -160,6 +259,10 @@ uint32_t Transform::changeStamp(uint64_t pass) const {
 
 // --- GameObject
 
+namespace {
+constexpr size_t kFirstRoom = 4;  // children or components an object has room for at first
+}  // namespace
+
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}
 
 GameObject::~GameObject() {
@@ -193,6 +296,8 @@ void GameObject::SetParent(GameObject* newParent) {
     }
     parent_ = newParent;
     if (newParent) {
+        // Most parents get a few children: room for them at once, not by doubling from one.
+        if (newParent->children_.capacity() == 0) newParent->children_.reserve(kFirstRoom);
         newParent->children_.push_back(this);
         SetSceneRecursive(newParent->scene_);
     }
@@ -200,12 +305,24 @@ void GameObject::SetParent(GameObject* newParent) {
     if (Engine::Exists()) Engine::Get().RefreshTree(*this);
 }
 
+void GameObject::AdoptNew(GameObject& child) {
+#ifndef NDEBUG
+    MOMSIM_CHECK(!child.parent_.get() && child.children_.empty() && child.components_.empty(),
+                 "AdoptNew takes an object just made");
+#endif
+    child.parent_ = this;
+    if (children_.capacity() == 0) children_.reserve(kFirstRoom);
+    children_.push_back(&child);
+    child.scene_ = scene_;
+    child.activeInTree_ = child.activeSelf_ && activeInHierarchy();
+}
+
 GameObject* GameObject::GetChild(size_t index) const {
     MOMSIM_CHECK(index < children_.size(), "GetChild index out of range");
     return children_[index].get();
 }
 
-GameObject* GameObject::FindChild(const std::string& childName) const {
+GameObject* GameObject::FindChild(std::string_view childName) const {
     for (auto& c : children_)
         if (c && c->name == childName) return c.get();
     return nullptr;
@@ -232,11 +349,14 @@ void GameObject::WritePath(std::string& p) const {
     }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind) {
+void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind,
+                        uint8_t emptyHooks) {
     component->owner_ = this;
     component->kind_ = kind;
+    component->lacks_ |= emptyHooks;
     component->scene_ = scene_;
     Component& c = *component;
+    if (components_.capacity() == 0) components_.reserve(kFirstRoom);
     components_.push_back(std::move(component));
     if (Engine::Exists()) Engine::Get().OnComponentAdded(c);
 }

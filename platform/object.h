@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -18,6 +20,26 @@ class Component;
 class Collider;
 class Engine;
 
+// The engine's store of small blocks by size (object.cpp tells how it works): objects, components
+// and their lists of children and components come from it, so a scene's teardown hands back what
+// the next build takes without calling the heap.
+void* TakeBlock(std::size_t size);
+void GiveBlock(void* block, std::size_t size) noexcept;
+
+template <class T>
+struct BlockAllocator {
+    using value_type = T;
+    BlockAllocator() = default;
+    template <class U>
+    BlockAllocator(const BlockAllocator<U>&) noexcept {}  // NOLINT: rebinding, as allocators do
+    T* allocate(std::size_t n) { return static_cast<T*>(TakeBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { GiveBlock(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const BlockAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 // Base of everything a Ref can point at. Each live object owns a slot of the registry; the slot's
 // generation moves on when the object goes, so every Ref to it reads empty from then on.
 class Object {
@@ -30,6 +52,10 @@ public:
     uint32_t slot() const { return slot_; }
     uint32_t generation() const { return generation_; }
 
+    // Objects and components come from the store of blocks, not from the heap.
+    static void* operator new(std::size_t size) { return TakeBlock(size); }
+    static void operator delete(void* block, std::size_t size) { GiveBlock(block, size); }
+
 private:
     uint32_t slot_ = 0;
     uint32_t generation_ = 0;
@@ -41,8 +67,24 @@ public:
     // Inline and constant-initialized: every Ref read goes through here, the frame's hook lists
     // included, and a function's static would be checked for its first use on each of them.
     static ObjectRegistry& Get() { return registry_; }
-    void Register(Object* object, uint32_t& slot, uint32_t& generation);
-    void Unregister(uint32_t slot);
+    // Inline: every object and component made and destroyed passes through here.
+    void Register(Object* object, uint32_t& slot, uint32_t& generation) {
+        if (free_.empty()) AddSlot();
+        slot = free_.back();
+        free_.pop_back();
+        Slot& s = slots_[slot];
+        s.object = object;
+        generation = s.generation;
+        ++live_;
+    }
+    void Unregister(uint32_t slot) {
+        if (slot == 0 || slot >= slots_.size()) return;
+        Slot& s = slots_[slot];
+        s.object = nullptr;
+        ++s.generation;
+        free_.push_back(slot);
+        --live_;
+    }
     // What the object in a slot was called, kept after it goes so that a stale handle can say
     // which field it was (scene objects are named after the field that refers to them).
     // Written in place into the slot's own string, which keeps its capacity: null for no slot.
@@ -72,6 +114,8 @@ private:
     };
     // The name of what a slot held while it had this generation, or empty.
     const std::string* NameOf(uint32_t slot, uint32_t generation) const;
+    // A new slot at the end, on the free list (slot 0 comes first).
+    void AddSlot();
     // Both hold slot 0 from the first registration on; empty before, so that the registry needs
     // no code to start.
     std::vector<Slot> slots_;
@@ -81,6 +125,13 @@ private:
 };
 
 inline constinit ObjectRegistry ObjectRegistry::registry_{};
+
+inline Object::Object() {
+    ObjectRegistry::Get().Register(this, slot_, generation_);
+}
+inline Object::~Object() {
+    ObjectRegistry::Get().Unregister(slot_);
+}
 
 [[noreturn]] void EmptyRefDereferenced(const char* type, uint32_t slot, uint32_t generation);
 
@@ -129,6 +180,9 @@ ComponentKind KindOf() {
 }
 template <class T>
 bool IsExactly(const Component& c);
+// The frame's hooks that class T leaves empty, as Component has them.
+template <class T>
+constexpr uint8_t EmptyHooksOf();
 
 // Position, rotation and scale, local to the parent; world values follow the parent chain.
 class Transform {
@@ -183,6 +237,10 @@ private:
 
 class GameObject final : public Object {
 public:
+    using ChildList = std::vector<Ref<GameObject>, BlockAllocator<Ref<GameObject>>>;
+    using ComponentList =
+        std::vector<std::unique_ptr<Component>, BlockAllocator<std::unique_ptr<Component>>>;
+
     GameObject(std::string name, int scene);
     ~GameObject() override;
 
@@ -200,8 +258,8 @@ public:
     void SetParent(GameObject* parent);
     size_t childCount() const { return children_.size(); }
     GameObject* GetChild(size_t index) const;
-    const std::vector<Ref<GameObject>>& children() const { return children_; }
-    GameObject* FindChild(const std::string& childName) const;
+    const ChildList& children() const { return children_; }
+    GameObject* FindChild(std::string_view childName) const;
     std::string path() const;
     void WritePath(std::string& out) const;
 
@@ -213,7 +271,7 @@ public:
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
-        Attach(std::move(owned), KindOf<T>());
+        Attach(std::move(owned), KindOf<T>(), EmptyHooksOf<T>());
         return ref;
     }
     template <class T>
@@ -226,11 +284,13 @@ public:
             if (auto* t = g->GetComponent<T>()) return t;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
 private:
     friend class Engine;
-    void Attach(std::unique_ptr<Component> component, ComponentKind kind);
+    void Attach(std::unique_ptr<Component> component, ComponentKind kind, uint8_t emptyHooks);
+    // SetParent(this) for an object just made, which has nothing below it to move or wake.
+    void AdoptNew(GameObject& child);
     void SetSceneRecursive(int scene);
     void SetActiveTree(bool parentActive);
     bool ActiveByWalk() const;
@@ -246,8 +306,8 @@ private:
     int scene_ = 0;
     size_t index_ = 0;  // its place in the engine's table of objects
     Ref<GameObject> parent_;
-    std::vector<Ref<GameObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentList components_;
 };
 
 class Sequence;
@@ -304,6 +364,8 @@ private:
     friend class Scheduler;
     template <class T>
     friend bool IsExactly(const Component& c);
+    template <class T>
+    friend constexpr uint8_t EmptyHooksOf();
     GameObject* owner_ = nullptr;  // the owner outlives its components
     // Its exact class, as AddComponent made it; empty for one made some other way.
     ComponentKind kind_ = nullptr;
@@ -324,6 +386,19 @@ private:
     // Its timed sequences and delayed calls, linked through the scheduler's records.
     uint32_t firstRecord_ = 0;
 };
+
+// Known from the type, so that the frame never lists the component for them: what the empty hook
+// would note on its first call. A hook T declares, or one it cannot name, counts as not empty.
+template <class T>
+constexpr uint8_t EmptyHooksOf() {
+    using Hook = void (Component::*)();
+    uint8_t empty = 0;
+    if constexpr (requires { requires std::is_same_v<decltype(&T::Update), Hook>; })
+        empty |= Component::kLacksUpdate;
+    if constexpr (requires { requires std::is_same_v<decltype(&T::LateUpdate), Hook>; })
+        empty |= Component::kLacksLateUpdate;
+    return empty;
+}
 
 inline bool GameObject::activeInHierarchy() const {
     // While objects are being taken apart a subtree may hang off a parent that no longer lists

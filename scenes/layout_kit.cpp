@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "platform/check.h"
 #include "scenes/layouts.h"
 
@@ -45,12 +47,12 @@ Color Rgba(uint32_t v) {
             static_cast<float>((v >> 8) & 0xff) / 255.0f, static_cast<float>(v & 0xff) / 255.0f};
 }
 
-GameObject* Below(GameObject& root, const std::string& path) {
+GameObject* Below(GameObject& root, std::string_view path) {
     GameObject* g = &root;
     size_t begin = 0;
     while (g && begin < path.size()) {
         size_t end = path.find('/', begin);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string_view::npos) end = path.size();
         g = g->FindChild(path.substr(begin, end - begin));
         begin = end + 1;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <charconv>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/engine.h"
@@ -14,18 +16,24 @@
 // array elements, so scenario scripts can find it ("AllCoinsText[0]", "motherClothes[3]").
 namespace momsim::scenes::kit {
 
-inline std::string Indexed(const std::string& field, size_t index) {
-    return field + "[" + std::to_string(index) + "]";
+inline std::string Indexed(std::string_view field, size_t index) {
+    char digits[24];
+    const size_t count =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
+    std::string name;
+    name.reserve(field.size() + count + 2);
+    name.append(field).append(1, '[').append(digits, count).append(1, ']');
+    return name;
 }
 
-inline GameObject& Child(GameObject& parent, const std::string& name, bool active = true) {
-    GameObject& g = Engine::Get().CreateObject(name, &parent);
+inline GameObject& Child(GameObject& parent, std::string name, bool active = true) {
+    GameObject& g = Engine::Get().CreateObject(std::move(name), &parent);
     g.SetActive(active);
     return g;
 }
 
-inline GameObject& Root(const std::string& name, bool active = true) {
-    GameObject& g = Engine::Get().CreateObject(name);
+inline GameObject& Root(std::string name, bool active = true) {
+    GameObject& g = Engine::Get().CreateObject(std::move(name));
     g.SetActive(active);
     return g;
 }
@@ -67,8 +75,8 @@ inline Tween& AddIdTween(GameObject& g, const std::string& id, float at = 1) {
 }
 
 // A child with an Image: a plate, a badge or a button's face.
-inline GameObject& ImageChild(GameObject& parent, const std::string& name, bool active = true) {
-    GameObject& g = Child(parent, name, active);
+inline GameObject& ImageChild(GameObject& parent, std::string name, bool active = true) {
+    GameObject& g = Child(parent, std::move(name), active);
     g.AddComponent<Image>();
     return g;
 }

@@ -917,6 +917,57 @@ TEST_F(LifecycleTest, AStartOnlyComponentWokenMidFrameStartsInItsTurn) {
                                                 "LateUpdate:After"}));
 }
 
+// The frame leaves out the hooks a class does not declare: whichever way a class comes by its
+// Update and LateUpdate, they still run.
+class HiddenHooks : public Component {
+public:
+    void Start() override { Note("Start:" + name()); }
+
+private:
+    void Update() override { Note("Update:" + name()); }
+    void LateUpdate() override { Note("LateUpdate:" + name()); }
+};
+class InheritsHooks : public Probe {};
+class InheritsHiddenHooks : public HiddenHooks {
+public:
+    void Start() override { Note("Start:" + name()); }
+};
+class UpdateOnly : public Component {
+public:
+    void Update() override { Note("Update:" + name()); }
+};
+
+TEST(LifecycleHooks, HooksRunHoweverAClassComesByThem) {
+    struct Row {
+        const char* name;
+        std::function<void(GameObject&)> add;
+        std::vector<std::string> frames;  // the first frame, then the second
+    };
+    const Row rows[] = {
+        {"Private",
+         [](GameObject& g) { g.AddComponent<HiddenHooks>(); },
+         {"Start:A", "Update:A", "LateUpdate:A", "Update:A", "LateUpdate:A"}},
+        {"FromABase",
+         [](GameObject& g) { g.AddComponent<InheritsHooks>(); },
+         {"Start:A", "Update:A", "LateUpdate:A", "Update:A", "LateUpdate:A"}},
+        {"PrivateFromABase",
+         [](GameObject& g) { g.AddComponent<InheritsHiddenHooks>(); },
+         {"Start:A", "Update:A", "LateUpdate:A", "Update:A", "LateUpdate:A"}},
+        {"UpdateAlone",
+         [](GameObject& g) { g.AddComponent<UpdateOnly>(); },
+         {"Update:A", "Update:A"}},
+        {"NoneAtAll", [](GameObject& g) { g.AddComponent<StartOnly>(); }, {"Start:A"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Engine engine;
+        row.add(engine.CreateObject("A"));
+        gLog.clear();
+        engine.RunFrames(2);
+        EXPECT_EQ(Take(), row.frames);
+    }
+}
+
 // Takes a persistent object under its own scene object in its Update.
 class Adopter : public Component {
 public:

@@ -1,5 +1,6 @@
 #include "platform/object.h"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -151,6 +152,58 @@ TEST(ActivityCacheTeardown, ObjectsReadTheirRealActivityDuringAndAfterATeardown)
     root.SetActive(true);
     EXPECT_TRUE(kept.activeInHierarchy());
 }
+
+// --- paths
+
+// An object's path joins the names from its root down, however deep it sits and whatever its
+// names' lengths; an object destroyed keeps that path for the handles that pointed at it.
+TEST(ObjectPath, JoinsTheNamesFromTheRootAtAnyDepth) {
+    const char* names[] = {"Canvas", "", "a_name_longer_than_any_short_string_keeps", "B[3]"};
+    for (size_t depth : {1u, 2u, 31u, 32u, 33u, 64u, 65u, 100u}) {
+        SCOPED_TRACE(depth);
+        Engine engine;
+        GameObject* g = nullptr;
+        std::string expected;
+        for (size_t i = 0; i < depth; ++i) {
+            std::string name = names[i % std::size(names)];
+            expected += (i ? "/" : "") + name;
+            g = &engine.CreateObject(name, g);
+        }
+        EXPECT_EQ(g->path(), expected);
+        const uint32_t slot = g->slot(), generation = g->generation();
+        GameObject* root = g;
+        while (root->parent())
+            root = root->parent();
+        engine.Destroy(*root);
+        EXPECT_EQ(ObjectRegistry::Get().DescribeEmpty(slot, generation),
+                  "its target \"" + expected + "\" was destroyed");
+    }
+}
+
+// --- the store of blocks
+
+#if defined(__SANITIZE_ADDRESS__)
+// Objects come from the engine's store, not the heap; under AddressSanitizer the store still
+// catches what the heap would: a block handed back twice, or an object read after it went.
+TEST(ObjectStoreDeathTest, CatchesWhatTheHeapWould) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            void* block = TakeBlock(48);
+            GiveBlock(block, 48);
+            GiveBlock(block, 48);
+        },
+        "handed back twice");
+    EXPECT_DEATH(
+        {
+            Engine engine;
+            GameObject* gone = &engine.CreateObject("Gone");
+            engine.Destroy(*gone);
+            std::printf("%d\n", gone->activeSelf() ? 1 : 0);
+        },
+        "use-after-poison");
+}
+#endif
 
 // --- exact component types
 
