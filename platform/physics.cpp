@@ -188,8 +188,8 @@ void PhysicsWorld::MarkDirty(Collider* c) {
 }
 
 // Brings the cached bounds up to date; true when what the pair tests see has changed.
-bool PhysicsWorld::Refresh(Collider& c, uint64_t pass) {
-    uint32_t stamp = c.transform().changeStamp(pass);
+bool PhysicsWorld::Refresh(Collider& c) {
+    uint32_t stamp = c.transform().changeStamp();
     bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
                       c.center == c.seenCenter_ && c.size == c.seenSize_ &&
                       c.radius == c.seenRadius_;
@@ -321,10 +321,9 @@ void PhysicsWorld::Step() {
     Engine::CallbackScope scope(Engine::Get());
     // Only what moved, changed or came on since the last step is tested again; pairs of two
     // colliders that did neither stand as they were.
-    uint64_t pass = ++pass_;
     for (size_t i = 0; i < polled_.size();) {
         Collider* c = polled_[i];
-        if (Refresh(*c, pass)) MarkDirty(c);
+        if (Refresh(*c)) MarkDirty(c);
         // Made static since it came on (set just after AddComponent): trusted from now on.
         if (c->isStatic) {
             c->static_ = true;
@@ -335,7 +334,7 @@ void PhysicsWorld::Step() {
     }
 #ifndef NDEBUG
     for (Collider* c : live_)
-        if (c->static_ && !c->dirty_ && Refresh(*c, pass)) {
+        if (c->static_ && !c->dirty_ && Refresh(*c)) {
             std::string what = "static collider on \"" + c->gameObject().path() +
                                "\" moved or changed while on; leave isStatic off for it";
             CheckFailed(__FILE__, __LINE__, what.c_str());
@@ -344,7 +343,7 @@ void PhysicsWorld::Step() {
     // Nothing moved, changed or came on: every pair stands as it was, and no callback is due.
     if (dirty_.empty()) return;
     for (Collider* c : dirty_) {
-        Refresh(*c, pass);  // a static one that came on is looked at here only
+        Refresh(*c);  // a static one that came on is looked at here only
         Place(*c);
     }
     next_.clear();
@@ -408,16 +407,14 @@ void PhysicsWorld::Step() {
 
 template <class F>
 void PhysicsWorld::ForEachSolidBox(const Bounds& region, F&& f) {
-    // Nothing moves while the query runs: a parent shared by many is looked at once.
-    const uint64_t pass = ++pass_;
     // Colliders switched on since the last step are not in the grid yet.
     for (Collider* c : dirty_) {
-        Refresh(*c, pass);
+        Refresh(*c);
         Place(*c);
     }
     ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
         if (c->isTrigger || c->shape != ColliderShape::Box) return;
-        if (!c->static_ && Refresh(*c, pass)) MarkDirty(c);
+        if (!c->static_ && Refresh(*c)) MarkDirty(c);
         if (c->bounds_.Intersects(region)) f(c);
     });
 }

@@ -170,7 +170,7 @@ private:
     };
     void Went(Collider* c);  // leaves the step: drops its pairs and its place in the grid
     void MarkDirty(Collider* c);
-    bool Refresh(Collider& c, uint64_t pass = 0);
+    bool Refresh(Collider& c);
     void Place(Collider& c);
     void Unplace(Collider& c);
     void PairsOf(Collider& c);
@@ -225,7 +225,6 @@ private:
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> exits_, enters_;
     uint64_t nextOrder_ = 1;
     uint64_t query_ = 0;
-    uint64_t pass_ = 0;
 };
 
 }  // namespace momsim

@@ -49,7 +49,7 @@ protected:
     Collider& Volume(const std::string& name, Vector3 at, bool trigger, Vector3 size = {1, 1, 1},
                      GameObject* parent = nullptr) {
         GameObject& g = engine.CreateObject(name, parent);
-        g.transform.localPosition = at;
+        g.transform.SetLocalPosition(at);
         Collider& c = g.AddComponent<Collider>();
         c.isTrigger = trigger;
         c.size = size;
@@ -69,7 +69,7 @@ TEST_F(TriggerTest, EnterOnceWhileInsideExitOnceOnLeaving) {
     Transform& t = walker.transform();
     std::vector<std::string> seen;
     for (float x : {3.0f, 1.5f, 0.9f, 0.5f, 0.0f, -0.5f, -0.9f, -1.5f, -3.0f}) {
-        t.localPosition.x = x;
+        t.SetLocalPosition({x, 0, 0});
         engine.Step();
         for (auto& e : Take())
             seen.push_back(std::to_string(x).substr(0, 4) + " " + e);
@@ -102,7 +102,7 @@ TEST_F(TriggerTest, SphereMissesTheBoxCornerItsBoundsWouldTouch) {
     Volume("Crate", {0, 0, 0}, false);
     engine.Step();
     EXPECT_TRUE(Take().empty()) << "0.57 from the corner, radius 0.5";
-    ball.transform().localPosition = {0.9f, 0, 0};
+    ball.transform().SetLocalPosition({0.9f, 0, 0});
     engine.Step();
     EXPECT_EQ(CountOf(Take(), "enter:Ball<-Crate(Untagged)"), 1u);
 }
@@ -144,9 +144,9 @@ TEST_P(TriggerEndTest, SwitchingOffEndsTheOverlapSilentlyAndOnAgainReenters) {
     engine.RunFrames(3);
     EXPECT_TRUE(Take().empty()) << "no exit for a collider switched off";
     // Walking out and back while off is not seen either.
-    mom.transform().localPosition = {5, 0, 0};
+    mom.transform().SetLocalPosition({5, 0, 0});
     engine.Step();
-    mom.transform().localPosition = {0, 0, 0};
+    mom.transform().SetLocalPosition({0, 0, 0});
     engine.Step();
     EXPECT_TRUE(Take().empty());
 
@@ -156,7 +156,7 @@ TEST_P(TriggerEndTest, SwitchingOffEndsTheOverlapSilentlyAndOnAgainReenters) {
     std::sort(log.begin(), log.end());
     EXPECT_EQ(log,
               (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
-    mom.transform().localPosition = {5, 0, 0};
+    mom.transform().SetLocalPosition({5, 0, 0});
     engine.Step();
     EXPECT_EQ(Take().size(), 2u) << "and a normal exit once it is back";
 }
@@ -221,49 +221,48 @@ TEST_P(TriggerMoveTest, AChangeAnywhereUpTheChainIsSeen) {
               (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Trigger, TriggerMoveTest,
-                         ::testing::Values(MoveCase{"OwnPosition",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        m.transform().localPosition = {0, 0, 3};
-                                                    }},
-                                           MoveCase{"ParentPosition",
-                                                    [](GameObject&, GameObject& p, Collider&) {
-                                                        p.transform.localPosition = {-3, 0, 0};
-                                                    }},
-                                           MoveCase{"GrandparentPosition",
-                                                    [](GameObject& g, GameObject&, Collider&) {
-                                                        g.transform.localPosition = {-3, 0, 0};
-                                                    }},
-                                           MoveCase{"GrandparentRotation",
-                                                    [](GameObject& g, GameObject&, Collider&) {
-                                                        g.transform.localRotation =
-                                                            Quaternion::Euler(0, -90, 0);
-                                                    }},
-                                           MoveCase{"GrandparentScale",
-                                                    [](GameObject& g, GameObject&, Collider&) {
-                                                        g.transform.localScale = {0.1f, 0.1f, 0.1f};
-                                                    }},
-                                           MoveCase{"Reparented",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        GameObject& shelf =
-                                                            Engine::Get().CreateObject("Shelf");
-                                                        shelf.transform.localPosition = {-3, 0, 0};
-                                                        m.gameObject().SetParent(&shelf);
-                                                    }},
-                                           MoveCase{"Center",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        m.center = {-3, 0, 0};
-                                                    }},
-                                           MoveCase{"Size",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        m.size = {7, 1, 1};
-                                                    }},
-                                           MoveCase{"Shape",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        m.shape = ColliderShape::Sphere;
-                                                        m.radius = 3;
-                                                    }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Trigger, TriggerMoveTest,
+    ::testing::Values(MoveCase{"OwnPosition",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   m.transform().SetLocalPosition({0, 0, 3});
+                               }},
+                      MoveCase{"ParentPosition",
+                               [](GameObject&, GameObject& p, Collider&) {
+                                   p.transform.SetLocalPosition({-3, 0, 0});
+                               }},
+                      MoveCase{"GrandparentPosition",
+                               [](GameObject& g, GameObject&, Collider&) {
+                                   g.transform.SetLocalPosition({-3, 0, 0});
+                               }},
+                      MoveCase{"GrandparentRotation",
+                               [](GameObject& g, GameObject&, Collider&) {
+                                   g.transform.SetLocalRotation(Quaternion::Euler(0, -90, 0));
+                               }},
+                      MoveCase{"GrandparentScale",
+                               [](GameObject& g, GameObject&, Collider&) {
+                                   g.transform.SetLocalScale({0.1f, 0.1f, 0.1f});
+                               }},
+                      MoveCase{"Reparented",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   GameObject& shelf = Engine::Get().CreateObject("Shelf");
+                                   shelf.transform.SetLocalPosition({-3, 0, 0});
+                                   m.gameObject().SetParent(&shelf);
+                               }},
+                      MoveCase{"Center",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   m.center = {-3, 0, 0};
+                               }},
+                      MoveCase{"Size",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   m.size = {7, 1, 1};
+                               }},
+                      MoveCase{"Shape",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   m.shape = ColliderShape::Sphere;
+                                   m.radius = 3;
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerTest, ASolidTurnedTriggerStartsReporting) {
     Volume("Rug", {0, 0, 0}, false);
@@ -326,7 +325,8 @@ TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
             if (!c) continue;
             bool still = c->isStatic && c->live();
             if (!still && chance(0.15))
-                c->transform().localPosition += {uniform(-2, 2), 0, uniform(-2, 2)};
+                c->transform().SetLocalPosition(c->transform().localPosition() +
+                                                Vector3{uniform(-2, 2), 0, uniform(-2, 2)});
             if (!still && chance(0.02)) c->size = Vector3::Scale(c->size, {1.5f, 1, 1.5f});
             if (chance(0.03)) {
                 bool on = !c->enabled();
@@ -343,7 +343,10 @@ TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
                 engine.Destroy(c->gameObject());
             }
         }
-        if (chance(0.1)) groups[random() % groups.size()]->transform.localPosition.x += 3;
+        if (chance(0.1)) {
+            Transform& t = groups[random() % groups.size()]->transform;
+            t.SetLocalPosition(t.localPosition() + Vector3{3, 0, 0});
+        }
         if (chance(0.05)) make();
 
         std::vector<Pair> now;
@@ -380,7 +383,7 @@ TEST_F(TriggerTest, AStaticColliderMovedWhileOffIsFoundWhereItNowIs) {
     wardrobe.isStatic = true;
     engine.RunFrames(2);
     wardrobe.SetEnabled(false);
-    wardrobe.transform().localPosition = {0, 0, 0};
+    wardrobe.transform().SetLocalPosition({0, 0, 0});
     wardrobe.SetEnabled(true);
     engine.Step();
     EXPECT_EQ(Take().size(), 2u);
@@ -394,13 +397,13 @@ TEST_F(TriggerTest, AWokenStaticColliderIsFollowedUntilItRestsAgain) {
     engine.RunFrames(2);
     leaf.Wake();
     EXPECT_FALSE(leaf.isStatic);
-    leaf.transform().localPosition = {0, 0, 0};
+    leaf.transform().SetLocalPosition({0, 0, 0});
     engine.Step();
     EXPECT_EQ(Take().size(), 2u);  // enter, on both sides
     leaf.isStatic = true;
     engine.Step();
     leaf.Wake();
-    leaf.transform().localPosition = {5, 0, 0};
+    leaf.transform().SetLocalPosition({5, 0, 0});
     engine.Step();
     EXPECT_EQ(Take().size(), 2u);  // and the exit once it swings away
 }
@@ -416,7 +419,7 @@ TEST(PhysicsDeathTest, AStaticColliderMovedWhileOnFailsLoudly) {
             GameObject& wall = engine.CreateObject("Wall", &house);
             wall.AddComponent<Collider>().isStatic = true;
             engine.Step();
-            house.transform.localPosition.x = 1;
+            house.transform.SetLocalPosition({1, 0, 0});
             engine.Step();
         },
         "static collider on \"House/Wall\" moved");
@@ -429,7 +432,7 @@ TEST_F(TriggerTest, VolumesMeetFarOutAndPastTheGridsEdge) {
         Collider& mom = Volume("Mom", {x + 0.5f, 0, 0}, false);
         engine.Step();
         EXPECT_EQ(Take().size(), 2u) << x;
-        mom.transform().localPosition.x = x * 0.5f - 10;
+        mom.transform().SetLocalPosition({x * 0.5f - 10, 0, 0});
         engine.Step();
         EXPECT_EQ(Take().size(), 2u) << x << ": the exit";
         engine.Destroy(door.gameObject());
@@ -468,7 +471,7 @@ TEST_F(TriggerTest, APickupThatRemovesItselfOnEnter) {
         other.gameObject().SetActive(false);  // hides what it touches as well
     };
     for (int i = 0; i <= 24; ++i) {
-        mom.transform().localPosition.x = -3 + 0.5f * static_cast<float>(i);
+        mom.transform().SetLocalPosition({-3 + 0.5f * static_cast<float>(i), 0, 0});
         engine.Step();
     }
     std::vector<std::string> log = Take();
@@ -487,7 +490,7 @@ class PhysicsCharacterTest : public PhysicsTest {
 protected:
     CharacterController& Character(Vector3 feet) {
         GameObject& g = engine.CreateObject("Mom");
-        g.transform.localPosition = feet;
+        g.transform.SetLocalPosition(feet);
         // Its own solid body must not stop it.
         g.AddComponent<Collider>().size = {0.8f, 1.8f, 0.8f};
         return g.AddComponent<CharacterController>();
@@ -714,7 +717,7 @@ TEST_F(PhysicsTest, AQueryFindsEachBoxOfAWideFieldAndNoOther) {
         ASSERT_EQ(found, std::vector<Collider*>{box}) << at.x << "," << at.z;
     }
     Collider& moved = *boxes.front();
-    moved.transform().localPosition = {1000, 0, -1000};
+    moved.transform().SetLocalPosition({1000, 0, -1000});
     engine.Step();
     engine.physics().SolidColliders({{999, -1, -1001}, {1001, 1, -999}}, found);
     EXPECT_EQ(found, std::vector<Collider*>{&moved});

@@ -143,7 +143,7 @@ protected:
 
 TEST_F(FollowRig, EyeStandsBehindAndAboveTheFacing) {
     for (float heading : {0.0f, 90.0f, -135.0f}) {
-        player->transform.localRotation = Quaternion::Euler(0, heading, 0);
+        player->transform.SetLocalRotation(Quaternion::Euler(0, heading, 0));
         engine.Step();
         EXPECT_NEAR(Vector3::Distance(eye->transform.position(), Expected(heading)), 0, 1e-4f)
             << heading;
@@ -175,7 +175,7 @@ TEST_F(FollowRig, DragTurnsHerAndTiltsTheEye) {
 
 TEST_F(FollowRig, WallBehindPullsTheEyeIn) {
     GameObject& wall = engine.CreateObject("Wall");
-    wall.transform.localPosition = {0, 1.5f, -2};
+    wall.transform.SetLocalPosition({0, 1.5f, -2});
     wall.AddComponent<Collider>().size = {10, 3, 0.2f};
     engine.Step();
     const Vector3 p = eye->transform.position();
