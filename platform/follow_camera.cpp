@@ -45,7 +45,7 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
         {std::min(pivot.x, far.x), std::min(pivot.y, far.y), std::min(pivot.z, far.z)},
         {std::max(pivot.x, far.x), std::max(pivot.y, far.y), std::max(pivot.z, far.z)}};
     Engine::Get().physics().SolidColliders(sweep, near_);
-    for (const Collider* c : near_) {
+    for (const Collider* c : near_.found()) {
         if (WithinEither(&c->gameObject(), follow, look)) continue;
         // A box the aim point stands in (the player's own room volume) is no wall behind her.
         const Bounds& box = c->filedBounds();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/physics.h"
 
 namespace momsim {
 
@@ -47,9 +48,9 @@ private:
         }
     };
 
-    mutable std::vector<Collider*> near_;  // kept between frames so a frame does not allocate
-    mutable Memo<4, Quaternion> orbit_;    // from the target's facing, pitch and yaw
-    mutable Memo<3, Quaternion> aim_;      // from the eye's line to the aim point
+    mutable SolidQuery near_;            // the walls round the sweep, kept while they stand
+    mutable Memo<4, Quaternion> orbit_;  // from the target's facing, pitch and yaw
+    mutable Memo<3, Quaternion> aim_;    // from the eye's line to the aim point
 };
 
 }  // namespace momsim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -130,6 +131,7 @@ void Collider::OnEnable() {
     if (index_ == kNowhere || liveIndex_ != kNowhere) return;
     Enlist(world.live_, this, liveIndex_);
     static_ = isStatic;
+    ++world.revision_;
     if (!static_) Enlist(world.polled_, this, pollIndex_);
     world.MarkDirty(this);
 }
@@ -138,7 +140,9 @@ void Collider::Wake() {
     isStatic = false;
     if (!static_ || liveIndex_ == kNowhere) return;  // off, or looked at every step already
     static_ = false;
-    Enlist(Engine::Get().physics().polled_, this, pollIndex_);
+    PhysicsWorld& world = Engine::Get().physics();
+    ++world.revision_;
+    Enlist(world.polled_, this, pollIndex_);
 }
 
 void Collider::OnDisable() {
@@ -204,6 +208,7 @@ bool PhysicsWorld::Refresh(Collider& c) {
     c.seenCenter_ = c.center;
     c.seenSize_ = c.size;
     c.seenRadius_ = c.radius;
+    if (changed) ++revision_;
     return changed;
 }
 
@@ -243,6 +248,7 @@ void PhysicsWorld::Place(Collider& c) {
                         r.max[0] == c.cellMax_[0] && r.max[1] == c.cellMax_[1])))
         return;
     Unplace(c);
+    ++revision_;
     Grid& grid = grids_[kind];
     c.placed_ = true;
     c.grid_ = static_cast<uint8_t>(kind);
@@ -261,6 +267,7 @@ void PhysicsWorld::Place(Collider& c) {
 void PhysicsWorld::Unplace(Collider& c) {
     if (!c.placed_) return;
     c.placed_ = false;
+    ++revision_;
     Grid& grid = grids_[c.grid_];
     if (c.oversize_) {
         SwapRemove(grid.oversize, &c);
@@ -327,6 +334,7 @@ void PhysicsWorld::Step() {
         // Made static since it came on (set just after AddComponent): trusted from now on.
         if (c->isStatic) {
             c->static_ = true;
+            ++revision_;
             Delist(polled_, c->pollIndex_, &Collider::pollIndex_);
         } else {
             ++i;
@@ -405,31 +413,51 @@ void PhysicsWorld::Step() {
     enters_ = std::move(enters);
 }
 
-template <class F>
-void PhysicsWorld::ForEachSolidBox(const Bounds& region, F&& f) {
-    // Colliders switched on since the last step are not in the grid yet.
+// Colliders switched on since the last step are not in the grid yet.
+void PhysicsWorld::PlaceDirty() {
     for (Collider* c : dirty_) {
         Refresh(*c);
         Place(*c);
     }
+}
+
+// Whether the non-static colliders a query looked at are as they were; they are brought up to
+// date as the query itself would, in the same order.
+bool PhysicsWorld::MoversStill(SolidQuery& q) {
+    for (const SolidQuery::Mover& m : q.movers_) {
+        Collider* c = m.collider;
+        const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
+        if (passes != m.passed) return false;
+        if (!passes) continue;
+        if (Refresh(*c)) {
+            MarkDirty(c);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
+    PlaceDirty();
+    // The revision says that nothing was filed anew, taken out or given new bounds since, and
+    // the movers that the revision may not know of yet are looked at (the colliders it pointed
+    // to are all still there: taking one out moves the revision).
+    if (q.valid_ && q.revision_ == revision_ &&
+        std::memcmp(&q.region_, &region, sizeof region) == 0 && MoversStill(q))
+        return true;
+    q.found_.clear();
+    q.movers_.clear();
     ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
-        if (c->isTrigger || c->shape != ColliderShape::Box) return;
+        const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
+        if (!c->static_) q.movers_.push_back({c, passes});
+        if (!passes) return;
         if (!c->static_ && Refresh(*c)) MarkDirty(c);
-        if (c->bounds_.Intersects(region)) f(c);
+        if (c->bounds_.Intersects(region)) q.found_.push_back(c);
     });
-}
-
-void PhysicsWorld::SolidBoxes(const Bounds& region, const GameObject* except,
-                              std::vector<Bounds>& out) {
-    out.clear();
-    ForEachSolidBox(region, [&](Collider* c) {
-        if (&c->gameObject() != except) out.push_back(c->bounds_);
-    });
-}
-
-void PhysicsWorld::SolidColliders(const Bounds& region, std::vector<Collider*>& out) {
-    out.clear();
-    ForEachSolidBox(region, [&](Collider* c) { out.push_back(c); });
+    q.valid_ = true;
+    q.region_ = region;
+    q.revision_ = revision_;
+    return false;
 }
 
 // --- the character controller
@@ -466,7 +494,11 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
     // One look for the whole move: every position it passes lies between its two ends.
     Bounds region = hull(body(pos), body(pos + displacement));
     region.min.y -= kContact;
-    Engine::Get().physics().SolidBoxes(region, &gameObject(), solids_);
+    if (!Engine::Get().physics().SolidColliders(region, near_)) {
+        solids_.clear();
+        for (const Collider* c : near_.found())
+            if (&c->gameObject() != &gameObject()) solids_.push_back(c->filedBounds());
+    }
 
     uint8_t flags = kCollidedNone;
     // Axis by axis, so the character slides along walls.

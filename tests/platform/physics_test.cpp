@@ -710,17 +710,88 @@ TEST_F(PhysicsTest, AQueryFindsEachBoxOfAWideFieldAndNoOther) {
             boxes.push_back(
                 &Volume("Box", {(x - kSide / 2) * 9.0f, 0, (z - kSide / 2) * 9.0f}, false));
     engine.Step();
-    std::vector<Collider*> found;
+    SolidQuery query;
     for (Collider* box : boxes) {
         const Vector3 at = box->transform().position();
-        engine.physics().SolidColliders({at - Vector3{1, 1, 1}, at + Vector3{1, 1, 1}}, found);
-        ASSERT_EQ(found, std::vector<Collider*>{box}) << at.x << "," << at.z;
+        engine.physics().SolidColliders({at - Vector3{1, 1, 1}, at + Vector3{1, 1, 1}}, query);
+        ASSERT_EQ(query.found(), std::vector<Collider*>{box}) << at.x << "," << at.z;
     }
     Collider& moved = *boxes.front();
     moved.transform().SetLocalPosition({1000, 0, -1000});
     engine.Step();
-    engine.physics().SolidColliders({{999, -1, -1001}, {1001, 1, -999}}, found);
-    EXPECT_EQ(found, std::vector<Collider*>{&moved});
+    engine.physics().SolidColliders({{999, -1, -1001}, {1001, 1, -999}}, query);
+    EXPECT_EQ(query.found(), std::vector<Collider*>{&moved});
+}
+
+// A kept query must answer exactly as a fresh one would, whatever changed between two asks:
+// boxes moving between steps (found by the query itself), switched off and on, destroyed,
+// turned into triggers or spheres and back, parents moving, static ones woken.
+TEST_F(PhysicsTest, AKeptQueryAnswersAsAFreshOne) {
+    std::mt19937 random(11);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    GameObject& group = engine.CreateObject("Group");
+    std::vector<Ref<Collider>> crowd;
+    auto make = [&] {
+        GameObject* parent = chance(0.3) ? &group : nullptr;
+        Collider& c =
+            Volume("C", {uniform(-10, 10), uniform(-1, 1), uniform(-10, 10)}, chance(0.15),
+                   {uniform(0.2f, 4), uniform(0.2f, 2), uniform(0.2f, 4)}, parent);
+        if (chance(0.1)) c.shape = ColliderShape::Sphere;
+        c.isStatic = !parent && chance(0.4);
+        crowd.push_back(c);
+    };
+    for (int i = 0; i < 60; ++i)
+        make();
+    const Bounds regions[] = {{{-3, -1, -3}, {3, 2, 3}},
+                              {{-9, 0, 2}, {-1, 1, 4}},
+                              {{4, -2, -8}, {5, 2, 8}},
+                              {{-30, -5, -30}, {30, 5, 30}}};
+    SolidQuery kept[std::size(regions)];
+    int reused = 0;
+    auto ask = [&](int step) {
+        for (size_t r = 0; r < std::size(regions); ++r) {
+            if (engine.physics().SolidColliders(regions[r], kept[r])) ++reused;
+            SolidQuery fresh;
+            engine.physics().SolidColliders(regions[r], fresh);
+            // As sets: a query files anew what the one before it found moved, so the grid's
+            // order may differ from one ask to the next.
+            auto a = kept[r].found(), b = fresh.found();
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            ASSERT_EQ(a, b) << "step " << step << ", region " << r;
+        }
+    };
+    auto meddle = [&] {
+        for (Ref<Collider>& ref : crowd) {
+            Collider* c = ref.get();
+            if (!c) continue;
+            const bool still = c->isStatic && c->live();
+            if (!still && chance(0.04))
+                c->transform().SetLocalPosition(c->transform().localPosition() +
+                                                Vector3{uniform(-1, 1), 0, uniform(-1, 1)});
+            if (!still && chance(0.01)) c->isTrigger = !c->isTrigger;
+            if (!still && chance(0.01))
+                c->shape =
+                    c->shape == ColliderShape::Box ? ColliderShape::Sphere : ColliderShape::Box;
+            if (still && chance(0.01)) c->Wake();
+            if (chance(0.01)) c->SetEnabled(!c->enabled());
+            if (chance(0.002)) engine.Destroy(c->gameObject());
+        }
+        if (chance(0.03))
+            group.transform.SetLocalPosition(group.transform.localPosition() +
+                                             Vector3{uniform(-2, 2), 0, 0});
+        if (chance(0.02)) make();
+    };
+    for (int step = 0; step < 400; ++step) {
+        meddle();
+        ask(step);  // between steps, as a camera or a walk asks in the frame
+        engine.Step();
+        ask(step);
+    }
+    EXPECT_GT(reused, 100) << "the answers were kept often enough to be tested";
 }
 
 }  // namespace
