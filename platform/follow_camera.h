@@ -48,7 +48,23 @@ private:
         }
     };
 
-    mutable SolidQuery near_;            // the walls round the sweep, kept while they stand
+    // How far back the walls let the eye go, and what that was worked out from: it holds while
+    // the walls found are the same (near_ reused), the sweep's line and limits are the same to
+    // the bit and no wall was moved or given another parent since.
+    struct Reach {
+        bool valid = false;
+        Ref<GameObject> follow, look;
+        Vector3 pivot, back;
+        float distance = 0, nearest = 0;
+        std::vector<uint32_t> stamps;  // of each wall's transform, as near_ lists them
+        float value = 0;
+        bool Holds(const FollowCamera& camera, const Vector3& pivot, const Vector3& back) const;
+        void Keep(const FollowCamera& camera, const Vector3& pivot, const Vector3& back,
+                  float reach);
+    };
+
+    mutable SolidQuery near_;  // the walls round the sweep, kept while they stand
+    mutable Reach reach_;
     mutable Memo<4, Quaternion> orbit_;  // from the target's facing, pitch and yaw
     mutable Memo<3, Quaternion> aim_;    // from the eye's line to the aim point
 };

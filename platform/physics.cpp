@@ -320,7 +320,7 @@ void PhysicsWorld::PairsOf(Collider& c) {
             bool cFirst = c.isTrigger && (!o->isTrigger || c.order_ < o->order_);
             Collider* a = cFirst ? &c : o;
             Collider* b = cFirst ? o : &c;
-            next_.push_back({a, b, a->order_, b->order_});
+            found_.push_back({a, b, a->order_, b->order_});
         });
 }
 
@@ -354,15 +354,24 @@ void PhysicsWorld::Step() {
         Refresh(*c);  // a static one that came on is looked at here only
         Place(*c);
     }
-    next_.clear();
-    for (const Pair& p : overlaps_)
-        if (!p.a->dirty_ && !p.b->dirty_) next_.push_back(p);
+    found_.clear();
     for (Collider* c : dirty_)
         PairsOf(*c);
     // In registration order of the trigger, then of the other: the order the callbacks have
-    // always come in.
-    std::sort(next_.begin(), next_.end());
-    next_.erase(std::unique(next_.begin(), next_.end()), next_.end());
+    // always come in. Two changed colliders that meet find each other twice.
+    std::sort(found_.begin(), found_.end());
+    found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+    // The pairs of two colliders that did not change, already in order, merged in: none of them
+    // is among the pairs found, which all have a changed side.
+    next_.clear();
+    auto f = found_.begin();
+    for (const Pair& p : overlaps_) {
+        if (p.a->dirty_ || p.b->dirty_) continue;
+        while (f != found_.end() && *f < p)
+            next_.push_back(*f++);
+        next_.push_back(p);
+    }
+    next_.insert(next_.end(), f, found_.end());
     for (Collider* c : dirty_)
         c->dirty_ = false;
     dirty_.clear();

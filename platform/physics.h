@@ -243,6 +243,7 @@ private:
     Grid grids_[2];
     std::vector<Pair> overlaps_;  // sorted
     std::vector<Pair> next_;
+    std::vector<Pair> found_;  // by the colliders that changed, this step
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> exits_, enters_;
     uint64_t nextOrder_ = 1;
     uint64_t query_ = 0;
