@@ -503,10 +503,20 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
     // One look for the whole move: every position it passes lies between its two ends.
     Bounds region = hull(body(pos), body(pos + displacement));
     region.min.y -= kContact;
-    if (!Engine::Get().physics().SolidColliders(region, near_)) {
+    const bool sameSolids = Engine::Get().physics().SolidColliders(region, near_);
+    if (!sameSolids) {
         solids_.clear();
         for (const Collider* c : near_.found())
             if (&c->gameObject() != &gameObject()) solids_.push_back(c->filedBounds());
+    }
+    // The same move from the same place among the same boxes ends where it ended (a character
+    // standing still presses into the floor frame after frame).
+    const Last asked{pos, displacement, radius, height};
+    if (sameSolids && std::memcmp(&asked, &last_, sizeof asked) == 0 && lastValid_) {
+        t.SetPosition(lastEnd_);
+        isGrounded = lastGrounded_;
+        collisionFlags = lastFlags_;
+        return lastFlags_;
     }
 
     uint8_t flags = kCollidedNone;
@@ -547,6 +557,11 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
                pos.y >= b.max.y - kSkin && pos.y <= b.max.y + kContact;
     });
     collisionFlags = flags;
+    last_ = asked;
+    lastValid_ = true;
+    lastEnd_ = pos;
+    lastGrounded_ = isGrounded;
+    lastFlags_ = flags;
     return flags;
 }
 

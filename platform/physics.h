@@ -151,6 +151,16 @@ private:
     float verticalSpeed_ = 0;
     SolidQuery near_;
     std::vector<Bounds> solids_;  // what near_ found but this object's own colliders
+    // The last move worked out and where it ended; it holds while near_ is reused.
+    struct Last {
+        Vector3 from, displacement;
+        float radius = 0, height = 0;
+    };
+    Last last_;
+    bool lastValid_ = false;
+    Vector3 lastEnd_;
+    bool lastGrounded_ = false;
+    uint8_t lastFlags_ = kCollidedNone;
 };
 
 // The trigger step: enter once on overlap, exit once on leaving; a collider that is disabled or

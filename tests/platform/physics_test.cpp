@@ -533,6 +533,60 @@ TEST_F(PhysicsCharacterTest, SlidesAlongAWall) {
     EXPECT_NEAR(mom.transform().position().z, 3.0f, 1e-4f);
 }
 
+// Standing still presses into the floor the same way every frame, and the controller keeps that
+// answer: whatever happens to the floor meanwhile must end it.
+struct StandCase {
+    const char* name;
+    std::function<void(Collider& floor)> change;
+    bool stillStanding;
+};
+
+class PhysicsStandTest : public PhysicsCharacterTest,
+                         public ::testing::WithParamInterface<StandCase> {};
+
+TEST_P(PhysicsStandTest, TheSamePressSeesTheFloorChange) {
+    CharacterController& mom = Character({0, 0, 0});
+    Collider& floor = Solid({-5, -1, -5}, {5, 0, 5});
+    engine.Step();
+    const Vector3 press{0, -0.01f, 0};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mom.Move(press), kCollidedBelow);
+    GetParam().change(floor);
+    const uint8_t flags = mom.Move(press);
+    if (GetParam().stillStanding) {
+        EXPECT_EQ(flags, kCollidedBelow);
+        EXPECT_TRUE(mom.isGrounded);
+        EXPECT_EQ(mom.transform().position().y, 0.0f);
+    } else {
+        EXPECT_EQ(flags, kCollidedNone);
+        EXPECT_FALSE(mom.isGrounded);
+        EXPECT_EQ(mom.transform().position().y, -0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floors, PhysicsStandTest,
+    ::testing::Values(
+        StandCase{"Unchanged", [](Collider&) {}, true},
+        StandCase{"Lowered",
+                  [](Collider& floor) {
+                      floor.transform().SetLocalPosition({0, -1, 0});
+                  },
+                  false},
+        StandCase{"Narrowed",
+                  [](Collider& floor) {
+                      floor.size = {1, 1, 0.5f};
+                  },
+                  true},
+        StandCase{"MovedAway",
+                  [](Collider& floor) {
+                      floor.transform().SetLocalPosition({10, -0.5f, 0});
+                  },
+                  false},
+        StandCase{"SwitchedOff", [](Collider& floor) { floor.SetEnabled(false); }, false},
+        StandCase{"MadeATrigger", [](Collider& floor) { floor.isTrigger = true; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct PassCase {
     const char* name;
     std::function<void(Collider&)> make;
