@@ -119,18 +119,11 @@ void Transform::Moved() {
         if (GameObject* child = c.get()) child->transform.Moved();
 }
 
-const Transform::World& Transform::Fresh() const {
-    if (!fresh_) {
-        GameObject* p = owner_.parent();
-        world_ =
-            p ? Under(p->transform.Fresh()) : World{localPosition_, localRotation_, localScale_};
-        fresh_ = true;
-        ++stamp_;
-    }
-#ifndef NDEBUG
-    MOMSIM_CHECK(SameBits(world_, Walk()), "kept world values disagree with the parents");
-#endif
-    return world_;
+void Transform::Recompute() const {
+    GameObject* p = owner_.parent();
+    world_ = p ? Under(p->transform.Fresh()) : World{localPosition_, localRotation_, localScale_};
+    fresh_ = true;
+    ++stamp_;
 }
 
 Transform::World Transform::Walk() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -174,6 +175,7 @@ public:
 
 private:
     const World& Fresh() const;
+    void Recompute() const;
     World Walk() const;
 
     GameObject& owner_;
@@ -340,6 +342,16 @@ inline bool GameObject::activeInHierarchy() const {
     MOMSIM_CHECK(activeInTree_ == ActiveByWalk(), "cached activity disagrees with the parents");
 #endif
     return activeInTree_;
+}
+
+inline const Transform::World& Transform::Fresh() const {
+    if (!fresh_) Recompute();
+#ifndef NDEBUG
+    const World walked = Walk();
+    MOMSIM_CHECK(std::memcmp(&world_, &walked, sizeof walked) == 0,
+                 "kept world values disagree with the parents");
+#endif
+    return world_;
 }
 
 inline Transform::World Transform::world() const {

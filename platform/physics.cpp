@@ -363,15 +363,17 @@ void PhysicsWorld::Step() {
     found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
     // The pairs of two colliders that did not change, already in order, merged in: none of them
     // is among the pairs found, which all have a changed side.
-    next_.clear();
+    next_.resize(overlaps_.size() + found_.size());
+    Pair* out = next_.data();
     auto f = found_.begin();
     for (const Pair& p : overlaps_) {
         if (p.a->dirty_ || p.b->dirty_) continue;
         while (f != found_.end() && *f < p)
-            next_.push_back(*f++);
-        next_.push_back(p);
+            *out++ = *f++;
+        *out++ = p;
     }
-    next_.insert(next_.end(), f, found_.end());
+    out = std::copy(f, found_.end(), out);
+    next_.resize(static_cast<size_t>(out - next_.data()));
     for (Collider* c : dirty_)
         c->dirty_ = false;
     dirty_.clear();
@@ -456,13 +458,14 @@ bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
         return true;
     q.found_.clear();
     q.movers_.clear();
-    ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
-        const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
-        if (!c->static_) q.movers_.push_back({c, passes});
-        if (!passes) return;
-        if (!c->static_ && Refresh(*c)) MarkDirty(c);
-        if (c->bounds_.Intersects(region)) q.found_.push_back(c);
-    });
+    ForEachNear(
+        region, false, kSolids, kSolids, [&](Collider * c) __attribute__((always_inline)) {
+            const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
+            if (!c->static_) q.movers_.push_back({c, passes});
+            if (!passes) return;
+            if (!c->static_ && Refresh(*c)) MarkDirty(c);
+            if (c->bounds_.Intersects(region)) q.found_.push_back(c);
+        });
     q.valid_ = true;
     q.region_ = region;
     q.revision_ = revision_;
