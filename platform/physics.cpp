@@ -43,21 +43,27 @@ struct CellRange {
     bool oversize;
 };
 
+// floor(q) for a q within the grid's reach, where the integer conversion is exact.
+int32_t FloorOf(double q) {
+    const auto t = static_cast<int32_t>(q);
+    return q < t ? t - 1 : t;
+}
+
 CellRange CellsOf(const Bounds& b) {
     CellRange r{};
     const float lo[2] = {b.min.x, b.min.z}, hi[2] = {b.max.x, b.max.z};
-    double count = 1;
+    int64_t count = 1;
     for (int i = 0; i < 2; ++i) {
-        double a = std::floor(static_cast<double>(lo[i]) / kCell);
-        double z = std::floor(static_cast<double>(hi[i]) / kCell);
-        // Not finite or far out: nothing useful to file it under.
-        if (!(a >= -kCellLimit && z <= kCellLimit && a <= z)) {
+        const double a = static_cast<double>(lo[i]) / kCell, z = static_cast<double>(hi[i]) / kCell;
+        // Not finite or far out (floor(a) below -kCellLimit or floor(z) above it): nothing
+        // useful to file it under.
+        if (!(a >= -kCellLimit && z < kCellLimit + 1) || FloorOf(a) > FloorOf(z)) {
             r.oversize = true;
             return r;
         }
-        r.min[i] = static_cast<int32_t>(a);
-        r.max[i] = static_cast<int32_t>(z);
-        count *= z - a + 1;
+        r.min[i] = FloorOf(a);
+        r.max[i] = FloorOf(z);
+        count *= r.max[i] - r.min[i] + 1;
     }
     r.oversize = count > kMaxCells;
     return r;
