@@ -251,6 +251,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Once settled the rig stops writing the same place into the eye; an eye moved behind its back,
+// or put under another parent, is still put back where the rig wants it.
+TEST_F(FollowRig, AnEyeMovedBehindTheRigsBackIsPutBack) {
+    engine.RunFrames(5);
+    const Vector3 settled = eye->transform.position();
+    eye->transform.SetLocalPosition({100, 0, 0});
+    engine.Step();
+    EXPECT_EQ(eye->transform.position(), settled);
+    engine.RunFrames(5);
+    GameObject& mount = engine.CreateObject("Mount");
+    mount.transform.SetLocalPosition({5, 0, 0});
+    eye->SetParent(&mount);
+    engine.Step();
+    EXPECT_NEAR(Vector3::Distance(eye->transform.position(), settled), 0, 1e-5f);
+    engine.RunFrames(5);
+    mount.transform.SetLocalPosition({-5, 2, 0});
+    engine.Step();
+    EXPECT_NEAR(Vector3::Distance(eye->transform.position(), settled), 0, 1e-5f);
+}
+
 // Tilt limits the wrong way round are refused with a log line, like the orbit camera's.
 TEST(FreeLook, InvertedTiltLimitsAreRefused) {
     Engine engine;
