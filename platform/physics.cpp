@@ -198,12 +198,17 @@ void PhysicsWorld::MarkDirty(Collider* c) {
 }
 
 // Brings the cached bounds up to date; true when what the pair tests see has changed.
-bool PhysicsWorld::Refresh(Collider& c) {
-    uint32_t stamp = c.transform().changeStamp();
-    bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
-                      c.center == c.seenCenter_ && c.size == c.seenSize_ &&
-                      c.radius == c.seenRadius_;
+inline bool PhysicsWorld::Refresh(Collider& c) {
+    // Most colliders looked at did not move or change: that much is decided here, inline.
+    const uint32_t stamp = c.transform().changeStamp();
+    const bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
+                            c.center == c.seenCenter_ && c.size == c.seenSize_ &&
+                            c.radius == c.seenRadius_;
     if (c.cached_ && stamp == c.stamp_ && sameFields) return false;
+    return Recache(c, stamp, sameFields);
+}
+
+bool PhysicsWorld::Recache(Collider& c, uint32_t stamp, bool sameFields) {
     Bounds b = c.bounds();
     bool changed = !c.cached_ || !sameFields || !(b == c.bounds_);
     c.cached_ = true;

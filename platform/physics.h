@@ -202,6 +202,7 @@ private:
     void Went(Collider* c);  // leaves the step: drops its pairs and its place in the grid
     void MarkDirty(Collider* c);
     bool Refresh(Collider& c);
+    [[gnu::noinline]] bool Recache(Collider& c, uint32_t stamp, bool sameFields);
     void PlaceDirty();
     bool MoversStill(SolidQuery& query);
     void Place(Collider& c);
