@@ -44,12 +44,10 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     const Bounds sweep{
         {std::min(pivot.x, far.x), std::min(pivot.y, far.y), std::min(pivot.z, far.z)},
         {std::max(pivot.x, far.x), std::max(pivot.y, far.y), std::max(pivot.z, far.z)}};
-    const bool sameWalls = Engine::Get().physics().SolidColliders(sweep, near_);
-    if (!sameWalls || !reach_.Holds(*this, pivot, back)) {
+    // How far back the walls found let the eye go.
+    auto wallReach = [&] {
         float reach = distance;
-        reach_.stamps.clear();
         for (const Collider* c : near_.found()) {
-            reach_.stamps.push_back(c->transform().changeStamp());
             if (WithinEither(&c->gameObject(), follow, look)) continue;
             // A box the aim point stands in (the player's own room volume) is no wall behind her.
             const Bounds& box = c->filedBounds();
@@ -57,7 +55,17 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
             if (box.Contains(pivot) || !RayBox(pivot, back, box, hit)) continue;
             if (hit < reach + kWallGap) reach = std::max(nearest, std::min(reach, hit - kWallGap));
         }
-        reach_.Keep(*this, pivot, back, reach);
+        return reach;
+    };
+    const bool sameWalls = Engine::Get().physics().SolidColliders(sweep, near_);
+    if (!sameWalls || !reach_.Holds(*this, pivot, back)) {
+        reach_.Keep(*this, pivot, back, wallReach());
+    } else {
+#ifndef NDEBUG
+        const float check = wallReach();
+        MOMSIM_CHECK(std::memcmp(&check, &reach_.value, sizeof check) == 0,
+                     "the kept reach disagrees with the walls");
+#endif
     }
     position = pivot + back * reach_.value;
 
@@ -97,6 +105,9 @@ void FollowCamera::Reach::Keep(const FollowCamera& camera, const Vector3& pivotN
     distance = camera.distance;
     nearest = camera.nearest;
     value = reach;
+    stamps.clear();
+    for (const Collider* c : camera.near_.found())
+        stamps.push_back(c->transform().changeStamp());
 }
 
 void FollowCamera::LateUpdate() {

@@ -465,8 +465,20 @@ bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
     // the movers that the revision may not know of yet are looked at (the colliders it pointed
     // to are all still there: taking one out moves the revision).
     if (q.valid_ && q.revision_ == revision_ &&
-        std::memcmp(&q.region_, &region, sizeof region) == 0 && MoversStill(q))
+        std::memcmp(&q.region_, &region, sizeof region) == 0 && MoversStill(q)) {
+#ifndef NDEBUG
+        // The movers were just brought up to date, so a search now changes nothing.
+        SolidQuery fresh;
+        Search(region, fresh);
+        MOMSIM_CHECK(fresh.found_ == q.found_, "a kept solid query disagrees with a search");
+#endif
         return true;
+    }
+    Search(region, q);
+    return false;
+}
+
+void PhysicsWorld::Search(const Bounds& region, SolidQuery& q) {
     q.found_.clear();
     q.movers_.clear();
     ForEachNear(
@@ -480,7 +492,6 @@ bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
     q.valid_ = true;
     q.region_ = region;
     q.revision_ = revision_;
-    return false;
 }
 
 // --- the character controller
@@ -513,9 +524,9 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
                a.min.y < b.max.y - kSkin && a.max.y > b.min.y + kSkin &&
                a.min.z < b.max.z - kSkin && a.max.z > b.min.z + kSkin;
     };
-    Vector3 pos = t.position();
+    const Vector3 start = t.position();
     // One look for the whole move: every position it passes lies between its two ends.
-    Bounds region = hull(body(pos), body(pos + displacement));
+    Bounds region = hull(body(start), body(start + displacement));
     region.min.y -= kContact;
     const bool sameSolids = Engine::Get().physics().SolidColliders(region, near_);
     if (!sameSolids) {
@@ -523,60 +534,68 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
         for (const Collider* c : near_.found())
             if (&c->gameObject() != &gameObject()) solids_.push_back(c->filedBounds());
     }
+    // Where the move ends among solids_, and what it met.
+    auto slide = [&](Vector3 pos) {
+        uint8_t flags = kCollidedNone;
+        // Axis by axis, so the character slides along walls.
+        float Vector3::*axes[3] = {&Vector3::x, &Vector3::z, &Vector3::y};
+        for (auto axis : axes) {
+            float d = displacement.*axis;
+            if (d == 0) continue;
+            Bounds from = body(pos);
+            Vector3 end = pos;
+            end.*axis += d;
+            // The whole path along the axis, so a long step cannot jump over a thin wall.
+            Bounds path = hull(from, body(end));
+            // From the feet to the body's leading face along this axis.
+            float lead = d > 0 ? from.max.*axis - pos.*axis : from.min.*axis - pos.*axis;
+            float stop = end.*axis;
+            bool blocked = false;
+            for (const Bounds& b : solids_) {
+                // Already inside (placed there): let it walk out rather than trap it.
+                if (inside(from, b) || !inside(path, b)) continue;
+                blocked = true;
+                // Up to the face it would pass through, and no further.
+                if (d > 0)
+                    stop = std::clamp(b.min.*axis - lead, pos.*axis, stop);
+                else
+                    stop = std::clamp(b.max.*axis - lead, stop, pos.*axis);
+            }
+            pos.*axis = stop;
+            if (blocked)
+                flags |= axis != &Vector3::y ? kCollidedSides
+                         : d < 0             ? kCollidedBelow
+                                             : kCollidedAbove;
+        }
+        // Standing: the feet on (or a hair above) a top face that is under the body.
+        Bounds feet = body(pos);
+        const bool grounded = std::any_of(solids_.begin(), solids_.end(), [&](const Bounds& b) {
+            return feet.min.x < b.max.x - kSkin && feet.max.x > b.min.x + kSkin &&
+                   feet.min.z < b.max.z - kSkin && feet.max.z > b.min.z + kSkin &&
+                   pos.y >= b.max.y - kSkin && pos.y <= b.max.y + kContact;
+        });
+        return Outcome{pos, flags, grounded};
+    };
     // The same move from the same place among the same boxes ends where it ended (a character
     // standing still presses into the floor frame after frame).
-    const Last asked{pos, displacement, radius, height};
-    if (sameSolids && std::memcmp(&asked, &last_, sizeof asked) == 0 && lastValid_) {
-        t.SetPosition(lastEnd_);
-        isGrounded = lastGrounded_;
-        collisionFlags = lastFlags_;
-        return lastFlags_;
+    const Last asked{start, displacement, radius, height};
+    if (sameSolids && lastValid_ && std::memcmp(&asked, &last_, sizeof asked) == 0) {
+#ifndef NDEBUG
+        const Outcome check = slide(start);
+        MOMSIM_CHECK(std::memcmp(&check.end, &lastOutcome_.end, sizeof check.end) == 0 &&
+                         check.flags == lastOutcome_.flags &&
+                         check.grounded == lastOutcome_.grounded,
+                     "a kept move disagrees with the move worked out");
+#endif
+    } else {
+        lastOutcome_ = slide(start);
+        last_ = asked;
+        lastValid_ = true;
     }
-
-    uint8_t flags = kCollidedNone;
-    // Axis by axis, so the character slides along walls.
-    float Vector3::*axes[3] = {&Vector3::x, &Vector3::z, &Vector3::y};
-    for (auto axis : axes) {
-        float d = displacement.*axis;
-        if (d == 0) continue;
-        Bounds from = body(pos);
-        Vector3 end = pos;
-        end.*axis += d;
-        // The whole path along the axis, so a long step cannot jump over a thin wall.
-        Bounds path = hull(from, body(end));
-        // From the feet to the body's leading face along this axis.
-        float lead = d > 0 ? from.max.*axis - pos.*axis : from.min.*axis - pos.*axis;
-        float stop = end.*axis;
-        bool blocked = false;
-        for (const Bounds& b : solids_) {
-            // Already inside (placed there): let it walk out rather than trap it.
-            if (inside(from, b) || !inside(path, b)) continue;
-            blocked = true;
-            // Up to the face it would pass through, and no further.
-            if (d > 0)
-                stop = std::clamp(b.min.*axis - lead, pos.*axis, stop);
-            else
-                stop = std::clamp(b.max.*axis - lead, stop, pos.*axis);
-        }
-        pos.*axis = stop;
-        if (blocked)
-            flags |= axis != &Vector3::y ? kCollidedSides : d < 0 ? kCollidedBelow : kCollidedAbove;
-    }
-    t.SetPosition(pos);
-    // Standing: the feet on (or a hair above) a top face that is under the body.
-    Bounds feet = body(pos);
-    isGrounded = std::any_of(solids_.begin(), solids_.end(), [&](const Bounds& b) {
-        return feet.min.x < b.max.x - kSkin && feet.max.x > b.min.x + kSkin &&
-               feet.min.z < b.max.z - kSkin && feet.max.z > b.min.z + kSkin &&
-               pos.y >= b.max.y - kSkin && pos.y <= b.max.y + kContact;
-    });
-    collisionFlags = flags;
-    last_ = asked;
-    lastValid_ = true;
-    lastEnd_ = pos;
-    lastGrounded_ = isGrounded;
-    lastFlags_ = flags;
-    return flags;
+    t.SetPosition(lastOutcome_.end);
+    isGrounded = lastOutcome_.grounded;
+    collisionFlags = lastOutcome_.flags;
+    return lastOutcome_.flags;
 }
 
 // --- rays

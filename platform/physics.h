@@ -156,11 +156,14 @@ private:
         Vector3 from, displacement;
         float radius = 0, height = 0;
     };
+    struct Outcome {
+        Vector3 end;
+        uint8_t flags = kCollidedNone;
+        bool grounded = false;
+    };
     Last last_;
     bool lastValid_ = false;
-    Vector3 lastEnd_;
-    bool lastGrounded_ = false;
-    uint8_t lastFlags_ = kCollidedNone;
+    Outcome lastOutcome_;
 };
 
 // The trigger step: enter once on overlap, exit once on leaving; a collider that is disabled or
@@ -205,6 +208,7 @@ private:
     [[gnu::noinline]] bool Recache(Collider& c, uint32_t stamp, bool sameFields);
     void PlaceDirty();
     bool MoversStill(SolidQuery& query);
+    void Search(const Bounds& region, SolidQuery& query);
     void Place(Collider& c);
     void Unplace(Collider& c);
     void PairsOf(Collider& c);
