@@ -27,20 +27,20 @@ void BuildHouse(momsim::Engine& engine, int statics, bool marked = true) {
     for (int i = 0; i < statics; ++i) {
         if (i % 25 == 0) room = &engine.CreateObject("Room", &house);
         GameObject& wall = engine.CreateObject("Wall", room);
-        wall.transform.localPosition = {3.0f * static_cast<float>(i % side - side / 2), 1,
-                                        3.0f * static_cast<float>(i / side - side / 2)};
+        wall.transform.SetLocalPosition({3.0f * static_cast<float>(i % side - side / 2), 1,
+                                         3.0f * static_cast<float>(i / side - side / 2)});
         Collider& box = wall.AddComponent<Collider>();
         box.size = {1, 2, 1};
         box.isStatic = marked;
     }
     GameObject& floor = engine.CreateObject("Floor", &house);
-    floor.transform.localPosition = {0, -0.5f, 0};
+    floor.transform.SetLocalPosition({0, -0.5f, 0});
     Collider& ground = floor.AddComponent<Collider>();
     ground.size = {1000, 1, 1000};
     ground.isStatic = marked;
     for (int i = 0; i < 8; ++i) {
         GameObject& checkpoint = engine.CreateObject("Checkpoint", &house);
-        checkpoint.transform.localPosition = {4.5f * static_cast<float>(i - 4), 1, 1.5f};
+        checkpoint.transform.SetLocalPosition({4.5f * static_cast<float>(i - 4), 1, 1.5f});
         Collider& volume = checkpoint.AddComponent<Collider>();
         volume.isTrigger = true;
         volume.size = {1.5f, 2, 1.5f};
@@ -65,7 +65,7 @@ struct Walkers {
         for (size_t i = 0; i < bodies.size(); ++i) {
             float r = 2.0f + static_cast<float>(i % 7);
             float a = angle + static_cast<float>(i);
-            bodies[i]->transform.localPosition = {r * std::cos(a), 0.9f, r * std::sin(a)};
+            bodies[i]->transform.SetLocalPosition({r * std::cos(a), 0.9f, r * std::sin(a)});
         }
     }
 };
@@ -127,7 +127,7 @@ void BM_CharacterMoveStatics(benchmark::State& state) {
     momsim::Engine engine;
     BuildHouse(engine, static_cast<int>(state.range(0)));
     GameObject& mom = engine.CreateObject("Mom");
-    mom.transform.localPosition = {1.5f, 0, 1.5f};
+    mom.transform.SetLocalPosition({1.5f, 0, 1.5f});
     auto& controller = mom.AddComponent<momsim::CharacterController>();
     engine.RunFrames(2);
     float angle = 0;

@@ -107,12 +107,12 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
     rawSolids_.clear();
     // Every live solid box, with the bounds the physics world has just brought up to date.
     constexpr float kFar = std::numeric_limits<float>::infinity();
-    engine.physics().SolidColliders({{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}}, colliders_);
+    engine.physics().SolidColliders({{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}}, solids_);
     // What the parents of the last box said: boxes come in runs under the same parent.
     const GameObject* lastParent = nullptr;
     DoorsAbove parentDoors;
     bool parentCarried = false;
-    for (const Collider* c : colliders_) {
+    for (const Collider* c : solids_.found()) {
         // Up from the box: what she carries is under her; the nearest door and mechanism say.
         const GameObject& g = c->gameObject();
         const GameObject* parent = g.parent();

@@ -85,9 +85,9 @@ private:
     std::vector<Bounds> rawFloors_, rawSolids_, lastRawFloors_, lastRawSolids_;
     bool built_ = false;
     std::vector<Bounds> sortedOld_, sortedNew_;  // scratch
-    std::vector<Collider*> colliders_;           // scratch
-    void Cover(const Bounds& box, int count);    // puts a box down (1) or takes it off (-1)
-    void Rebuild();                              // from the floors and boxes found alone
+    SolidQuery solids_;  // the last ask, kept by the physics world while nothing it saw changed
+    void Cover(const Bounds& box, int count);  // puts a box down (1) or takes it off (-1)
+    void Rebuild();                            // from the floors and boxes found alone
     void Update();  // from the cells of the build before, by the boxes that differ
     static void CollectByWalk(Engine& engine, const GameObject* walker, bool throughDoors,
                               std::vector<Bounds>& floors, std::vector<Bounds>& solids);

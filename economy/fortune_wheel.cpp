@@ -250,7 +250,7 @@ void FortuneWheel::StartSpin() {
 
 float FortuneWheel::DiscAngle() const {
     if (!wheelToRotate) return 0;
-    const Quaternion q = wheelToRotate->transform.localRotation;
+    const Quaternion q = wheelToRotate->transform.localRotation();
     float degrees = 2.0f * std::atan2(q.z, q.w) * 180.0f / 3.14159265358979f;
     degrees = std::fmod(degrees, 360.0f);
     if (degrees < 0) degrees += 360.0f;
@@ -259,7 +259,7 @@ float FortuneWheel::DiscAngle() const {
 
 void FortuneWheel::SetDiscAngle(float degrees) {
     if (!wheelToRotate) return;
-    wheelToRotate->transform.localRotation = Quaternion::Euler(0, 0, std::fmod(degrees, 360.0f));
+    wheelToRotate->transform.SetLocalRotation(Quaternion::Euler(0, 0, std::fmod(degrees, 360.0f)));
     PlaceOnScreen();
 }
 

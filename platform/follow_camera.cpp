@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/engine.h"
@@ -39,21 +40,34 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     const Vector3 pivot = followWorld.position + Vector3::up() * height;
     const Vector3 back = -(orbit * Vector3::forward());
 
-    float reach = distance;
     const Vector3 far = pivot + back * (distance + kWallGap);
     const Bounds sweep{
         {std::min(pivot.x, far.x), std::min(pivot.y, far.y), std::min(pivot.z, far.z)},
         {std::max(pivot.x, far.x), std::max(pivot.y, far.y), std::max(pivot.z, far.z)}};
-    Engine::Get().physics().SolidColliders(sweep, near_);
-    for (const Collider* c : near_) {
-        if (WithinEither(&c->gameObject(), follow, look)) continue;
-        // A box the aim point stands in (the player's own room volume) is no wall behind her.
-        const Bounds& box = c->filedBounds();
-        float hit = 0;
-        if (box.Contains(pivot) || !RayBox(pivot, back, box, hit)) continue;
-        if (hit < reach + kWallGap) reach = std::max(nearest, std::min(reach, hit - kWallGap));
+    // How far back the walls found let the eye go.
+    auto wallReach = [&] {
+        float reach = distance;
+        for (const Collider* c : near_.found()) {
+            if (WithinEither(&c->gameObject(), follow, look)) continue;
+            // A box the aim point stands in (the player's own room volume) is no wall behind her.
+            const Bounds& box = c->filedBounds();
+            float hit = 0;
+            if (box.Contains(pivot) || !RayBox(pivot, back, box, hit)) continue;
+            if (hit < reach + kWallGap) reach = std::max(nearest, std::min(reach, hit - kWallGap));
+        }
+        return reach;
+    };
+    const bool sameWalls = Engine::Get().physics().SolidColliders(sweep, near_);
+    if (!sameWalls || !reach_.Holds(*this, pivot, back)) {
+        reach_.Keep(*this, pivot, back, wallReach());
+    } else {
+#ifndef NDEBUG
+        const float check = wallReach();
+        MOMSIM_CHECK(std::memcmp(&check, &reach_.value, sizeof check) == 0,
+                     "the kept reach disagrees with the walls");
+#endif
     }
-    position = pivot + back * reach;
+    position = pivot + back * reach_.value;
 
     const Vector3 aimedAt =
         look && look != follow ? look->transform.position() : followWorld.position;
@@ -65,13 +79,53 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     return true;
 }
 
+bool FollowCamera::Reach::Holds(const FollowCamera& camera, const Vector3& pivotNow,
+                                const Vector3& backNow) const {
+    if (!valid || !(follow == camera.Follow) || !(look == camera.LookAt) ||
+        std::memcmp(&pivot, &pivotNow, sizeof pivot) != 0 ||
+        std::memcmp(&back, &backNow, sizeof back) != 0 ||
+        std::memcmp(&distance, &camera.distance, sizeof distance) != 0 ||
+        std::memcmp(&nearest, &camera.nearest, sizeof nearest) != 0)
+        return false;
+    // A wall's stamp moves on when it or anything above it moved or was given another parent,
+    // which may have put it under one of the targets.
+    const std::vector<Collider*>& walls = camera.near_.found();
+    for (size_t i = 0; i < walls.size(); ++i)
+        if (walls[i]->transform().changeStamp() != stamps[i]) return false;
+    return true;
+}
+
+void FollowCamera::Reach::Keep(const FollowCamera& camera, const Vector3& pivotNow,
+                               const Vector3& backNow, float reach) {
+    valid = true;
+    follow = camera.Follow;
+    look = camera.LookAt;
+    pivot = pivotNow;
+    back = backNow;
+    distance = camera.distance;
+    nearest = camera.nearest;
+    value = reach;
+    stamps.clear();
+    for (const Collider* c : camera.near_.found())
+        stamps.push_back(c->transform().changeStamp());
+}
+
 void FollowCamera::LateUpdate() {
     GameObject* e = eye.get();
     Vector3 position;
     Quaternion rotation;
     if (!e || !Place(position, rotation)) return;
+    // Writing a place the eye was given before leaves it as it is, so long as neither it nor
+    // anything above it moved since (its stamp says so): no need to work the local values out.
+    const bool same = written_.eye == Ref<GameObject>(e) &&
+                      std::memcmp(&position, &written_.position, sizeof position) == 0 &&
+                      std::memcmp(&rotation, &written_.rotation, sizeof rotation) == 0;
+    if (same && written_.settled && e->transform.changeStamp() == written_.stamp) return;
     e->transform.SetPosition(position);
     e->transform.SetRotation(rotation);
+    // The stamp is read only once the eye stands still, so a moving eye is not worked out
+    // again here for nothing.
+    written_ = {e, position, rotation, same, same ? e->transform.changeStamp() : 0};
 }
 
 }  // namespace momsim

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/physics.h"
 
 namespace momsim {
 
@@ -47,9 +48,35 @@ private:
         }
     };
 
-    mutable std::vector<Collider*> near_;  // kept between frames so a frame does not allocate
-    mutable Memo<4, Quaternion> orbit_;    // from the target's facing, pitch and yaw
-    mutable Memo<3, Quaternion> aim_;      // from the eye's line to the aim point
+    // How far back the walls let the eye go, and what that was worked out from: it holds while
+    // the walls found are the same (near_ reused), the sweep's line and limits are the same to
+    // the bit and no wall was moved or given another parent since.
+    struct Reach {
+        bool valid = false;
+        Ref<GameObject> follow, look;
+        Vector3 pivot, back;
+        float distance = 0, nearest = 0;
+        std::vector<uint32_t> stamps;  // of each wall's transform, as near_ lists them
+        float value = 0;
+        bool Holds(const FollowCamera& camera, const Vector3& pivot, const Vector3& back) const;
+        void Keep(const FollowCamera& camera, const Vector3& pivot, const Vector3& back,
+                  float reach);
+    };
+
+    mutable SolidQuery near_;  // the walls round the sweep, kept while they stand
+    mutable Reach reach_;
+    // What LateUpdate last gave the eye; settled once the same place was given twice running,
+    // with the eye's stamp after that.
+    struct Written {
+        Ref<GameObject> eye;
+        Vector3 position;
+        Quaternion rotation;
+        bool settled = false;
+        uint32_t stamp = 0;
+    };
+    Written written_;
+    mutable Memo<4, Quaternion> orbit_;  // from the target's facing, pitch and yaw
+    mutable Memo<3, Quaternion> aim_;    // from the eye's line to the aim point
 };
 
 }  // namespace momsim

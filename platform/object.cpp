@@ -183,7 +183,7 @@ void EmptyRefDereferenced(const char* type, uint32_t slot, uint32_t generation) 
 namespace {
 
 // Bit for bit, which is cheaper than comparing floats one by one. A value written over an equal
-// one of other bits (-0 over 0) moves the stamp once more, which costs a refresh and nothing else.
+// one of other bits (-0 over 0) counts as a move, which costs a refresh and nothing else.
 template <class T>
 bool SameBits(const T& a, const T& b) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -192,69 +192,69 @@ bool SameBits(const T& a, const T& b) {
 
 }  // namespace
 
-Transform::World Transform::world() const {
+void Transform::SetLocalPosition(const Vector3& local) {
+    if (SameBits(local, localPosition_)) return;
+    localPosition_ = local;
+    Moved();
+}
+
+void Transform::SetLocalRotation(const Quaternion& local) {
+    if (SameBits(local, localRotation_)) return;
+    localRotation_ = local;
+    Moved();
+}
+
+void Transform::SetLocalScale(const Vector3& local) {
+    if (SameBits(local, localScale_)) return;
+    localScale_ = local;
+    Moved();
+}
+
+void Transform::Moved() {
+    // A transform is fresh only while its parent is: one that is not has nothing fresh below.
+    if (!fresh_) return;
+    fresh_ = false;
+    for (const Ref<GameObject>& c : owner_.children())
+        if (GameObject* child = c.get()) child->transform.Moved();
+}
+
+void Transform::Recompute() const {
     GameObject* p = owner_.parent();
-    if (!p) return {localPosition, localRotation, localScale};
-    return Under(p->transform.world());
+    world_ = p ? Under(p->transform.Fresh()) : World{localPosition_, localRotation_, localScale_};
+    fresh_ = true;
+    ++stamp_;
+}
+
+Transform::World Transform::Walk() const {
+    GameObject* p = owner_.parent();
+    return p ? Under(p->transform.Walk()) : World{localPosition_, localRotation_, localScale_};
 }
 
 Transform::World Transform::Under(const World& pw) const {
-    return {pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition),
-            pw.rotation * localRotation, Vector3::Scale(pw.scale, localScale)};
-}
-
-Vector3 Transform::position() const {
-    GameObject* p = owner_.parent();
-    if (!p) return localPosition;
-    const World pw = p->transform.world();
-    return pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition);
+    return {pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition_),
+            pw.rotation * localRotation_, Vector3::Scale(pw.scale, localScale_)};
 }
 
 void Transform::SetPosition(const Vector3& world) {
     GameObject* p = owner_.parent();
     if (!p) {
-        localPosition = world;
+        SetLocalPosition(world);
         return;
     }
     const World pw = p->transform.world();
     Vector3 local = pw.rotation.inverse() * (world - pw.position);
     Vector3 s = pw.scale;
-    localPosition = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
-                     s.z != 0 ? local.z / s.z : 0};
-}
-
-Quaternion Transform::rotation() const {
-    GameObject* p = owner_.parent();
-    return p ? p->transform.rotation() * localRotation : localRotation;
+    SetLocalPosition(
+        {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0});
 }
 
 void Transform::SetRotation(const Quaternion& world) {
     GameObject* p = owner_.parent();
-    localRotation = p ? p->transform.rotation().inverse() * world : world;
-}
-
-Vector3 Transform::lossyScale() const {
-    GameObject* p = owner_.parent();
-    return p ? Vector3::Scale(p->transform.lossyScale(), localScale) : localScale;
+    SetLocalRotation(p ? p->transform.rotation().inverse() * world : world);
 }
 
 void Transform::LookAt(const Vector3& worldTarget) {
     SetRotation(Quaternion::LookRotation(worldTarget - position()));
-}
-
-uint32_t Transform::changeStamp(uint64_t pass) const {
-    if (pass != 0 && pass == pass_) return stamp_;
-    pass_ = pass;
-    GameObject* p = owner_.parent();
-    uint32_t parentStamp = p ? p->transform.changeStamp(pass) : 0;
-    Ref<GameObject> parent(p);
-    if (!SameBits(localPosition, seen_.position) || !SameBits(localRotation, seen_.rotation) ||
-        !SameBits(localScale, seen_.scale) || !(parent == seen_.parent) ||
-        parentStamp != seen_.parentStamp) {
-        seen_ = {localPosition, localScale, localRotation, parent, parentStamp};
-        ++stamp_;
-    }
-    return stamp_;
 }
 
 // --- GameObject
@@ -269,7 +269,10 @@ GameObject::~GameObject() {
     if (std::string* slotName = ObjectRegistry::Get().NameToWrite(slot())) WritePath(*slotName);
     // Children still attached become roots: their activity is their own from now on.
     for (auto& c : children_)
-        if (GameObject* child = c.get()) child->SetActiveTree(true);
+        if (GameObject* child = c.get()) {
+            child->SetActiveTree(true);
+            child->transform.Moved();
+        }
 }
 
 bool GameObject::ActiveByWalk() const {
@@ -295,6 +298,7 @@ void GameObject::SetParent(GameObject* newParent) {
                        siblings.end());
     }
     parent_ = newParent;
+    transform.Moved();
     if (newParent) {
         // Most parents get a few children: room for them at once, not by doubling from one.
         if (newParent->children_.capacity() == 0) newParent->children_.reserve(kFirstRoom);
@@ -315,6 +319,7 @@ void GameObject::AdoptNew(GameObject& child) {
     children_.push_back(&child);
     child.scene_ = scene_;
     child.activeInTree_ = child.activeSelf_ && activeInHierarchy();
+    child.transform.Moved();  // its world values, if read while it was a root, no longer hold
 }
 
 GameObject* GameObject::GetChild(size_t index) const {

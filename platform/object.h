@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -185,21 +186,25 @@ template <class T>
 constexpr uint8_t EmptyHooksOf();
 
 // Position, rotation and scale, local to the parent; world values follow the parent chain.
+// The local values are written through setters, so a transform knows when it moved: its world
+// values are kept from the last read until it or something above it moves.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
 
-    Vector3 localPosition;
-    Quaternion localRotation;
-    Vector3 localScale = Vector3::one();
+    const Vector3& localPosition() const { return localPosition_; }
+    const Quaternion& localRotation() const { return localRotation_; }
+    const Vector3& localScale() const { return localScale_; }
+    void SetLocalPosition(const Vector3& local);
+    void SetLocalRotation(const Quaternion& local);
+    void SetLocalScale(const Vector3& local);
 
-    Vector3 position() const;
+    Vector3 position() const { return world().position; }
     void SetPosition(const Vector3& world);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return world().rotation; }
     void SetRotation(const Quaternion& world);
-    Vector3 lossyScale() const;
-    // The world position, rotation and scale together, in one walk up the parents:
-    // what reads more than one of them should ask for this.
+    Vector3 lossyScale() const { return world().scale; }
+    // The world position, rotation and scale together.
     struct World {
         Vector3 position;
         Quaternion rotation;
@@ -215,24 +220,27 @@ public:
     void LookAt(const Vector3& worldTarget);
     void Translate(const Vector3& worldDelta) { SetPosition(position() + worldDelta); }
     GameObject& gameObject() const { return owner_; }
-    // Moves on whenever this transform, its parent or anything above it changed since the last
-    // read. The fields are plain, so a read compares them with what the last read saw; a cache
-    // of world values keeps the stamp it was made at and is stale once the stamp differs.
-    // A caller reading many stamps while nothing can move (the physics step) passes the same
-    // nonzero pass to each read, so a parent shared by many is looked at once.
-    uint32_t changeStamp(uint64_t pass = 0) const;
+    // Moves on whenever the world values may have changed since the last read: this transform,
+    // its parent or anything above it moved. A cache of world values keeps the stamp it was
+    // made at and is stale once the stamp differs.
+    uint32_t changeStamp() const;
+    // The world values are out of date here and below (a local value or the parent changed).
+    void Moved();
 
 private:
+    const World& Fresh() const;
+    void Recompute() const;
+    World Walk() const;
+
     GameObject& owner_;
-    struct Seen {
-        Vector3 position, scale = Vector3::one();
-        Quaternion rotation;
-        Ref<GameObject> parent;
-        uint32_t parentStamp = 0;
-    };
-    mutable Seen seen_;
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::one();
+    // The world values as the last read worked them out; cannot be stale while fresh_ is set,
+    // since every write and every change of parent clears it here and below (Moved).
+    mutable World world_;
     mutable uint32_t stamp_ = 0;
-    mutable uint64_t pass_ = 0;
+    mutable bool fresh_ = false;
 };
 
 class GameObject final : public Object {
@@ -288,6 +296,7 @@ public:
 
 private:
     friend class Engine;
+    friend class Transform;
     void Attach(std::unique_ptr<Component> component, ComponentKind kind, uint8_t emptyHooks);
     // SetParent(this) for an object just made, which has nothing below it to move or wake.
     void AdoptNew(GameObject& child);
@@ -408,6 +417,30 @@ inline bool GameObject::activeInHierarchy() const {
     MOMSIM_CHECK(activeInTree_ == ActiveByWalk(), "cached activity disagrees with the parents");
 #endif
     return activeInTree_;
+}
+
+inline const Transform::World& Transform::Fresh() const {
+    if (!fresh_) Recompute();
+#ifndef NDEBUG
+    const World walked = Walk();
+    MOMSIM_CHECK(std::memcmp(&world_, &walked, sizeof walked) == 0,
+                 "kept world values disagree with the parents");
+#endif
+    return world_;
+}
+
+inline Transform::World Transform::world() const {
+    // While objects are being taken apart a child may hang off a parent that no longer lists
+    // it, so a move of that parent does not reach it: work the values out afresh then.
+    if (GameObject::teardowns_ != 0) return Walk();
+    return Fresh();
+}
+
+inline uint32_t Transform::changeStamp() const {
+    // Moved on at every read during a teardown, when the kept values are not trusted.
+    if (GameObject::teardowns_ != 0) return ++stamp_;
+    Fresh();
+    return stamp_;
 }
 
 // Shows or hides an optional scene object; an empty handle does nothing.

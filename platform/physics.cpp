@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -42,21 +43,27 @@ struct CellRange {
     bool oversize;
 };
 
+// floor(q) for a q within the grid's reach, where the integer conversion is exact.
+int32_t FloorOf(double q) {
+    const auto t = static_cast<int32_t>(q);
+    return q < t ? t - 1 : t;
+}
+
 CellRange CellsOf(const Bounds& b) {
     CellRange r{};
     const float lo[2] = {b.min.x, b.min.z}, hi[2] = {b.max.x, b.max.z};
-    double count = 1;
+    int64_t count = 1;
     for (int i = 0; i < 2; ++i) {
-        double a = std::floor(static_cast<double>(lo[i]) / kCell);
-        double z = std::floor(static_cast<double>(hi[i]) / kCell);
-        // Not finite or far out: nothing useful to file it under.
-        if (!(a >= -kCellLimit && z <= kCellLimit && a <= z)) {
+        const double a = static_cast<double>(lo[i]) / kCell, z = static_cast<double>(hi[i]) / kCell;
+        // Not finite or far out (floor(a) below -kCellLimit or floor(z) above it): nothing
+        // useful to file it under.
+        if (!(a >= -kCellLimit && z < kCellLimit + 1) || FloorOf(a) > FloorOf(z)) {
             r.oversize = true;
             return r;
         }
-        r.min[i] = static_cast<int32_t>(a);
-        r.max[i] = static_cast<int32_t>(z);
-        count *= z - a + 1;
+        r.min[i] = FloorOf(a);
+        r.max[i] = FloorOf(z);
+        count *= r.max[i] - r.min[i] + 1;
     }
     r.oversize = count > kMaxCells;
     return r;
@@ -130,6 +137,7 @@ void Collider::OnEnable() {
     if (index_ == kNowhere || liveIndex_ != kNowhere) return;
     Enlist(world.live_, this, liveIndex_);
     static_ = isStatic;
+    ++world.revision_;
     if (!static_) Enlist(world.polled_, this, pollIndex_);
     world.MarkDirty(this);
 }
@@ -138,7 +146,9 @@ void Collider::Wake() {
     isStatic = false;
     if (!static_ || liveIndex_ == kNowhere) return;  // off, or looked at every step already
     static_ = false;
-    Enlist(Engine::Get().physics().polled_, this, pollIndex_);
+    PhysicsWorld& world = Engine::Get().physics();
+    ++world.revision_;
+    Enlist(world.polled_, this, pollIndex_);
 }
 
 void Collider::OnDisable() {
@@ -188,12 +198,17 @@ void PhysicsWorld::MarkDirty(Collider* c) {
 }
 
 // Brings the cached bounds up to date; true when what the pair tests see has changed.
-bool PhysicsWorld::Refresh(Collider& c, uint64_t pass) {
-    uint32_t stamp = c.transform().changeStamp(pass);
-    bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
-                      c.center == c.seenCenter_ && c.size == c.seenSize_ &&
-                      c.radius == c.seenRadius_;
+inline bool PhysicsWorld::Refresh(Collider& c) {
+    // Most colliders looked at did not move or change: that much is decided here, inline.
+    const uint32_t stamp = c.transform().changeStamp();
+    const bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
+                            c.center == c.seenCenter_ && c.size == c.seenSize_ &&
+                            c.radius == c.seenRadius_;
     if (c.cached_ && stamp == c.stamp_ && sameFields) return false;
+    return Recache(c, stamp, sameFields);
+}
+
+bool PhysicsWorld::Recache(Collider& c, uint32_t stamp, bool sameFields) {
     Bounds b = c.bounds();
     bool changed = !c.cached_ || !sameFields || !(b == c.bounds_);
     c.cached_ = true;
@@ -204,6 +219,7 @@ bool PhysicsWorld::Refresh(Collider& c, uint64_t pass) {
     c.seenCenter_ = c.center;
     c.seenSize_ = c.size;
     c.seenRadius_ = c.radius;
+    if (changed) ++revision_;
     return changed;
 }
 
@@ -243,6 +259,7 @@ void PhysicsWorld::Place(Collider& c) {
                         r.max[0] == c.cellMax_[0] && r.max[1] == c.cellMax_[1])))
         return;
     Unplace(c);
+    ++revision_;
     Grid& grid = grids_[kind];
     c.placed_ = true;
     c.grid_ = static_cast<uint8_t>(kind);
@@ -261,6 +278,7 @@ void PhysicsWorld::Place(Collider& c) {
 void PhysicsWorld::Unplace(Collider& c) {
     if (!c.placed_) return;
     c.placed_ = false;
+    ++revision_;
     Grid& grid = grids_[c.grid_];
     if (c.oversize_) {
         SwapRemove(grid.oversize, &c);
@@ -313,7 +331,7 @@ void PhysicsWorld::PairsOf(Collider& c) {
             bool cFirst = c.isTrigger && (!o->isTrigger || c.order_ < o->order_);
             Collider* a = cFirst ? &c : o;
             Collider* b = cFirst ? o : &c;
-            next_.push_back({a, b, a->order_, b->order_});
+            found_.push_back({a, b, a->order_, b->order_});
         });
 }
 
@@ -321,13 +339,13 @@ void PhysicsWorld::Step() {
     Engine::CallbackScope scope(Engine::Get());
     // Only what moved, changed or came on since the last step is tested again; pairs of two
     // colliders that did neither stand as they were.
-    uint64_t pass = ++pass_;
     for (size_t i = 0; i < polled_.size();) {
         Collider* c = polled_[i];
-        if (Refresh(*c, pass)) MarkDirty(c);
+        if (Refresh(*c)) MarkDirty(c);
         // Made static since it came on (set just after AddComponent): trusted from now on.
         if (c->isStatic) {
             c->static_ = true;
+            ++revision_;
             Delist(polled_, c->pollIndex_, &Collider::pollIndex_);
         } else {
             ++i;
@@ -335,7 +353,7 @@ void PhysicsWorld::Step() {
     }
 #ifndef NDEBUG
     for (Collider* c : live_)
-        if (c->static_ && !c->dirty_ && Refresh(*c, pass)) {
+        if (c->static_ && !c->dirty_ && Refresh(*c)) {
             std::string what = "static collider on \"" + c->gameObject().path() +
                                "\" moved or changed while on; leave isStatic off for it";
             CheckFailed(__FILE__, __LINE__, what.c_str());
@@ -344,18 +362,29 @@ void PhysicsWorld::Step() {
     // Nothing moved, changed or came on: every pair stands as it was, and no callback is due.
     if (dirty_.empty()) return;
     for (Collider* c : dirty_) {
-        Refresh(*c, pass);  // a static one that came on is looked at here only
+        Refresh(*c);  // a static one that came on is looked at here only
         Place(*c);
     }
-    next_.clear();
-    for (const Pair& p : overlaps_)
-        if (!p.a->dirty_ && !p.b->dirty_) next_.push_back(p);
+    found_.clear();
     for (Collider* c : dirty_)
         PairsOf(*c);
     // In registration order of the trigger, then of the other: the order the callbacks have
-    // always come in.
-    std::sort(next_.begin(), next_.end());
-    next_.erase(std::unique(next_.begin(), next_.end()), next_.end());
+    // always come in. Two changed colliders that meet find each other twice.
+    std::sort(found_.begin(), found_.end());
+    found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+    // The pairs of two colliders that did not change, already in order, merged in: none of them
+    // is among the pairs found, which all have a changed side.
+    next_.resize(overlaps_.size() + found_.size());
+    Pair* out = next_.data();
+    auto f = found_.begin();
+    for (const Pair& p : overlaps_) {
+        if (p.a->dirty_ || p.b->dirty_) continue;
+        while (f != found_.end() && *f < p)
+            *out++ = *f++;
+        *out++ = p;
+    }
+    out = std::copy(f, found_.end(), out);
+    next_.resize(static_cast<size_t>(out - next_.data()));
     for (Collider* c : dirty_)
         c->dirty_ = false;
     dirty_.clear();
@@ -406,33 +435,63 @@ void PhysicsWorld::Step() {
     enters_ = std::move(enters);
 }
 
-template <class F>
-void PhysicsWorld::ForEachSolidBox(const Bounds& region, F&& f) {
-    // Nothing moves while the query runs: a parent shared by many is looked at once.
-    const uint64_t pass = ++pass_;
-    // Colliders switched on since the last step are not in the grid yet.
+// Colliders switched on since the last step are not in the grid yet.
+void PhysicsWorld::PlaceDirty() {
     for (Collider* c : dirty_) {
-        Refresh(*c, pass);
+        Refresh(*c);
         Place(*c);
     }
-    ForEachNear(region, false, kSolids, kSolids, [&](Collider* c) {
-        if (c->isTrigger || c->shape != ColliderShape::Box) return;
-        if (!c->static_ && Refresh(*c, pass)) MarkDirty(c);
-        if (c->bounds_.Intersects(region)) f(c);
-    });
 }
 
-void PhysicsWorld::SolidBoxes(const Bounds& region, const GameObject* except,
-                              std::vector<Bounds>& out) {
-    out.clear();
-    ForEachSolidBox(region, [&](Collider* c) {
-        if (&c->gameObject() != except) out.push_back(c->bounds_);
-    });
+// Whether the non-static colliders a query looked at are as they were; they are brought up to
+// date as the query itself would, in the same order.
+bool PhysicsWorld::MoversStill(SolidQuery& q) {
+    for (const SolidQuery::Mover& m : q.movers_) {
+        Collider* c = m.collider;
+        const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
+        if (passes != m.passed) return false;
+        if (!passes) continue;
+        if (Refresh(*c)) {
+            MarkDirty(c);
+            return false;
+        }
+    }
+    return true;
 }
 
-void PhysicsWorld::SolidColliders(const Bounds& region, std::vector<Collider*>& out) {
-    out.clear();
-    ForEachSolidBox(region, [&](Collider* c) { out.push_back(c); });
+bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
+    PlaceDirty();
+    // The revision says that nothing was filed anew, taken out or given new bounds since, and
+    // the movers that the revision may not know of yet are looked at (the colliders it pointed
+    // to are all still there: taking one out moves the revision).
+    if (q.valid_ && q.revision_ == revision_ &&
+        std::memcmp(&q.region_, &region, sizeof region) == 0 && MoversStill(q)) {
+#ifndef NDEBUG
+        // The movers were just brought up to date, so a search now changes nothing.
+        SolidQuery fresh;
+        Search(region, fresh);
+        MOMSIM_CHECK(fresh.found_ == q.found_, "a kept solid query disagrees with a search");
+#endif
+        return true;
+    }
+    Search(region, q);
+    return false;
+}
+
+void PhysicsWorld::Search(const Bounds& region, SolidQuery& q) {
+    q.found_.clear();
+    q.movers_.clear();
+    ForEachNear(
+        region, false, kSolids, kSolids, [&](Collider * c) __attribute__((always_inline)) {
+            const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
+            if (!c->static_) q.movers_.push_back({c, passes});
+            if (!passes) return;
+            if (!c->static_ && Refresh(*c)) MarkDirty(c);
+            if (c->bounds_.Intersects(region)) q.found_.push_back(c);
+        });
+    q.valid_ = true;
+    q.region_ = region;
+    q.revision_ = revision_;
 }
 
 // --- the character controller
@@ -465,51 +524,78 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
                a.min.y < b.max.y - kSkin && a.max.y > b.min.y + kSkin &&
                a.min.z < b.max.z - kSkin && a.max.z > b.min.z + kSkin;
     };
-    Vector3 pos = t.position();
+    const Vector3 start = t.position();
     // One look for the whole move: every position it passes lies between its two ends.
-    Bounds region = hull(body(pos), body(pos + displacement));
+    Bounds region = hull(body(start), body(start + displacement));
     region.min.y -= kContact;
-    Engine::Get().physics().SolidBoxes(region, &gameObject(), solids_);
-
-    uint8_t flags = kCollidedNone;
-    // Axis by axis, so the character slides along walls.
-    float Vector3::*axes[3] = {&Vector3::x, &Vector3::z, &Vector3::y};
-    for (auto axis : axes) {
-        float d = displacement.*axis;
-        if (d == 0) continue;
-        Bounds from = body(pos);
-        Vector3 end = pos;
-        end.*axis += d;
-        // The whole path along the axis, so a long step cannot jump over a thin wall.
-        Bounds path = hull(from, body(end));
-        // From the feet to the body's leading face along this axis.
-        float lead = d > 0 ? from.max.*axis - pos.*axis : from.min.*axis - pos.*axis;
-        float stop = end.*axis;
-        bool blocked = false;
-        for (const Bounds& b : solids_) {
-            // Already inside (placed there): let it walk out rather than trap it.
-            if (inside(from, b) || !inside(path, b)) continue;
-            blocked = true;
-            // Up to the face it would pass through, and no further.
-            if (d > 0)
-                stop = std::clamp(b.min.*axis - lead, pos.*axis, stop);
-            else
-                stop = std::clamp(b.max.*axis - lead, stop, pos.*axis);
-        }
-        pos.*axis = stop;
-        if (blocked)
-            flags |= axis != &Vector3::y ? kCollidedSides : d < 0 ? kCollidedBelow : kCollidedAbove;
+    const bool sameSolids = Engine::Get().physics().SolidColliders(region, near_);
+    if (!sameSolids) {
+        solids_.clear();
+        for (const Collider* c : near_.found())
+            if (&c->gameObject() != &gameObject()) solids_.push_back(c->filedBounds());
     }
-    t.SetPosition(pos);
-    // Standing: the feet on (or a hair above) a top face that is under the body.
-    Bounds feet = body(pos);
-    isGrounded = std::any_of(solids_.begin(), solids_.end(), [&](const Bounds& b) {
-        return feet.min.x < b.max.x - kSkin && feet.max.x > b.min.x + kSkin &&
-               feet.min.z < b.max.z - kSkin && feet.max.z > b.min.z + kSkin &&
-               pos.y >= b.max.y - kSkin && pos.y <= b.max.y + kContact;
-    });
-    collisionFlags = flags;
-    return flags;
+    // Where the move ends among solids_, and what it met.
+    auto slide = [&](Vector3 pos) {
+        uint8_t flags = kCollidedNone;
+        // Axis by axis, so the character slides along walls.
+        float Vector3::*axes[3] = {&Vector3::x, &Vector3::z, &Vector3::y};
+        for (auto axis : axes) {
+            float d = displacement.*axis;
+            if (d == 0) continue;
+            Bounds from = body(pos);
+            Vector3 end = pos;
+            end.*axis += d;
+            // The whole path along the axis, so a long step cannot jump over a thin wall.
+            Bounds path = hull(from, body(end));
+            // From the feet to the body's leading face along this axis.
+            float lead = d > 0 ? from.max.*axis - pos.*axis : from.min.*axis - pos.*axis;
+            float stop = end.*axis;
+            bool blocked = false;
+            for (const Bounds& b : solids_) {
+                // Already inside (placed there): let it walk out rather than trap it.
+                if (inside(from, b) || !inside(path, b)) continue;
+                blocked = true;
+                // Up to the face it would pass through, and no further.
+                if (d > 0)
+                    stop = std::clamp(b.min.*axis - lead, pos.*axis, stop);
+                else
+                    stop = std::clamp(b.max.*axis - lead, stop, pos.*axis);
+            }
+            pos.*axis = stop;
+            if (blocked)
+                flags |= axis != &Vector3::y ? kCollidedSides
+                         : d < 0             ? kCollidedBelow
+                                             : kCollidedAbove;
+        }
+        // Standing: the feet on (or a hair above) a top face that is under the body.
+        Bounds feet = body(pos);
+        const bool grounded = std::any_of(solids_.begin(), solids_.end(), [&](const Bounds& b) {
+            return feet.min.x < b.max.x - kSkin && feet.max.x > b.min.x + kSkin &&
+                   feet.min.z < b.max.z - kSkin && feet.max.z > b.min.z + kSkin &&
+                   pos.y >= b.max.y - kSkin && pos.y <= b.max.y + kContact;
+        });
+        return Outcome{pos, flags, grounded};
+    };
+    // The same move from the same place among the same boxes ends where it ended (a character
+    // standing still presses into the floor frame after frame).
+    const Last asked{start, displacement, radius, height};
+    if (sameSolids && lastValid_ && std::memcmp(&asked, &last_, sizeof asked) == 0) {
+#ifndef NDEBUG
+        const Outcome check = slide(start);
+        MOMSIM_CHECK(std::memcmp(&check.end, &lastOutcome_.end, sizeof check.end) == 0 &&
+                         check.flags == lastOutcome_.flags &&
+                         check.grounded == lastOutcome_.grounded,
+                     "a kept move disagrees with the move worked out");
+#endif
+    } else {
+        lastOutcome_ = slide(start);
+        last_ = asked;
+        lastValid_ = true;
+    }
+    t.SetPosition(lastOutcome_.end);
+    isGrounded = lastOutcome_.grounded;
+    collisionFlags = lastOutcome_.flags;
+    return lastOutcome_.flags;
 }
 
 // --- rays

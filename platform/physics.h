@@ -57,7 +57,7 @@ public:
     // World bounds from the transform as it is now.
     Bounds bounds() const;
     // The bounds as the physics world last filed them: up to date for every collider that
-    // SolidBoxes or SolidColliders has just returned, and cheaper than bounds().
+    // SolidColliders has just returned, and cheaper than bounds().
     const Bounds& filedBounds() const { return bounds_; }
     bool Overlaps(const Collider& other) const;
     // Whether this collider takes part in the physics step now.
@@ -90,6 +90,28 @@ private:
     uint8_t grid_ = 0;  // solids or triggers
     int32_t cellMin_[2] = {0, 0}, cellMax_[2] = {0, 0};
     uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
+};
+
+// The answer of a solid query, kept by the one who asks (a camera, a controller) so that the same
+// question asked again while nothing it rests on changed is answered without a search.
+class SolidQuery {
+public:
+    // The live solid box colliders that met the region last asked about.
+    const std::vector<Collider*>& found() const { return found_; }
+
+private:
+    friend class PhysicsWorld;
+    bool valid_ = false;
+    Bounds region_;
+    uint64_t revision_ = 0;  // the world's revision once the answer was made
+    std::vector<Collider*> found_;
+    // The colliders looked at that are not static: they may move or change without the world
+    // hearing of it until someone looks at them again, so a reuse looks at them first.
+    struct Mover {
+        Collider* collider;
+        bool passed;  // a solid box then, one the query went on to test
+    };
+    std::vector<Mover> movers_;
 };
 
 // What the last Move ran into.
@@ -127,7 +149,21 @@ public:
 
 private:
     float verticalSpeed_ = 0;
-    std::vector<Bounds> solids_;  // kept between moves so a move does not allocate
+    SolidQuery near_;
+    std::vector<Bounds> solids_;  // what near_ found but this object's own colliders
+    // The last move worked out and where it ended; it holds while near_ is reused.
+    struct Last {
+        Vector3 from, displacement;
+        float radius = 0, height = 0;
+    };
+    struct Outcome {
+        Vector3 end;
+        uint8_t flags = kCollidedNone;
+        bool grounded = false;
+    };
+    Last last_;
+    bool lastValid_ = false;
+    Outcome lastOutcome_;
 };
 
 // The trigger step: enter once on overlap, exit once on leaving; a collider that is disabled or
@@ -145,14 +181,12 @@ public:
     size_t colliderCount() const { return colliders_.size(); }
     size_t liveCount() const { return live_.size(); }
     size_t polledCount() const { return polled_.size(); }
-    // The solid boxes that meet a region, for the character controller; an object's own
-    // colliders are left out. Found through the grid as the last step filed them, so a box
-    // moved far since the last step is missed until the next one; colliders switched on since
-    // are found, and the bounds of moving ones are brought up to date.
-    void SolidBoxes(const Bounds& region, const GameObject* except, std::vector<Bounds>& out);
-    // The same solid boxes as colliders, for callers that must know whose they are (a camera
-    // that looks past its own target).
-    void SolidColliders(const Bounds& region, std::vector<Collider*>& out);
+    // The live solid box colliders that meet a region, into query.found(). Found through the
+    // grid as the last step filed them, so a box moved far since the last step is missed until
+    // the next one; colliders switched on since are found, and the bounds of moving ones are
+    // brought up to date. The query's last answer is kept when it still holds (same region, no
+    // collider filed anew, changed or moved since): true then.
+    bool SolidColliders(const Bounds& region, SolidQuery& query);
     // The nearest live solid collider (box or sphere) that a ray from `origin` along `direction`
     // meets within `maxDistance`; trigger volumes are invisible and let it pass. Bounds are
     // read as they are now, so a door that moved this frame is hit where it stands.
@@ -170,12 +204,14 @@ private:
     };
     void Went(Collider* c);  // leaves the step: drops its pairs and its place in the grid
     void MarkDirty(Collider* c);
-    bool Refresh(Collider& c, uint64_t pass = 0);
+    bool Refresh(Collider& c);
+    [[gnu::noinline]] bool Recache(Collider& c, uint32_t stamp, bool sameFields);
+    void PlaceDirty();
+    bool MoversStill(SolidQuery& query);
+    void Search(const Bounds& region, SolidQuery& query);
     void Place(Collider& c);
     void Unplace(Collider& c);
     void PairsOf(Collider& c);
-    template <class F>
-    void ForEachSolidBox(const Bounds& region, F&& f);
     template <class F>
     void ForEachNear(const Bounds& region, bool everywhere, int firstGrid, int lastGrid, F&& f);
 
@@ -222,10 +258,13 @@ private:
     Grid grids_[2];
     std::vector<Pair> overlaps_;  // sorted
     std::vector<Pair> next_;
+    std::vector<Pair> found_;  // by the colliders that changed, this step
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> exits_, enters_;
     uint64_t nextOrder_ = 1;
     uint64_t query_ = 0;
-    uint64_t pass_ = 0;
+    // Moves on whenever what a solid query sees may have changed: a collider filed anew or taken
+    // out of the grid, new bounds or fields taken in, a collider trusted as static or no longer.
+    uint64_t revision_ = 0;
 };
 
 }  // namespace momsim

@@ -80,7 +80,7 @@ Transform::World WorldUnder(const GameObject& top, const Transform::World& topWo
     if (&g == &top) return topWorld;
     const Transform& t = g.transform;
     const GameObject* parent = g.parent();
-    if (!parent) return {t.localPosition, t.localRotation, t.localScale};
+    if (!parent) return {t.localPosition(), t.localRotation(), t.localScale()};
     // The same composition as Transform::world, so the result is the same to the bit.
     return t.Under(WorldUnder(top, topWorld, *parent));
 }

@@ -135,14 +135,14 @@ void Tween::Apply() {
                 image->fillAmount = fromValue + (toValue - fromValue) * t;
             break;
         case TweenProperty::Scale:
-            g.transform.localScale = Vector3::Lerp(fromVector, toVector, t);
+            g.transform.SetLocalScale(Vector3::Lerp(fromVector, toVector, t));
             break;
         case TweenProperty::Position:
-            g.transform.localPosition = Vector3::Lerp(fromVector, toVector, t);
+            g.transform.SetLocalPosition(Vector3::Lerp(fromVector, toVector, t));
             break;
         case TweenProperty::Rotation: {
             Vector3 e = Vector3::Lerp(fromVector, toVector, t);
-            g.transform.localRotation = Quaternion::Euler(e.x, e.y, e.z);
+            g.transform.SetLocalRotation(Quaternion::Euler(e.x, e.y, e.z));
             break;
         }
     }

@@ -73,7 +73,7 @@ struct Walk {
                 raycast = raycast && group->blocksRaycasts;
             }
             // The object's own scale (a popup popping in) works about its pivot.
-            const Vector3& s = g.transform.localScale;
+            const Vector3& s = g.transform.localScale();
             const Vector3 pivot = rt ? rt->pivot : Vector3{0.5f, 0.5f, 0};
             float px = rect.x + rect.w * pivot.x, py = rect.y + rect.h * pivot.y;
             xf = {parentXf.sx * s.x, parentXf.sy * s.y, parentXf.X(px - px * s.x),

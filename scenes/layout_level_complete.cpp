@@ -129,8 +129,8 @@ constexpr LayoutRow kLight[] = {
 // Places an element on its ring from where its object stands in the wheel's own units.
 void OnRing(GameObject& g, float unitsToCanvas) {
     if (auto* rt = g.GetComponent<RectTransform>())
-        rt->anchoredPosition = {g.transform.localPosition.x * unitsToCanvas,
-                                g.transform.localPosition.y * unitsToCanvas, 0};
+        rt->anchoredPosition = {g.transform.localPosition().x * unitsToCanvas,
+                                g.transform.localPosition().y * unitsToCanvas, 0};
 }
 
 }  // namespace

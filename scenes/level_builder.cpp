@@ -70,7 +70,7 @@ using Props = std::map<std::string, Ref<GameObject>>;
 GameObject& Prop(GameObject& entry, const std::string& field, const std::string& item,
                  const Vector3& at) {
     GameObject& prop = Child(entry, field);
-    prop.transform.localPosition = at;
+    prop.transform.SetLocalPosition(at);
     auto& box = prop.AddComponent<Collider>();
     box.size = {0.3f, 0.3f, 0.3f};
     prop.AddComponent<Animator>();
@@ -117,11 +117,11 @@ void WirePick(ObjectiveHandler& h, GameObject& entry, const StepRow& row, Props&
         h.Has_Bool_ShopKeeper = true;
         for (size_t i = 0; i < 3; ++i) {
             GameObject& stage = Child(entry, Indexed("ShopKeeperItems", i), false);
-            stage.transform.localPosition = {0.5f * static_cast<float>(i), 1, 2};
+            stage.transform.SetLocalPosition({0.5f * static_cast<float>(i), 1, 2});
             auto& slide = stage.AddComponent<Tween>();
             slide.property = TweenProperty::Position;
             slide.duration = 1;
-            slide.fromVector = stage.transform.localPosition;
+            slide.fromVector = stage.transform.localPosition();
             slide.toVector = kItemOffset;
             h.ShopKeeperItems.push_back(&stage);
         }
@@ -138,7 +138,7 @@ void WireDrop(ObjectiveHandler& h, GameObject& entry, const StepRow& row, const 
     MOMSIM_CHECK(it != props.end(), "a drop row names an item picked earlier in its level");
     h.ItemToDrop = it->second;
     GameObject& place = Child(entry, "itemParentWhenItemIsDroper");
-    place.transform.localPosition = kDropOffset;
+    place.transform.SetLocalPosition(kDropOffset);
     h.itemParentWhenItemIsDroper = &place;
     h.itemDropPosWhenMoveToParent = &Child(place, "itemDropPosWhenMoveToParent");
     h.target = &place;
@@ -186,7 +186,7 @@ void WirePanel(ObjectiveHandler& h, GameObject& entry, const StepRow& row, Props
             hand ? Ref<GameObject>(hand->FindChild("itemPosWhenMoveToParent")) : nullptr;
         // Where the item goes back when the panel, not the pick, finishes the objective.
         GameObject& back = Child(entry, "ReturnPickTransform");
-        back.transform.localPosition = kItemOffset;
+        back.transform.SetLocalPosition(kItemOffset);
         h.ReturnPickTransform = &back;
     }
     if (row.flags & StepRow::kPanel) {
@@ -245,7 +245,7 @@ void WireCar(ObjectiveHandler& h, GameObject& entry, const StepRow& row, const S
     const Vector3 cameraAt{0, 3, -7};
     GameObject& camera = Child(car, "carCamera", false);
     camera.tag = "Player";
-    camera.transform.localPosition = cameraAt;
+    camera.transform.SetLocalPosition(cameraAt);
     camera.AddComponent<Camera>().SetEnabled(false);
     auto& driver = camera.AddComponent<Collider>();
     driver.center = body.center - cameraAt;
@@ -271,7 +271,7 @@ void WireDinner(ObjectiveHandler& h, GameObject& entry) {
     h.objectiveStartCutscene = &scene;
     for (size_t i = 0; i < 2; ++i) {
         GameObject& member = Child(entry, Indexed("DinnerTimeStart", i));
-        member.transform.localPosition = {1.5f * static_cast<float>(i) - 0.75f, 0, 3};
+        member.transform.SetLocalPosition({1.5f * static_cast<float>(i) - 0.75f, 0, 3});
         member.AddComponent<Animator>().SetEnabled(false);
         auto& walk = member.AddComponent<PathMover>();
         walk.points = {member.transform.position(),

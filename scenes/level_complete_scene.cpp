@@ -88,7 +88,7 @@ void BuildDisc(FortuneWheel& wheel, GameObject& panel) {
     for (int i = 0; i < prizes; ++i) {
         GameObject& seg = Child(parts, Indexed("wheelParts", static_cast<size_t>(i)));
         const float centre = kPointerAngle - kRestOffset - static_cast<float>(i) * step;
-        seg.transform.localRotation = Quaternion::Euler(0, 0, centre);
+        seg.transform.SetLocalRotation(Quaternion::Euler(0, 0, centre));
         auto& part = seg.AddComponent<WheelPart>();
         part.spRend = &seg.AddComponent<Image>();
         part.spRend->sprite = i % 2 ? "SegmentLight" : "SegmentDark";
@@ -96,7 +96,7 @@ void BuildDisc(FortuneWheel& wheel, GameObject& panel) {
         shape.points = Wedge(kDiscRadius, step / 2, 6);
         part.pointCollider = &shape;
         GameObject& label = Child(seg, "valueText");
-        label.transform.localPosition = {0.65f * kDiscRadius, 0, 0};
+        label.transform.SetLocalPosition({0.65f * kDiscRadius, 0, 0});
         part.valueText = &AddText(label);
     }
     // A pin on every edge between two segments, near the rim.
@@ -104,7 +104,7 @@ void BuildDisc(FortuneWheel& wheel, GameObject& panel) {
         GameObject& pin = Child(disc, Indexed("DotForSound", static_cast<size_t>(i)));
         const float a =
             (kPointerAngle - kRestOffset - (static_cast<float>(i) + 0.5f) * step) * kRad;
-        pin.transform.localPosition = {0.95f * std::cos(a), 0.95f * std::sin(a), 0};
+        pin.transform.SetLocalPosition({0.95f * std::cos(a), 0.95f * std::sin(a), 0});
         pin.AddComponent<Image>().sprite = "Pin";
         auto& shape = pin.AddComponent<Collider2D>();
         shape.points = {{-0.03f, -0.03f}, {0.03f, -0.03f}, {0.03f, 0.03f}, {-0.03f, 0.03f}};
@@ -128,8 +128,8 @@ void BuildWheel(completeManager& cm, GameObject& canvas) {
     for (int i = 0; i < kRimLights; ++i) {
         GameObject& light = Child(lights, Indexed("lightObjs", static_cast<size_t>(i)));
         const float a = static_cast<float>(i) * 360.0f / kRimLights * kRad;
-        light.transform.localPosition = {kRimLightRadius * std::cos(a),
-                                         kRimLightRadius * std::sin(a), 0};
+        light.transform.SetLocalPosition(
+            {kRimLightRadius * std::cos(a), kRimLightRadius * std::sin(a), 0});
         auto& bulb = light.AddComponent<Image>();
         bulb.sprite = "LightOff";
         bulb.cornerRadius = 15;
@@ -138,7 +138,7 @@ void BuildWheel(completeManager& cm, GameObject& canvas) {
     wheel.lightsParent = &lights;
 
     GameObject& pointer = Child(panel, "pointer");
-    pointer.transform.localPosition = {0, 0.95f * kDiscRadius, 0};
+    pointer.transform.SetLocalPosition({0, 0.95f * kDiscRadius, 0});
     pointer.AddComponent<Image>().sprite = "Pointer";
     auto& tip = pointer.AddComponent<Collider2D>();
     tip.points = {{-0.04f, 0.13f}, {0.04f, 0.13f}, {0, -0.13f}};

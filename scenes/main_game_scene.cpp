@@ -40,7 +40,7 @@ GameObject& PlayerRig(GameObject& parent, const std::string& name, bool active) 
     player.AddComponent<Animator>();
     player.AddComponent<AudioSource>();
     GameObject& hand = Child(player, "itemParentWhenItemIsPicked");
-    hand.transform.localPosition = {0.3f, 1.0f, 0.3f};
+    hand.transform.SetLocalPosition({0.3f, 1.0f, 0.3f});
     Child(hand, "itemPosWhenMoveToParent");
     return player;
 }

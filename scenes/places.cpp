@@ -172,7 +172,7 @@ struct Gap {
 GameObject& SolidBox(GameObject& parent, const std::string& name, const Vector3& center,
                      const Vector3& size, uint32_t color, VisualShape shape = Box) {
     GameObject& g = Child(parent, name);
-    g.transform.localPosition = center;
+    g.transform.SetLocalPosition(center);
     auto& look = g.AddComponent<Visual>();
     look.shape = shape;
     look.size = size;
@@ -253,7 +253,7 @@ void BuildWalls(GameObject& roomObject, const RoomRow& room) {
 
 void BuildRoom(GameObject& placeObject, const RoomRow& room) {
     GameObject& roomObject = Child(placeObject, room.name);
-    roomObject.transform.localPosition = {room.x0, 0, room.z0};
+    roomObject.transform.SetLocalPosition({room.x0, 0, room.z0});
     const float w = room.x1 - room.x0, d = room.z1 - room.z0;
     // The floor's top is at height 0.
     SolidBox(roomObject, "Floor", {w / 2, -0.1f, d / 2}, {w, 0.2f, d}, room.floorColor);
@@ -262,7 +262,7 @@ void BuildRoom(GameObject& placeObject, const RoomRow& room) {
         if (f.room != room.id) continue;
         if (f.shape == Plane) {
             GameObject& mark = Child(roomObject, f.name);
-            mark.transform.localPosition = {f.x, 0.01f, f.z};
+            mark.transform.SetLocalPosition({f.x, 0.01f, f.z});
             auto& look = mark.AddComponent<Visual>();
             look.shape = Plane;
             look.size = {f.width, 0, f.depth};
@@ -289,7 +289,7 @@ void DressAsFigure(GameObject& rig, uint32_t outfit) {
     };
     for (const Part& p : parts) {
         GameObject& g = Child(rig, p.name);
-        g.transform.localPosition = p.at;
+        g.transform.SetLocalPosition(p.at);
         auto& look = g.AddComponent<Visual>();
         look.shape = p.shape;
         look.size = p.size;
@@ -301,15 +301,15 @@ void MakeWalker(GameObject& rig, uint32_t outfit) {
     DressAsFigure(rig, outfit);
     rig.AddComponent<PlayerMovement>();
     // In the hall until a level puts her at its first spawn point.
-    rig.transform.localPosition = WorldPoint({hall, 12, 1.5f});
+    rig.transform.SetLocalPosition(WorldPoint({hall, 12, 1.5f}));
 }
 
 // Seen when the player's own camera is hidden: the house from above, turning slowly.
 void BuildOverview(GameObject& places) {
     GameObject& target = Child(places, "OverviewTarget");
-    target.transform.localPosition = {8, 0, 5};
+    target.transform.SetLocalPosition({8, 0, 5});
     GameObject& eye = Child(places, "OverviewCamera");
-    eye.transform.localRotation = Quaternion::Euler(45, 30, 0);
+    eye.transform.SetLocalRotation(Quaternion::Euler(45, 30, 0));
     auto& camera = eye.AddComponent<Camera>();
     camera.depth = -1;
     auto& orbit = eye.AddComponent<CameraRotate>();

@@ -81,7 +81,7 @@ float Yaw(const Vector3& forward) {
 GameObject& Panel(GameObject& hinge, float length, float height, uint32_t color, bool centred) {
     GameObject& panel = Child(hinge, "Panel");
     const Vector3 size{kLeafThickness, height, length};
-    panel.transform.localPosition = {0, height / 2, centred ? 0 : -length / 2};
+    panel.transform.SetLocalPosition({0, height / 2, centred ? 0 : -length / 2});
     auto& look = panel.AddComponent<Visual>();
     look.size = size;
     look.color = Color::Hex(color);
@@ -133,7 +133,7 @@ void BuildDoor(GameObject& doors, const DoorRow& row, const DoorPlan& plan) {
         const Vector3 jamb = d.center - d.along * (d.width / 2);
         hinge.transform.SetPosition(jamb);
         const float yaw = Yaw(-d.along);
-        hinge.transform.localRotation = Quaternion::Euler(0, yaw, 0);
+        hinge.transform.SetLocalRotation(Quaternion::Euler(0, yaw, 0));
         Panel(hinge, d.width - kClearance, height, color, false);
         // Turning by -90 swings the leaf to the door's right-hand side, into the house.
         const float inward =
@@ -305,8 +305,8 @@ void BuildProp(GameObject& parent, const PropRow& row,
     tap.size = row.tapSize;
     tap.isStatic = true;  // only its parts move, and they have no collider
     // Where a script stands her to reach it: two steps in front.
-    Child(g, "Front").transform.localPosition = {0, 0, -2};
-    if (row.across.magnitude() > 0) Child(g, "Across").transform.localPosition = row.across;
+    Child(g, "Front").transform.SetLocalPosition({0, 0, -2});
+    if (row.across.magnitude() > 0) Child(g, "Across").transform.SetLocalPosition(row.across);
     auto& prop = g.AddComponent<OpenableProp>();
     prop.kind = row.kind;
     prop.animator = &g.AddComponent<Animator>();
@@ -314,7 +314,7 @@ void BuildProp(GameObject& parent, const PropRow& row,
     for (size_t i = 0; i < row.partCount; ++i) {
         const PartRow& p = row.parts[i];
         GameObject& part = Child(g, p.name);
-        part.transform.localPosition = p.at;
+        part.transform.SetLocalPosition(p.at);
         auto& look = part.AddComponent<Visual>();
         look.shape = p.shape;
         look.size = p.size;

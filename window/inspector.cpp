@@ -135,7 +135,7 @@ void Inspector::Components(GameObject& g) {
     ImGui::Text("active: %s (in hierarchy: %s)  tag: %s", g.activeSelf() ? "yes" : "no",
                 g.activeInHierarchy() ? "yes" : "no", g.tag.c_str());
     Vec("position", g.transform.position());
-    Vec("scale", g.transform.localScale);
+    Vec("scale", g.transform.localScale());
     for (const auto& c : g.components()) {
         ImGui::PushID(c.get());
         if (ImGui::CollapsingHeader(TypeName(*c).c_str(), ImGuiTreeNodeFlags_DefaultOpen))

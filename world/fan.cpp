@@ -7,7 +7,7 @@ void Fan::Update() {
         turnSpeed_ = spinSpeed;
         turn_ = Quaternion::Euler(0, spinSpeed, 0);
     }
-    transform().localRotation = transform().localRotation * turn_;
+    transform().SetLocalRotation(transform().localRotation() * turn_);
 }
 
 }  // namespace momsim

@@ -40,7 +40,7 @@ protected:
         return out;
     }
     void SetDisc(float degrees) {
-        wheel->wheelToRotate->transform.localRotation = Quaternion::Euler(0, 0, degrees);
+        wheel->wheelToRotate->transform.SetLocalRotation(Quaternion::Euler(0, 0, degrees));
     }
     int Coins() const { return Prefs().ReadInt(keys::Coins); }
     int SegmentOf(const std::string& prize) const {
@@ -257,11 +257,11 @@ TEST_F(Wheel, BoughtAgainAfterLeavingItSpinsOnce) {
     ASSERT_TRUE(Click("nothanksbtn"));
     RunSeconds(1);
     ASSERT_FALSE(Active("SpainWheelPanel"));
-    EXPECT_EQ(Find("spinButton").transform.localScale.x, 0.0f) << "animated out with the wheel";
+    EXPECT_EQ(Find("spinButton").transform.localScale().x, 0.0f) << "animated out with the wheel";
     AdsInappManager::instance->GrantReward("CompleteSpiner", 0);
     RunSeconds(0.5);
     EXPECT_TRUE(Active("SpainWheelPanel"));
-    EXPECT_EQ(Find("spinButton").transform.localScale.x, 1.0f);
+    EXPECT_EQ(Find("spinButton").transform.localScale().x, 1.0f);
     const int before = Coins();
     SpinTo(SegmentOf("100"));
     EXPECT_FALSE(Active("spinButton"));

@@ -106,7 +106,7 @@ public:
         Note("update");
         if (f == 2) {
             // Set up everything that should land in frame 3.
-            mover->transform().localPosition = {0, 0, 0};
+            mover->transform().SetLocalPosition({0, 0, 0});
             Engine::Get().LoadSceneAsync("next");
         }
         if (f == 3) {
@@ -149,7 +149,7 @@ TEST(EngineFrame, StepRunsItsStagesInOrder) {
 
     GameObject& other = engine.CreateObject("Other");
     engine.DontDestroyOnLoad(other);
-    other.transform.localPosition = {10, 0, 0};
+    other.transform.SetLocalPosition({10, 0, 0});
     probe.mover = &other.AddComponent<Collider>();
 
     GameObject& victim = engine.CreateObject("Victim");
@@ -1374,7 +1374,7 @@ std::vector<TraceRow> RunWanderers() {
         Engine& e = Engine::Get();
         for (int i = 0; i < 4; ++i) {
             GameObject& g = e.CreateObject("W" + std::to_string(i));
-            g.transform.localPosition = {static_cast<float>(i) * 0.6f, 0, 0};
+            g.transform.SetLocalPosition({static_cast<float>(i) * 0.6f, 0, 0});
             auto& c = g.AddComponent<Collider>();
             c.isTrigger = true;
             c.size = {0.5f, 1, 1};

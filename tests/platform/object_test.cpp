@@ -1,8 +1,10 @@
 #include "platform/object.h"
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,168 @@ TEST(ObjectStoreDeathTest, CatchesWhatTheHeapWould) {
         "use-after-poison");
 }
 #endif
+// --- the kept world values
+
+Transform::World WorldByDefinition(const GameObject& g) {
+    const GameObject* p = g.parent();
+    if (!p)
+        return {g.transform.localPosition(), g.transform.localRotation(), g.transform.localScale()};
+    return g.transform.Under(WorldByDefinition(*p));
+}
+
+bool SameBits(const Transform::World& a, const Transform::World& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The same tree as above, every world value read once before each change, so that each read
+// afterwards comes from what the transforms kept: it must be the definition's to the bit, and
+// the stamps must move for exactly the objects whose world may have changed.
+struct WorldCase {
+    const char* what;
+    std::function<void(std::map<std::string, GameObject*>&)> change;
+    std::vector<std::string> moved;  // whose stamps move on
+};
+
+class WorldCacheTest : public ::testing::TestWithParam<WorldCase> {};
+
+TEST_P(WorldCacheTest, KeptValuesFollowEveryChange) {
+    const WorldCase& c = GetParam();
+    Engine engine;
+    std::map<std::string, GameObject*> o;
+    o["A"] = &engine.CreateObject("A");
+    o["B"] = &engine.CreateObject("B", o["A"]);
+    o["C"] = &engine.CreateObject("C", o["B"]);
+    o["D"] = &engine.CreateObject("D", o["A"]);
+    o["E"] = &engine.CreateObject("E");
+    o["A"]->transform.SetLocalPosition({1, 2, 3});
+    o["A"]->transform.SetLocalRotation(Quaternion::Euler(10, 20, 30));
+    o["B"]->transform.SetLocalPosition({0.5f, 0, -2});
+    o["B"]->transform.SetLocalScale({2, 2, 0.5f});
+    o["C"]->transform.SetLocalPosition({1, 1, 1});
+    o["D"]->transform.SetLocalRotation(Quaternion::Euler(0, 90, 0));
+    o["E"]->transform.SetLocalPosition({-4, 0, 7});
+    std::map<std::string, uint32_t> stamps;
+    for (auto& [name, g] : o) {
+        EXPECT_TRUE(SameBits(g->transform.world(), WorldByDefinition(*g))) << name;
+        stamps[name] = g->transform.changeStamp();
+    }
+    c.change(o);
+    std::vector<std::string> moved;
+    for (auto& [name, g] : o) {
+        EXPECT_TRUE(SameBits(g->transform.world(), WorldByDefinition(*g)))
+            << c.what << ": " << name;
+        EXPECT_EQ(g->transform.position(), WorldByDefinition(*g).position)
+            << c.what << ": " << name;
+        if (g->transform.changeStamp() != stamps[name]) moved.push_back(name);
+    }
+    EXPECT_EQ(moved, c.moved) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, WorldCacheTest,
+    ::testing::Values(
+        WorldCase{"nothing changed", [](auto&) {}, {}},
+        WorldCase{"the same values written again",
+                  [](auto& o) {
+                      Transform& t = o["B"]->transform;
+                      t.SetLocalPosition(t.localPosition());
+                      t.SetLocalRotation(t.localRotation());
+                      t.SetLocalScale(t.localScale());
+                  },
+                  {}},
+        WorldCase{"a root moved takes its whole tree",
+                  [](auto& o) {
+                      o["A"]->transform.SetLocalPosition({0, 0, 1});
+                  },
+                  {"A", "B", "C", "D"}},
+        WorldCase{"a middle object turned takes its subtree",
+                  [](auto& o) { o["B"]->transform.SetLocalRotation(Quaternion::Euler(0, 5, 0)); },
+                  {"B", "C"}},
+        WorldCase{"a middle object scaled takes its subtree",
+                  [](auto& o) {
+                      o["B"]->transform.SetLocalScale({1, 1, 1});
+                  },
+                  {"B", "C"}},
+        WorldCase{"a leaf placed in world space",
+                  [](auto& o) {
+                      o["C"]->transform.SetPosition({9, 9, 9});
+                  },
+                  {"C"}},
+        WorldCase{"moved twice with no read between",
+                  [](auto& o) {
+                      o["B"]->transform.SetLocalPosition({3, 0, 0});
+                      o["A"]->transform.SetLocalPosition({0, 3, 0});
+                  },
+                  {"A", "B", "C", "D"}},
+        WorldCase{"read between two moves",
+                  [](auto& o) {
+                      o["A"]->transform.SetLocalPosition({0, 3, 0});
+                      o["C"]->transform.world();
+                      o["A"]->transform.SetLocalPosition({0, 4, 0});
+                  },
+                  {"A", "B", "C", "D"}},
+        WorldCase{
+            "moved under another parent", [](auto& o) { o["B"]->SetParent(o["E"]); }, {"B", "C"}},
+        WorldCase{"the new parent moved after a reparent",
+                  [](auto& o) {
+                      o["B"]->SetParent(o["E"]);
+                      o["C"]->transform.world();
+                      o["E"]->transform.SetLocalPosition({0, 0, 0});
+                  },
+                  {"B", "C", "E"}},
+        WorldCase{"the old parent moved after a reparent",
+                  [](auto& o) {
+                      o["B"]->SetParent(nullptr);
+                      o["C"]->transform.world();
+                      o["A"]->transform.SetLocalPosition({5, 5, 5});
+                  },
+                  {"A", "B", "C", "D"}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// A child left on its parent when the parent is deleted becomes a root: its world values are
+// its local ones from then on.
+TEST(WorldCache, AChildOfADeletedParentStandsWhereItsLocalValuesSay) {
+    Engine engine;
+    auto parent = std::make_unique<GameObject>("Parent", 0);
+    parent->transform.SetLocalPosition({10, 0, 0});
+    GameObject& child = engine.CreateObject("Child");
+    child.SetParent(parent.get());
+    child.transform.SetLocalPosition({1, 0, 0});
+    EXPECT_EQ(child.transform.position(), (Vector3{11, 0, 0}));
+    const uint32_t stamp = child.transform.changeStamp();
+    parent.reset();
+    EXPECT_EQ(child.parent(), nullptr);
+    EXPECT_EQ(child.transform.position(), (Vector3{1, 0, 0}));
+    EXPECT_NE(child.transform.changeStamp(), stamp);
+}
+
+// Moves its grandparent from inside its own teardown, when it is no longer on its parent's
+// list, and reads where it stands.
+class TeardownMover : public Component {
+public:
+    Ref<GameObject> grandparent;
+    Vector3* seen = nullptr;
+    void OnDestroy() override {
+        grandparent->transform.SetLocalPosition({100, 0, 0});
+        *seen = transform().position();
+    }
+};
+
+TEST(WorldCache, AnObjectGoingReadsWhereItStandsAfterItsGrandparentMoved) {
+    Engine engine;
+    GameObject& root = engine.CreateObject("Root");
+    GameObject& parent = engine.CreateObject("Parent", &root);
+    GameObject& child = engine.CreateObject("Child", &parent);
+    child.transform.SetLocalPosition({1, 0, 0});
+    Vector3 seen;
+    auto& mover = child.AddComponent<TeardownMover>();
+    mover.grandparent = &root;
+    mover.seen = &seen;
+    engine.Step();
+    EXPECT_EQ(child.transform.position(), (Vector3{1, 0, 0}));
+    engine.Destroy(parent);
+    EXPECT_EQ(seen, (Vector3{101, 0, 0}));
+}
 
 // --- exact component types
 

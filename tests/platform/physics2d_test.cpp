@@ -69,9 +69,9 @@ TEST(Collider2D, FollowsTheTurnOfItsParent) {
     auto& pointer = probe.AddComponent<Collider2D>();
     pointer.points = Square(0, 1, 0.05f);
     EXPECT_FALSE(shape.Overlaps(pointer));
-    disc.transform.localRotation = Quaternion::Euler(0, 0, 90);
+    disc.transform.SetLocalRotation(Quaternion::Euler(0, 0, 90));
     EXPECT_TRUE(shape.Overlaps(pointer));
-    disc.transform.localPosition = {5, 0, 0};
+    disc.transform.SetLocalPosition({5, 0, 0});
     EXPECT_FALSE(shape.Overlaps(pointer));
 }
 
@@ -86,23 +86,23 @@ bool SameBits(const Transform::World& a, const Transform::World& b) {
 TEST(WorldUnder, MatchesTheFullWalkToTheBit) {
     Engine engine;
     GameObject& canvas = engine.CreateObject("canvas");
-    canvas.transform.localPosition = {640.25f, 360.5f, 0};
-    canvas.transform.localScale = {0.013f, 0.013f, 1};
+    canvas.transform.SetLocalPosition({640.25f, 360.5f, 0});
+    canvas.transform.SetLocalScale({0.013f, 0.013f, 1});
     GameObject& disc = engine.CreateObject("disc", &canvas);
-    disc.transform.localPosition = {-3.3f, 1.7f, 0.1f};
-    disc.transform.localRotation = Quaternion::Euler(0, 0, 1234.567f);
-    disc.transform.localScale = {1.5f, 1.25f, 1};
+    disc.transform.SetLocalPosition({-3.3f, 1.7f, 0.1f});
+    disc.transform.SetLocalRotation(Quaternion::Euler(0, 0, 1234.567f));
+    disc.transform.SetLocalScale({1.5f, 1.25f, 1});
     GameObject& parts = engine.CreateObject("parts", &disc);
-    parts.transform.localRotation = Quaternion::Euler(3, 0, 17);
+    parts.transform.SetLocalRotation(Quaternion::Euler(3, 0, 17));
     GameObject& seg = engine.CreateObject("seg", &parts);
-    seg.transform.localRotation = Quaternion::Euler(0, 0, -53.3f);
-    seg.transform.localPosition = {0.1f, 0.2f, 0};
+    seg.transform.SetLocalRotation(Quaternion::Euler(0, 0, -53.3f));
+    seg.transform.SetLocalPosition({0.1f, 0.2f, 0});
     GameObject& label = engine.CreateObject("label", &seg);
-    label.transform.localPosition = {0.65f, 0, 0};
+    label.transform.SetLocalPosition({0.65f, 0, 0});
     GameObject& elsewhere = engine.CreateObject("elsewhere", &canvas);
-    elsewhere.transform.localPosition = {7, 8, 9};
+    elsewhere.transform.SetLocalPosition({7, 8, 9});
     GameObject& root = engine.CreateObject("root");
-    root.transform.localPosition = {1, 2, 3};
+    root.transform.SetLocalPosition({1, 2, 3});
 
     const Transform::World top = disc.transform.world();
     for (GameObject* g : {&disc, &parts, &seg, &label, &elsewhere, &canvas, &root}) {
@@ -126,7 +126,7 @@ TEST(Collider2D, ClearOfNeverTurnsAwayAnOverlap) {
     auto& wedge = seg.AddComponent<Collider2D>();
     wedge.points = Wedge(1, 22.5f, 6);
     GameObject& pin = engine.CreateObject("pin", &disc);
-    pin.transform.localPosition = {0.95f, 0, 0};
+    pin.transform.SetLocalPosition({0.95f, 0, 0});
     auto& dot = pin.AddComponent<Collider2D>();
     dot.points = Square(0, 0, 0.03f);
     struct Place {
@@ -135,15 +135,16 @@ TEST(Collider2D, ClearOfNeverTurnsAwayAnOverlap) {
     };
     for (const Place& place :
          {Place{{0, 0, 0}, {1, 1, 1}}, Place{{500.5f, -300.25f, 2}, {3, -2, 1}}}) {
-        disc.transform.localPosition = place.at;
-        disc.transform.localScale = place.scale;
+        disc.transform.SetLocalPosition(place.at);
+        disc.transform.SetLocalScale(place.scale);
         const Vector3 tip = place.at + Vector3{0, place.scale.y, 0};
         const float h = 0.05f * std::fabs(place.scale.x);
         const Shape pointer = Square(tip.x, tip.y, h);
         const Vector2 lo{tip.x - h, tip.y - h}, hi{tip.x + h, tip.y + h};
         int cleared = 0, met = 0;
         for (int step = 0; step < 3600; ++step) {
-            disc.transform.localRotation = Quaternion::Euler(0, 0, static_cast<float>(step) * 0.1f);
+            disc.transform.SetLocalRotation(
+                Quaternion::Euler(0, 0, static_cast<float>(step) * 0.1f));
             for (Collider2D* shape : {&wedge, &dot}) {
                 const bool overlap = ConvexOverlap(shape->WorldPoints(), pointer);
                 met += overlap;

@@ -49,7 +49,7 @@ protected:
     Collider& Volume(const std::string& name, Vector3 at, bool trigger, Vector3 size = {1, 1, 1},
                      GameObject* parent = nullptr) {
         GameObject& g = engine.CreateObject(name, parent);
-        g.transform.localPosition = at;
+        g.transform.SetLocalPosition(at);
         Collider& c = g.AddComponent<Collider>();
         c.isTrigger = trigger;
         c.size = size;
@@ -69,7 +69,7 @@ TEST_F(TriggerTest, EnterOnceWhileInsideExitOnceOnLeaving) {
     Transform& t = walker.transform();
     std::vector<std::string> seen;
     for (float x : {3.0f, 1.5f, 0.9f, 0.5f, 0.0f, -0.5f, -0.9f, -1.5f, -3.0f}) {
-        t.localPosition.x = x;
+        t.SetLocalPosition({x, 0, 0});
         engine.Step();
         for (auto& e : Take())
             seen.push_back(std::to_string(x).substr(0, 4) + " " + e);
@@ -102,7 +102,7 @@ TEST_F(TriggerTest, SphereMissesTheBoxCornerItsBoundsWouldTouch) {
     Volume("Crate", {0, 0, 0}, false);
     engine.Step();
     EXPECT_TRUE(Take().empty()) << "0.57 from the corner, radius 0.5";
-    ball.transform().localPosition = {0.9f, 0, 0};
+    ball.transform().SetLocalPosition({0.9f, 0, 0});
     engine.Step();
     EXPECT_EQ(CountOf(Take(), "enter:Ball<-Crate(Untagged)"), 1u);
 }
@@ -144,9 +144,9 @@ TEST_P(TriggerEndTest, SwitchingOffEndsTheOverlapSilentlyAndOnAgainReenters) {
     engine.RunFrames(3);
     EXPECT_TRUE(Take().empty()) << "no exit for a collider switched off";
     // Walking out and back while off is not seen either.
-    mom.transform().localPosition = {5, 0, 0};
+    mom.transform().SetLocalPosition({5, 0, 0});
     engine.Step();
-    mom.transform().localPosition = {0, 0, 0};
+    mom.transform().SetLocalPosition({0, 0, 0});
     engine.Step();
     EXPECT_TRUE(Take().empty());
 
@@ -156,7 +156,7 @@ TEST_P(TriggerEndTest, SwitchingOffEndsTheOverlapSilentlyAndOnAgainReenters) {
     std::sort(log.begin(), log.end());
     EXPECT_EQ(log,
               (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
-    mom.transform().localPosition = {5, 0, 0};
+    mom.transform().SetLocalPosition({5, 0, 0});
     engine.Step();
     EXPECT_EQ(Take().size(), 2u) << "and a normal exit once it is back";
 }
@@ -221,49 +221,48 @@ TEST_P(TriggerMoveTest, AChangeAnywhereUpTheChainIsSeen) {
               (std::vector<std::string>{"enter:Door<-Mom(Untagged)", "enter:Mom<-Door(Untagged)"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Trigger, TriggerMoveTest,
-                         ::testing::Values(MoveCase{"OwnPosition",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        m.transform().localPosition = {0, 0, 3};
-                                                    }},
-                                           MoveCase{"ParentPosition",
-                                                    [](GameObject&, GameObject& p, Collider&) {
-                                                        p.transform.localPosition = {-3, 0, 0};
-                                                    }},
-                                           MoveCase{"GrandparentPosition",
-                                                    [](GameObject& g, GameObject&, Collider&) {
-                                                        g.transform.localPosition = {-3, 0, 0};
-                                                    }},
-                                           MoveCase{"GrandparentRotation",
-                                                    [](GameObject& g, GameObject&, Collider&) {
-                                                        g.transform.localRotation =
-                                                            Quaternion::Euler(0, -90, 0);
-                                                    }},
-                                           MoveCase{"GrandparentScale",
-                                                    [](GameObject& g, GameObject&, Collider&) {
-                                                        g.transform.localScale = {0.1f, 0.1f, 0.1f};
-                                                    }},
-                                           MoveCase{"Reparented",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        GameObject& shelf =
-                                                            Engine::Get().CreateObject("Shelf");
-                                                        shelf.transform.localPosition = {-3, 0, 0};
-                                                        m.gameObject().SetParent(&shelf);
-                                                    }},
-                                           MoveCase{"Center",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        m.center = {-3, 0, 0};
-                                                    }},
-                                           MoveCase{"Size",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        m.size = {7, 1, 1};
-                                                    }},
-                                           MoveCase{"Shape",
-                                                    [](GameObject&, GameObject&, Collider& m) {
-                                                        m.shape = ColliderShape::Sphere;
-                                                        m.radius = 3;
-                                                    }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Trigger, TriggerMoveTest,
+    ::testing::Values(MoveCase{"OwnPosition",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   m.transform().SetLocalPosition({0, 0, 3});
+                               }},
+                      MoveCase{"ParentPosition",
+                               [](GameObject&, GameObject& p, Collider&) {
+                                   p.transform.SetLocalPosition({-3, 0, 0});
+                               }},
+                      MoveCase{"GrandparentPosition",
+                               [](GameObject& g, GameObject&, Collider&) {
+                                   g.transform.SetLocalPosition({-3, 0, 0});
+                               }},
+                      MoveCase{"GrandparentRotation",
+                               [](GameObject& g, GameObject&, Collider&) {
+                                   g.transform.SetLocalRotation(Quaternion::Euler(0, -90, 0));
+                               }},
+                      MoveCase{"GrandparentScale",
+                               [](GameObject& g, GameObject&, Collider&) {
+                                   g.transform.SetLocalScale({0.1f, 0.1f, 0.1f});
+                               }},
+                      MoveCase{"Reparented",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   GameObject& shelf = Engine::Get().CreateObject("Shelf");
+                                   shelf.transform.SetLocalPosition({-3, 0, 0});
+                                   m.gameObject().SetParent(&shelf);
+                               }},
+                      MoveCase{"Center",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   m.center = {-3, 0, 0};
+                               }},
+                      MoveCase{"Size",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   m.size = {7, 1, 1};
+                               }},
+                      MoveCase{"Shape",
+                               [](GameObject&, GameObject&, Collider& m) {
+                                   m.shape = ColliderShape::Sphere;
+                                   m.radius = 3;
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerTest, ASolidTurnedTriggerStartsReporting) {
     Volume("Rug", {0, 0, 0}, false);
@@ -326,7 +325,8 @@ TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
             if (!c) continue;
             bool still = c->isStatic && c->live();
             if (!still && chance(0.15))
-                c->transform().localPosition += {uniform(-2, 2), 0, uniform(-2, 2)};
+                c->transform().SetLocalPosition(c->transform().localPosition() +
+                                                Vector3{uniform(-2, 2), 0, uniform(-2, 2)});
             if (!still && chance(0.02)) c->size = Vector3::Scale(c->size, {1.5f, 1, 1.5f});
             if (chance(0.03)) {
                 bool on = !c->enabled();
@@ -343,7 +343,10 @@ TEST_F(TriggerTest, MatchesAnAllPairsStepCallbackForCallback) {
                 engine.Destroy(c->gameObject());
             }
         }
-        if (chance(0.1)) groups[random() % groups.size()]->transform.localPosition.x += 3;
+        if (chance(0.1)) {
+            Transform& t = groups[random() % groups.size()]->transform;
+            t.SetLocalPosition(t.localPosition() + Vector3{3, 0, 0});
+        }
         if (chance(0.05)) make();
 
         std::vector<Pair> now;
@@ -380,7 +383,7 @@ TEST_F(TriggerTest, AStaticColliderMovedWhileOffIsFoundWhereItNowIs) {
     wardrobe.isStatic = true;
     engine.RunFrames(2);
     wardrobe.SetEnabled(false);
-    wardrobe.transform().localPosition = {0, 0, 0};
+    wardrobe.transform().SetLocalPosition({0, 0, 0});
     wardrobe.SetEnabled(true);
     engine.Step();
     EXPECT_EQ(Take().size(), 2u);
@@ -394,13 +397,13 @@ TEST_F(TriggerTest, AWokenStaticColliderIsFollowedUntilItRestsAgain) {
     engine.RunFrames(2);
     leaf.Wake();
     EXPECT_FALSE(leaf.isStatic);
-    leaf.transform().localPosition = {0, 0, 0};
+    leaf.transform().SetLocalPosition({0, 0, 0});
     engine.Step();
     EXPECT_EQ(Take().size(), 2u);  // enter, on both sides
     leaf.isStatic = true;
     engine.Step();
     leaf.Wake();
-    leaf.transform().localPosition = {5, 0, 0};
+    leaf.transform().SetLocalPosition({5, 0, 0});
     engine.Step();
     EXPECT_EQ(Take().size(), 2u);  // and the exit once it swings away
 }
@@ -416,7 +419,7 @@ TEST(PhysicsDeathTest, AStaticColliderMovedWhileOnFailsLoudly) {
             GameObject& wall = engine.CreateObject("Wall", &house);
             wall.AddComponent<Collider>().isStatic = true;
             engine.Step();
-            house.transform.localPosition.x = 1;
+            house.transform.SetLocalPosition({1, 0, 0});
             engine.Step();
         },
         "static collider on \"House/Wall\" moved");
@@ -429,7 +432,7 @@ TEST_F(TriggerTest, VolumesMeetFarOutAndPastTheGridsEdge) {
         Collider& mom = Volume("Mom", {x + 0.5f, 0, 0}, false);
         engine.Step();
         EXPECT_EQ(Take().size(), 2u) << x;
-        mom.transform().localPosition.x = x * 0.5f - 10;
+        mom.transform().SetLocalPosition({x * 0.5f - 10, 0, 0});
         engine.Step();
         EXPECT_EQ(Take().size(), 2u) << x << ": the exit";
         engine.Destroy(door.gameObject());
@@ -468,7 +471,7 @@ TEST_F(TriggerTest, APickupThatRemovesItselfOnEnter) {
         other.gameObject().SetActive(false);  // hides what it touches as well
     };
     for (int i = 0; i <= 24; ++i) {
-        mom.transform().localPosition.x = -3 + 0.5f * static_cast<float>(i);
+        mom.transform().SetLocalPosition({-3 + 0.5f * static_cast<float>(i), 0, 0});
         engine.Step();
     }
     std::vector<std::string> log = Take();
@@ -487,7 +490,7 @@ class PhysicsCharacterTest : public PhysicsTest {
 protected:
     CharacterController& Character(Vector3 feet) {
         GameObject& g = engine.CreateObject("Mom");
-        g.transform.localPosition = feet;
+        g.transform.SetLocalPosition(feet);
         // Its own solid body must not stop it.
         g.AddComponent<Collider>().size = {0.8f, 1.8f, 0.8f};
         return g.AddComponent<CharacterController>();
@@ -529,6 +532,60 @@ TEST_F(PhysicsCharacterTest, SlidesAlongAWall) {
     EXPECT_LE(mom.transform().position().x + mom.radius, 2.0f + 1e-4f);
     EXPECT_NEAR(mom.transform().position().z, 3.0f, 1e-4f);
 }
+
+// Standing still presses into the floor the same way every frame, and the controller keeps that
+// answer: whatever happens to the floor meanwhile must end it.
+struct StandCase {
+    const char* name;
+    std::function<void(Collider& floor)> change;
+    bool stillStanding;
+};
+
+class PhysicsStandTest : public PhysicsCharacterTest,
+                         public ::testing::WithParamInterface<StandCase> {};
+
+TEST_P(PhysicsStandTest, TheSamePressSeesTheFloorChange) {
+    CharacterController& mom = Character({0, 0, 0});
+    Collider& floor = Solid({-5, -1, -5}, {5, 0, 5});
+    engine.Step();
+    const Vector3 press{0, -0.01f, 0};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mom.Move(press), kCollidedBelow);
+    GetParam().change(floor);
+    const uint8_t flags = mom.Move(press);
+    if (GetParam().stillStanding) {
+        EXPECT_EQ(flags, kCollidedBelow);
+        EXPECT_TRUE(mom.isGrounded);
+        EXPECT_EQ(mom.transform().position().y, 0.0f);
+    } else {
+        EXPECT_EQ(flags, kCollidedNone);
+        EXPECT_FALSE(mom.isGrounded);
+        EXPECT_EQ(mom.transform().position().y, -0.01f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floors, PhysicsStandTest,
+    ::testing::Values(
+        StandCase{"Unchanged", [](Collider&) {}, true},
+        StandCase{"Lowered",
+                  [](Collider& floor) {
+                      floor.transform().SetLocalPosition({0, -1, 0});
+                  },
+                  false},
+        StandCase{"Narrowed",
+                  [](Collider& floor) {
+                      floor.size = {1, 1, 0.5f};
+                  },
+                  true},
+        StandCase{"MovedAway",
+                  [](Collider& floor) {
+                      floor.transform().SetLocalPosition({10, -0.5f, 0});
+                  },
+                  false},
+        StandCase{"SwitchedOff", [](Collider& floor) { floor.SetEnabled(false); }, false},
+        StandCase{"MadeATrigger", [](Collider& floor) { floor.isTrigger = true; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PassCase {
     const char* name;
@@ -707,17 +764,88 @@ TEST_F(PhysicsTest, AQueryFindsEachBoxOfAWideFieldAndNoOther) {
             boxes.push_back(
                 &Volume("Box", {(x - kSide / 2) * 9.0f, 0, (z - kSide / 2) * 9.0f}, false));
     engine.Step();
-    std::vector<Collider*> found;
+    SolidQuery query;
     for (Collider* box : boxes) {
         const Vector3 at = box->transform().position();
-        engine.physics().SolidColliders({at - Vector3{1, 1, 1}, at + Vector3{1, 1, 1}}, found);
-        ASSERT_EQ(found, std::vector<Collider*>{box}) << at.x << "," << at.z;
+        engine.physics().SolidColliders({at - Vector3{1, 1, 1}, at + Vector3{1, 1, 1}}, query);
+        ASSERT_EQ(query.found(), std::vector<Collider*>{box}) << at.x << "," << at.z;
     }
     Collider& moved = *boxes.front();
-    moved.transform().localPosition = {1000, 0, -1000};
+    moved.transform().SetLocalPosition({1000, 0, -1000});
     engine.Step();
-    engine.physics().SolidColliders({{999, -1, -1001}, {1001, 1, -999}}, found);
-    EXPECT_EQ(found, std::vector<Collider*>{&moved});
+    engine.physics().SolidColliders({{999, -1, -1001}, {1001, 1, -999}}, query);
+    EXPECT_EQ(query.found(), std::vector<Collider*>{&moved});
+}
+
+// A kept query must answer exactly as a fresh one would, whatever changed between two asks:
+// boxes moving between steps (found by the query itself), switched off and on, destroyed,
+// turned into triggers or spheres and back, parents moving, static ones woken.
+TEST_F(PhysicsTest, AKeptQueryAnswersAsAFreshOne) {
+    std::mt19937 random(11);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    GameObject& group = engine.CreateObject("Group");
+    std::vector<Ref<Collider>> crowd;
+    auto make = [&] {
+        GameObject* parent = chance(0.3) ? &group : nullptr;
+        Collider& c =
+            Volume("C", {uniform(-10, 10), uniform(-1, 1), uniform(-10, 10)}, chance(0.15),
+                   {uniform(0.2f, 4), uniform(0.2f, 2), uniform(0.2f, 4)}, parent);
+        if (chance(0.1)) c.shape = ColliderShape::Sphere;
+        c.isStatic = !parent && chance(0.4);
+        crowd.push_back(c);
+    };
+    for (int i = 0; i < 60; ++i)
+        make();
+    const Bounds regions[] = {{{-3, -1, -3}, {3, 2, 3}},
+                              {{-9, 0, 2}, {-1, 1, 4}},
+                              {{4, -2, -8}, {5, 2, 8}},
+                              {{-30, -5, -30}, {30, 5, 30}}};
+    SolidQuery kept[std::size(regions)];
+    int reused = 0;
+    auto ask = [&](int step) {
+        for (size_t r = 0; r < std::size(regions); ++r) {
+            if (engine.physics().SolidColliders(regions[r], kept[r])) ++reused;
+            SolidQuery fresh;
+            engine.physics().SolidColliders(regions[r], fresh);
+            // As sets: a query files anew what the one before it found moved, so the grid's
+            // order may differ from one ask to the next.
+            auto a = kept[r].found(), b = fresh.found();
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            ASSERT_EQ(a, b) << "step " << step << ", region " << r;
+        }
+    };
+    auto meddle = [&] {
+        for (Ref<Collider>& ref : crowd) {
+            Collider* c = ref.get();
+            if (!c) continue;
+            const bool still = c->isStatic && c->live();
+            if (!still && chance(0.04))
+                c->transform().SetLocalPosition(c->transform().localPosition() +
+                                                Vector3{uniform(-1, 1), 0, uniform(-1, 1)});
+            if (!still && chance(0.01)) c->isTrigger = !c->isTrigger;
+            if (!still && chance(0.01))
+                c->shape =
+                    c->shape == ColliderShape::Box ? ColliderShape::Sphere : ColliderShape::Box;
+            if (still && chance(0.01)) c->Wake();
+            if (chance(0.01)) c->SetEnabled(!c->enabled());
+            if (chance(0.002)) engine.Destroy(c->gameObject());
+        }
+        if (chance(0.03))
+            group.transform.SetLocalPosition(group.transform.localPosition() +
+                                             Vector3{uniform(-2, 2), 0, 0});
+        if (chance(0.02)) make();
+    };
+    for (int step = 0; step < 400; ++step) {
+        meddle();
+        ask(step);  // between steps, as a camera or a walk asks in the frame
+        engine.Step();
+        ask(step);
+    }
+    EXPECT_GT(reused, 100) << "the answers were kept often enough to be tested";
 }
 
 }  // namespace

@@ -366,20 +366,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                       TargetCase{"ScaleIsLocal", TweenProperty::Scale, [](GameObject&) {},
                                  [](const GameObject& g) {
-                                     EXPECT_NEAR(g.transform.localScale.x, 1, 1e-4);
-                                     EXPECT_NEAR(g.transform.localScale.y, 2, 1e-4);
-                                     EXPECT_EQ(g.transform.localPosition, Vector3{});
+                                     EXPECT_NEAR(g.transform.localScale().x, 1, 1e-4);
+                                     EXPECT_NEAR(g.transform.localScale().y, 2, 1e-4);
+                                     EXPECT_EQ(g.transform.localPosition(), Vector3{});
                                  }},
                       TargetCase{"PositionIsLocal", TweenProperty::Position, [](GameObject&) {},
                                  [](const GameObject& g) {
-                                     EXPECT_NEAR(g.transform.localPosition.y, 2, 1e-4);
-                                     EXPECT_NEAR(g.transform.localPosition.z, 45, 1e-3);
-                                     EXPECT_EQ(g.transform.localScale, Vector3::one());
+                                     EXPECT_NEAR(g.transform.localPosition().y, 2, 1e-4);
+                                     EXPECT_NEAR(g.transform.localPosition().z, 45, 1e-3);
+                                     EXPECT_EQ(g.transform.localScale(), Vector3::one());
                                  }},
                       TargetCase{"RotationInDegrees", TweenProperty::Rotation, [](GameObject&) {},
                                  [](const GameObject& g) {
                                      Quaternion want = Quaternion::Euler(1, 2, 45);
-                                     Quaternion got = g.transform.localRotation;
+                                     Quaternion got = g.transform.localRotation();
                                      EXPECT_NEAR(got.x, want.x, 1e-4);
                                      EXPECT_NEAR(got.y, want.y, 1e-4);
                                      EXPECT_NEAR(got.z, want.z, 1e-4);

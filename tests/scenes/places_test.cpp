@@ -272,7 +272,7 @@ TEST_F(Places, PlayersAreWalkingFiguresSeenThroughTheFollowCamera) {
             ASSERT_NE(g, nullptr) << rig->name << "/" << part;
             EXPECT_NE(g->GetComponent<Visual>(), nullptr);
         }
-        EXPECT_GT(rig->FindChild("Nose")->transform.localPosition.z, 0) << "the nose faces ahead";
+        EXPECT_GT(rig->FindChild("Nose")->transform.localPosition().z, 0) << "the nose faces ahead";
     }
     ASSERT_TRUE(gm->playerCamera);
     EXPECT_NE(gm->playerCamera->GetComponent<Camera>(), nullptr);

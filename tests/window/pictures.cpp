@@ -114,7 +114,7 @@ protected:
             auto shape = [&](const char* name, VisualShape kind, Vector3 at, Vector3 size,
                              uint32_t rgb, bool label = false) {
                 GameObject& g = e.CreateObject(name);
-                g.transform.localPosition = at;
+                g.transform.SetLocalPosition(at);
                 auto& v = g.AddComponent<Visual>();
                 v.shape = kind;
                 v.size = size;

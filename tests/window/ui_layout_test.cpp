@@ -174,7 +174,7 @@ TEST(UiLayout, GroupsMultiplyAlphaAndScaleWorksAboutThePivot) {
     Tree t;
     t.canvasGroup.alpha = 0.5f;
     t.panelGroup.alpha = 0.5f;
-    t.box.transform.localScale = {0.5f, 0.5f, 1};
+    t.box.transform.SetLocalScale({0.5f, 0.5f, 1});
     UiLayout layout = LayoutUi(t.engine, 1920, 1080);
 
     const UiElement* box = FindElement(layout, t.box);

@@ -21,8 +21,9 @@ protected:
         target = &engine.CreateObject("Target");
         GameObject& eye = engine.CreateObject("Eye");
         eye.SetActive(false);
-        eye.transform.localRotation = Quaternion::Euler(pitch, yaw, 0);
-        eye.transform.localPosition = -(eye.transform.localRotation * Vector3::forward()) * 5.0f;
+        eye.transform.SetLocalRotation(Quaternion::Euler(pitch, yaw, 0));
+        eye.transform.SetLocalPosition(-(eye.transform.localRotation() * Vector3::forward()) *
+                                       5.0f);
         auto& orbit = eye.AddComponent<CameraRotate>();
         orbit.targetObject = target;
         if (settings) settings(orbit);
@@ -274,7 +275,7 @@ TEST_F(CameraRotateTest, InvertedLimitsAreRefused) {
 TEST_F(CameraRotateTest, MakesItsTargetWhenNoneIsSet) {
     GameObject& eye = engine.CreateObject("Eye");
     eye.SetActive(false);
-    eye.transform.localPosition = {1, 2, 3};
+    eye.transform.SetLocalPosition({1, 2, 3});
     auto& orbit = eye.AddComponent<CameraRotate>();
     orbit.averageDistance = 7;
     eye.SetActive(true);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -143,7 +145,7 @@ protected:
 
 TEST_F(FollowRig, EyeStandsBehindAndAboveTheFacing) {
     for (float heading : {0.0f, 90.0f, -135.0f}) {
-        player->transform.localRotation = Quaternion::Euler(0, heading, 0);
+        player->transform.SetLocalRotation(Quaternion::Euler(0, heading, 0));
         engine.Step();
         EXPECT_NEAR(Vector3::Distance(eye->transform.position(), Expected(heading)), 0, 1e-4f)
             << heading;
@@ -175,7 +177,7 @@ TEST_F(FollowRig, DragTurnsHerAndTiltsTheEye) {
 
 TEST_F(FollowRig, WallBehindPullsTheEyeIn) {
     GameObject& wall = engine.CreateObject("Wall");
-    wall.transform.localPosition = {0, 1.5f, -2};
+    wall.transform.SetLocalPosition({0, 1.5f, -2});
     wall.AddComponent<Collider>().size = {10, 3, 0.2f};
     engine.Step();
     const Vector3 p = eye->transform.position();
@@ -186,6 +188,87 @@ TEST_F(FollowRig, WallBehindPullsTheEyeIn) {
     wall.SetActive(false);
     engine.Step();
     EXPECT_NEAR(Vector3::Distance(eye->transform.position(), Expected(0)), 0, 1e-4f);
+}
+
+// The rig keeps how far the walls let the eye go while nothing changes; after each change the
+// eye must stand, to the bit, where a camera that kept nothing puts it.
+struct ReachCase {
+    const char* name;
+    std::function<void(GameObject& wall, GameObject& player, FollowCamera& rig)> change;
+};
+
+class FollowRigReach : public FollowRig, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(FollowRigReach, TheEyeStandsWhereAFreshLookPutsIt) {
+    GameObject& wall = engine.CreateObject("Wall");
+    wall.transform.SetLocalPosition({0, 1.5f, -2});
+    wall.AddComponent<Collider>().size = {10, 3, 0.2f};
+    engine.RunFrames(3);
+    GetParam().change(wall, *player, *rig);
+    for (int frame = 0; frame < 3; ++frame) {
+        engine.Step();
+        FollowCamera fresh;
+        fresh.Follow = rig->Follow;
+        fresh.LookAt = rig->LookAt;
+        fresh.distance = rig->distance;
+        fresh.height = rig->height;
+        fresh.pitch = rig->pitch;
+        fresh.yaw = rig->yaw;
+        fresh.nearest = rig->nearest;
+        Vector3 position;
+        Quaternion rotation;
+        ASSERT_TRUE(fresh.Place(position, rotation));
+        const Vector3 seen = eye->transform.position();
+        EXPECT_EQ(std::memcmp(&seen, &position, sizeof seen), 0)
+            << "frame " << frame << ": " << seen.z << " against " << position.z;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FollowRigReach,
+    ::testing::Values(ReachCase{"Nothing", [](GameObject&, GameObject&, FollowCamera&) {}},
+                      ReachCase{"WallCloser",
+                                [](GameObject& wall, GameObject&, FollowCamera&) {
+                                    wall.transform.SetLocalPosition({0, 1.5f, -1});
+                                }},
+                      ReachCase{"WallOff", [](GameObject& wall, GameObject&,
+                                              FollowCamera&) { wall.SetActive(false); }},
+                      ReachCase{"WallTakenByHerWhereItStands",
+                                [](GameObject& wall, GameObject& player, FollowCamera&) {
+                                    // The same world bounds, but now hers: no wall behind her any
+                                    // more.
+                                    wall.SetParent(&player);
+                                }},
+                      ReachCase{"FartherBack", [](GameObject&, GameObject&,
+                                                  FollowCamera& rig) { rig.distance = 8; }},
+                      ReachCase{"NearestFarther", [](GameObject&, GameObject&,
+                                                     FollowCamera& rig) { rig.nearest = 3; }},
+                      ReachCase{"SecondWallNearer",
+                                [](GameObject&, GameObject&, FollowCamera&) {
+                                    GameObject& near = Engine::Get().CreateObject("Near");
+                                    near.transform.SetLocalPosition({0, 1.5f, -1});
+                                    near.AddComponent<Collider>().size = {10, 3, 0.2f};
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Once settled the rig stops writing the same place into the eye; an eye moved behind its back,
+// or put under another parent, is still put back where the rig wants it.
+TEST_F(FollowRig, AnEyeMovedBehindTheRigsBackIsPutBack) {
+    engine.RunFrames(5);
+    const Vector3 settled = eye->transform.position();
+    eye->transform.SetLocalPosition({100, 0, 0});
+    engine.Step();
+    EXPECT_EQ(eye->transform.position(), settled);
+    engine.RunFrames(5);
+    GameObject& mount = engine.CreateObject("Mount");
+    mount.transform.SetLocalPosition({5, 0, 0});
+    eye->SetParent(&mount);
+    engine.Step();
+    EXPECT_NEAR(Vector3::Distance(eye->transform.position(), settled), 0, 1e-5f);
+    engine.RunFrames(5);
+    mount.transform.SetLocalPosition({-5, 2, 0});
+    engine.Step();
+    EXPECT_NEAR(Vector3::Distance(eye->transform.position(), settled), 0, 1e-5f);
 }
 
 // Tilt limits the wrong way round are refused with a log line, like the orbit camera's.

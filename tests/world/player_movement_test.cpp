@@ -19,15 +19,15 @@ class WalkTest : public ::testing::Test {
 protected:
     GameObject& Floor(const Vector3& center, const Vector3& size) {
         GameObject& g = engine.CreateObject("Floor");
-        g.transform.localPosition = center;
+        g.transform.SetLocalPosition(center);
         g.AddComponent<Collider>().size = size;
         return g;
     }
     PlayerMovement& Player(const Vector3& at, float yaw = 0) {
         GameObject& g = engine.CreateObject("Player");
         g.tag = "Player";
-        g.transform.localPosition = at;
-        g.transform.localRotation = Quaternion::Euler(0, yaw, 0);
+        g.transform.SetLocalPosition(at);
+        g.transform.SetLocalRotation(Quaternion::Euler(0, yaw, 0));
         g.AddComponent<CharacterController>();
         return g.AddComponent<PlayerMovement>();
     }

@@ -268,7 +268,7 @@ TEST(PointerQuery, TheEyeIsTheLiveCameraOfHighestDepthAndPointsRoundTrip) {
 TEST(Fan, TurnsItsSpeedEveryFrameAboutItsOwnUpAxis) {
     Engine engine;
     GameObject& g = engine.CreateObject("CeilingFan");
-    g.transform.localRotation = Quaternion::Euler(90, 0, 0);  // hung on a wall: up is north
+    g.transform.SetLocalRotation(Quaternion::Euler(90, 0, 0));  // hung on a wall: up is north
     g.AddComponent<Fan>().spinSpeed = 10;
     engine.RunFrames(9);
     const Vector3 up = g.transform.up();
