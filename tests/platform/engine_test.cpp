@@ -263,8 +263,21 @@ void PrintTo(const SceneMoveCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EngineSceneMoveTest : public EngineTest,
-                            public ::testing::WithParamInterface<SceneMoveCase> {};
+class EngineSceneMoveTest : public EngineTest, public ::testing::WithParamInterface<SceneMoveCase> {
+protected:
+    // Loads "room", then runs the case's act from the keeper's Update in the second frame and
+    // returns what that frame did.
+    std::vector<std::string> ActInSecondFrame() {
+        engine.LoadSceneNow("room");
+        engine.Step();
+        gLog.clear();
+        engine.FindByPath("Keeper")->GetComponent<Mover>()->act = [this] {
+            GetParam().act(engine);
+        };
+        engine.Step();
+        return Take();
+    }
+};
 
 // An object that changes scene during the Update pass is run by the scene it is in when its turn
 // in that scene's pass comes.
@@ -279,12 +292,7 @@ TEST_P(EngineSceneMoveTest, AnObjectMovedMidFrameUpdatesWithItsNewScene) {
         ProbeObject(e, "B");
         e.DontDestroyOnLoad(ProbeObject(e, "Kept"));
     });
-    engine.LoadSceneNow("room");
-    engine.Step();
-    gLog.clear();
-    engine.FindByPath("Keeper")->GetComponent<Mover>()->act = [this] { GetParam().act(engine); };
-    engine.Step();
-    EXPECT_EQ(Take(), GetParam().want);
+    EXPECT_EQ(ActInSecondFrame(), GetParam().want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,17 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The persistent scene's pass ends after its last entry; one that becomes its last while the
 // pass runs, by a move or by waking, still takes its turn there.
-struct LateKeptCase {
-    const char* name;
-    std::function<void(Engine&)> act;
-    std::vector<std::string> want;
-};
-
-void PrintTo(const LateKeptCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class EngineLateKeptTest : public EngineTest, public ::testing::WithParamInterface<LateKeptCase> {};
+class EngineLateKeptTest : public EngineSceneMoveTest {};
 
 TEST_P(EngineLateKeptTest, ALaterEntryOfThePersistentSceneRunsInItsPass) {
     engine.RegisterScene("room", [] {
@@ -335,22 +333,17 @@ TEST_P(EngineLateKeptTest, ALaterEntryOfThePersistentSceneRunsInItsPass) {
         late.GetComponent<Probe>()->SetEnabled(false);
         e.DontDestroyOnLoad(late);
     });
-    engine.LoadSceneNow("room");
-    engine.Step();
-    gLog.clear();
-    engine.FindByPath("Keeper")->GetComponent<Mover>()->act = [this] { GetParam().act(engine); };
-    engine.Step();
-    EXPECT_EQ(Take(), GetParam().want);
+    EXPECT_EQ(ActInSecondFrame(), GetParam().want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, EngineLateKeptTest,
     ::testing::Values(
-        LateKeptCase{"KeepTheLastSceneObject",
-                     [](Engine& e) { e.DontDestroyOnLoad(*e.FindByPath("B")); },
-                     {"move", "Update:Keeper", "Update:B", "Update:A", "LateUpdate:Keeper",
-                      "LateUpdate:B", "LateUpdate:A"}},
-        LateKeptCase{
+        SceneMoveCase{"KeepTheLastSceneObject",
+                      [](Engine& e) { e.DontDestroyOnLoad(*e.FindByPath("B")); },
+                      {"move", "Update:Keeper", "Update:B", "Update:A", "LateUpdate:Keeper",
+                       "LateUpdate:B", "LateUpdate:A"}},
+        SceneMoveCase{
             "EnableALaterKeptObject",
             [](Engine& e) { e.FindByPath("Late")->GetComponent<Probe>()->SetEnabled(true); },
             {"move", "OnEnable:Late", "Update:Keeper", "Start:Late", "Update:Late", "Update:A",

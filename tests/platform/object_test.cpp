@@ -27,6 +27,17 @@ bool ActiveByDefinition(const GameObject& g) {
 
 // A small tree, A > B > C and A > D, plus a lone root E; each step changes it, and every object
 // must then read as active exactly when the definition says so.
+// A under nothing, B and D under A, C under B, and E on its own.
+std::map<std::string, GameObject*> SmallTree(Engine& engine) {
+    std::map<std::string, GameObject*> o;
+    o["A"] = &engine.CreateObject("A");
+    o["B"] = &engine.CreateObject("B", o["A"]);
+    o["C"] = &engine.CreateObject("C", o["B"]);
+    o["D"] = &engine.CreateObject("D", o["A"]);
+    o["E"] = &engine.CreateObject("E");
+    return o;
+}
+
 struct ActivityCase {
     const char* what;
     std::function<void(std::map<std::string, GameObject*>&)> steps;
@@ -38,12 +49,7 @@ class ActivityCacheTest : public ::testing::TestWithParam<ActivityCase> {};
 TEST_P(ActivityCacheTest, FollowsSetActiveAndSetParent) {
     const ActivityCase& c = GetParam();
     Engine engine;
-    std::map<std::string, GameObject*> o;
-    o["A"] = &engine.CreateObject("A");
-    o["B"] = &engine.CreateObject("B", o["A"]);
-    o["C"] = &engine.CreateObject("C", o["B"]);
-    o["D"] = &engine.CreateObject("D", o["A"]);
-    o["E"] = &engine.CreateObject("E");
+    std::map<std::string, GameObject*> o = SmallTree(engine);
     c.steps(o);
     std::vector<std::string> inactive;
     for (auto& [name, g] : o) {
@@ -233,12 +239,7 @@ class WorldCacheTest : public ::testing::TestWithParam<WorldCase> {};
 TEST_P(WorldCacheTest, KeptValuesFollowEveryChange) {
     const WorldCase& c = GetParam();
     Engine engine;
-    std::map<std::string, GameObject*> o;
-    o["A"] = &engine.CreateObject("A");
-    o["B"] = &engine.CreateObject("B", o["A"]);
-    o["C"] = &engine.CreateObject("C", o["B"]);
-    o["D"] = &engine.CreateObject("D", o["A"]);
-    o["E"] = &engine.CreateObject("E");
+    std::map<std::string, GameObject*> o = SmallTree(engine);
     o["A"]->transform.SetLocalPosition({1, 2, 3});
     o["A"]->transform.SetLocalRotation(Quaternion::Euler(10, 20, 30));
     o["B"]->transform.SetLocalPosition({0.5f, 0, -2});
