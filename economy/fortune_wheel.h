@@ -114,6 +114,9 @@ private:
     // Moves the segments' labels and the pins on screen to where the turned disc has them.
     void PlaceOnScreen();
     void TouchPointer();  // trigger enters of segments and contacts of pins, from the shapes
+    // Reads what a turn does not change: where each segment and pin shows and its shape's
+    // circle in the disc's frame.
+    void KeepParts();
     void SetDoubleInteractable(bool on);
     WheelSettings* Settings() const;
     void Log(const std::string& value);
@@ -130,7 +133,18 @@ private:
     float anglePerReward_ = 0;
     std::vector<Ref<WheelPart>> wheelParts_;
     std::vector<Ref<Collider2D>> pins_;
-    std::vector<bool> touching_;                 // per segment, then per pin
+    std::vector<bool> touching_;  // per segment, then per pin
+    // Per segment, then per pin, read when a turn starts: while the wheel turns only the disc
+    // moves, and the debug build checks every answer drawn from these against the full one.
+    struct Kept {
+        Ref<RectTransform> rect;  // moved on screen as the disc turns
+        Ref<GameObject> shown;    // the object whose place it shows
+        bool turns = false;       // its shape hangs under the disc, so its circle turns with it
+        Vector3 centre;           // a circle round its shape's corners, in the disc's frame
+        float radius = 0;
+    };
+    std::vector<Kept> kept_;
+    Ref<RectTransform> discRect_;
     std::vector<Vector2> pointerShape_, shape_;  // kept between frames so a spin does not allocate
     std::vector<Ref<AudioSource>> audSource_;
     Ref<WheelLights> lights_;

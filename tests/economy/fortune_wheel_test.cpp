@@ -97,6 +97,26 @@ TEST_P(EveryDraw, StopsOnItsSegment) {
 
 INSTANTIATE_TEST_SUITE_P(Draws, EveryDraw, ::testing::Range(0, 12));
 
+// Frame by frame through a turn, the prize shown is that of the segment under the pointer
+// whenever exactly one lies under it, and every segment is met on the way.
+TEST_F(Wheel, TheShownPrizeFollowsTheSegmentUnderThePointer) {
+    OpenWheel();
+    engine.Seed(SeedFor(5));
+    ASSERT_TRUE(Click("spinButton"));
+    std::vector<bool> met(kPrizes, false);
+    for (int frame = 0; frame < kTurn * 30 && wheel->spinning(); ++frame) {
+        const int under = wheel->SegmentUnderPointer();
+        if (under >= 0) {
+            met[static_cast<size_t>(under)] = true;
+            EXPECT_EQ(TextOf("selectedText"), scenes::kWheelPrizes[under])
+                << "frame " << frame << " at " << wheel->DiscAngle() << " degrees";
+        }
+        engine.RunFrames(1);
+    }
+    for (int i = 0; i < kPrizes; ++i)
+        EXPECT_TRUE(met[static_cast<size_t>(i)]) << "segment " << i;
+}
+
 TEST_F(Wheel, AWinIsCountedUpAndCreditedTwoAndAHalfSecondsAfterTheStop) {
     OpenWheel();
     const int segment = SegmentOf("1500");
