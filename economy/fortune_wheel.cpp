@@ -301,6 +301,8 @@ void FortuneWheel::KeepParts() {
             hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
         }
         k.centre = (lo + hi) * 0.5f;
+        k.lo = {lo.x, lo.y};
+        k.hi = {hi.x, hi.y};
         for (const Vector3& c : corners)
             k.radius = std::max(k.radius, Vector3::Distance(c, k.centre));
         k.turns = std::isfinite(k.radius) && std::isfinite(k.centre.x) &&
@@ -357,15 +359,38 @@ void FortuneWheel::TouchPointer() {
     const Transform::World dw = disc ? disc->transform.world() : Transform::World{};
     const bool even = disc && dw.scale.x == dw.scale.y && dw.scale.y == dw.scale.z;
     const float s = std::fabs(dw.scale.x);
-    const float room =
-        1e-4f * (std::fabs(dw.position.x) + std::fabs(dw.position.y) + std::fabs(dw.position.z));
-    // Whether the kept circle lies wholly beyond the pointer's box, with room for the rounding
-    // of working the corners out link by link (a few parts in ten million) many times over.
-    // NaN or infinity compares false, so such a shape goes to the full test.
+    const float far =
+        std::fabs(dw.position.x) + std::fabs(dw.position.y) + std::fabs(dw.position.z);
+    const float room = 1e-4f * far;
+    // A disc turned about its facing axis only, and not scaled to nothing, maps its own plane
+    // onto the screen's by a turn and a scale: the pointer's box taken into the disc's frame
+    // then tells apart the shapes beside it more closely than the circles do.
+    const bool flat = even && s != 0 && dw.rotation.x == 0 && dw.rotation.y == 0;
+    Vector2 plo, phi;
+    if (flat) {
+        const Quaternion back = dw.rotation.inverse();
+        for (size_t i = 0; i < pointerShape_.size(); ++i) {
+            const Vector2& v = pointerShape_[i];
+            const Vector3 u =
+                back * Vector3{v.x - dw.position.x, v.y - dw.position.y, 0} / dw.scale.x;
+            if (i == 0) plo = phi = {u.x, u.y};
+            plo = {std::min(plo.x, u.x), std::min(plo.y, u.y)};
+            phi = {std::max(phi.x, u.x), std::max(phi.y, u.y)};
+        }
+    }
+    // Whether the kept box or circle lies wholly beyond the pointer's box, with room for the
+    // rounding of working the corners out link by link (a few parts in ten million) many times
+    // over. NaN or infinity compares false, so such a shape goes to the full test.
     auto apart = [&](const Kept& k) {
-        const Vector3 c = dw.position + dw.rotation * (k.centre * dw.scale.x);
         const float size =
             std::fabs(k.centre.x) + std::fabs(k.centre.y) + std::fabs(k.centre.z) + k.radius;
+        if (flat) {
+            const float m = 1e-4f * (size + far / s) + 1e-30f;
+            if (k.hi.x + m < plo.x || k.lo.x - m > phi.x || k.hi.y + m < plo.y ||
+                k.lo.y - m > phi.y)
+                return true;
+        }
+        const Vector3 c = dw.position + dw.rotation * (k.centre * dw.scale.x);
         const float r = s * (k.radius + 1e-4f * size) + room + 1e-30f;
         return c.x + r < lo.x || c.x - r > hi.x || c.y + r < lo.y || c.y - r > hi.y;
     };

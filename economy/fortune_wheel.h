@@ -142,6 +142,7 @@ private:
         bool turns = false;       // its shape hangs under the disc, so its circle turns with it
         Vector3 centre;           // a circle round its shape's corners, in the disc's frame
         float radius = 0;
+        Vector2 lo, hi;  // the box of its corners in the disc's frame
     };
     std::vector<Kept> kept_;
     Ref<RectTransform> discRect_;
