@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "ads/ads_inapp_manager.h"
 #include "core/coins.h"
@@ -326,7 +327,21 @@ void FortuneWheel::PlaceOnScreen() {
         RectTransform* rt = k.rect.get();
         const GameObject* shown = k.shown.get();
         if (!rt || !shown) continue;
-        const Vector3 d = shown->transform.position() - centre;
+        // Only the position is read: the position part of Transform::Under, from the parent's
+        // kept world values, is the same to the bit and spares working out the rest.
+        const GameObject* parent = shown->parent();
+        const Vector3& local = shown->transform.localPosition();
+        Vector3 at = local;
+        if (parent) {
+            const Transform::World pw = parent->transform.world();
+            at = pw.position + pw.rotation * Vector3::Scale(pw.scale, local);
+        }
+#ifndef NDEBUG
+        const Vector3 full = shown->transform.position();
+        MOMSIM_CHECK(std::memcmp(&at, &full, sizeof at) == 0,
+                     "a wheel part's position differs from its transform's");
+#endif
+        const Vector3 d = at - centre;
         rt->anchoredPosition = {d.x * scale, d.y * scale, 0};
     }
 }
@@ -411,12 +426,10 @@ void FortuneWheel::TouchPointer() {
             shape = pins_[i - wheelParts_.size()].get();
         }
         bool now = false;
-        if (shape) {
-            const Transform::World w = shape->transform().world();
-            if (pointerShape_.size() >= 3 && !shape->ClearOf(w, lo, hi)) {
-                shape->WorldPoints(w, shape_);
-                now = ConvexOverlap(shape_, pointerShape_);
-            }
+        if (shape && pointerShape_.size() >= 3) {
+            // Those left are near the pointer already: only the full test is worth its cost.
+            shape->WorldPoints(shape->transform().world(), shape_);
+            now = ConvexOverlap(shape_, pointerShape_);
         }
 #ifndef NDEBUG
         MOMSIM_CHECK(!(skip && now), "a shape kept clear of the wheel's pointer meets it");
