@@ -266,6 +266,21 @@ void FortuneWheel::SetDiscAngle(float degrees) {
     PlaceOnScreen();
 }
 
+Collider2D* FortuneWheel::PartAt(size_t i, Kept& k) const {
+    if (i < wheelParts_.size()) {
+        WheelPart* part = wheelParts_[i].get();
+        if (!part) return nullptr;
+        k.rect = part->gameObject().GetComponent<RectTransform>();
+        k.shown = part->valueText ? &part->valueText->gameObject() : &part->gameObject();
+        return part->pointCollider.get();
+    }
+    Collider2D* shape = pins_[i - wheelParts_.size()].get();
+    if (!shape) return nullptr;
+    k.rect = shape->gameObject().GetComponent<RectTransform>();
+    k.shown = &shape->gameObject();
+    return shape;
+}
+
 void FortuneWheel::KeepParts() {
     GameObject* disc = wheelToRotate.get();
     discRect_ = disc ? disc->GetComponent<RectTransform>() : nullptr;
@@ -278,17 +293,7 @@ void FortuneWheel::KeepParts() {
     const Transform::World rest{Vector3::zero(), Quaternion::identity(), Vector3::one()};
     for (size_t i = 0; i < kept_.size(); ++i) {
         Kept& k = kept_[i];
-        Collider2D* shape = nullptr;
-        if (i < wheelParts_.size()) {
-            if (WheelPart* part = wheelParts_[i].get()) {
-                k.rect = part->gameObject().GetComponent<RectTransform>();
-                k.shown = part->valueText ? &part->valueText->gameObject() : &part->gameObject();
-                shape = part->pointCollider.get();
-            }
-        } else if ((shape = pins_[i - wheelParts_.size()].get())) {
-            k.rect = shape->gameObject().GetComponent<RectTransform>();
-            k.shown = &shape->gameObject();
-        }
+        const Collider2D* shape = PartAt(i, k);
         if (!shape || shape->points.empty() || !under(shape->gameObject())) continue;
         // The corners as a disc at rest at the origin holds them.
         const Transform::World w = WorldUnder(*disc, rest, shape->gameObject());
@@ -323,7 +328,14 @@ void FortuneWheel::PlaceOnScreen() {
     if (!rect) return;
     const float scale = rect->sizeDelta.x / 2;
     const Vector3 centre = disc->transform.position();
-    for (const Kept& k : kept_) {
+    for (size_t i = 0; i < kept_.size(); ++i) {
+        const Kept& k = kept_[i];
+#ifndef NDEBUG
+        Kept found;
+        PartAt(i, found);
+        MOMSIM_CHECK(found.rect == k.rect && found.shown == k.shown,
+                     "a wheel part shows elsewhere than when the turn began");
+#endif
         RectTransform* rt = k.rect.get();
         const GameObject* shown = k.shown.get();
         if (!rt || !shown) continue;

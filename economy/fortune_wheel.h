@@ -144,6 +144,8 @@ private:
         float radius = 0;
         Vector2 lo, hi;  // the box of its corners in the disc's frame
     };
+    // The shape of segment or pin `i` (null when it has none), filling in where it shows.
+    Collider2D* PartAt(size_t i, Kept& k) const;
     std::vector<Kept> kept_;
     Ref<RectTransform> discRect_;
     std::vector<Vector2> pointerShape_, shape_;  // kept between frames so a spin does not allocate
