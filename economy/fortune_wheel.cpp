@@ -311,6 +311,7 @@ void FortuneWheel::KeepParts() {
         k.hi = {hi.x, hi.y};
         for (const Vector3& c : corners)
             k.radius = std::max(k.radius, Vector3::Distance(c, k.centre));
+        k.size = std::fabs(k.centre.x) + std::fabs(k.centre.y) + std::fabs(k.centre.z) + k.radius;
         k.turns = std::isfinite(k.radius) && std::isfinite(k.centre.x) &&
                   std::isfinite(k.centre.y) && std::isfinite(k.centre.z);
     }
@@ -372,7 +373,20 @@ int FortuneWheel::SegmentUnderPointer() const {
 
 void FortuneWheel::TouchPointer() {
     if (!pointer) return;
-    pointer->WorldPoints(pointerShape_);
+    const uint32_t stamp = pointer->transform().changeStamp();
+    if (!(pointerOf_ == pointer) || stamp != pointerStamp_ || pointer->points != pointerPoints_) {
+        pointer->WorldPoints(pointerShape_);
+        pointerOf_ = pointer;
+        pointerStamp_ = stamp;
+        pointerPoints_ = pointer->points;
+    }
+#ifndef NDEBUG
+    const std::vector<Vector2> corners = pointer->WorldPoints();
+    MOMSIM_CHECK(corners.size() == pointerShape_.size() &&
+                     (corners.empty() || std::memcmp(corners.data(), pointerShape_.data(),
+                                                     corners.size() * sizeof(Vector2)) == 0),
+                 "the wheel's kept pointer corners are out of date");
+#endif
     // The pointer's box: a shape clear of it cannot touch the pointer.
     Vector2 lo, hi;
     if (!pointerShape_.empty()) lo = hi = pointerShape_.front();
@@ -409,16 +423,14 @@ void FortuneWheel::TouchPointer() {
     // rounding of working the corners out link by link (a few parts in ten million) many times
     // over. NaN or infinity compares false, so such a shape goes to the full test.
     auto apart = [&](const Kept& k) {
-        const float size =
-            std::fabs(k.centre.x) + std::fabs(k.centre.y) + std::fabs(k.centre.z) + k.radius;
         if (flat) {
-            const float m = 1e-4f * (size + far / s) + 1e-30f;
+            const float m = 1e-4f * (k.size + far / s) + 1e-30f;
             if (k.hi.x + m < plo.x || k.lo.x - m > phi.x || k.hi.y + m < plo.y ||
                 k.lo.y - m > phi.y)
                 return true;
         }
         const Vector3 c = dw.position + dw.rotation * (k.centre * dw.scale.x);
-        const float r = s * (k.radius + 1e-4f * size) + room + 1e-30f;
+        const float r = s * (k.radius + 1e-4f * k.size) + room + 1e-30f;
         return c.x + r < lo.x || c.x - r > hi.x || c.y + r < lo.y || c.y - r > hi.y;
     };
     for (size_t i = 0; i < touching_.size(); ++i) {

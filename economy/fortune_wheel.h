@@ -142,6 +142,7 @@ private:
         bool turns = false;       // its shape hangs under the disc, so its circle turns with it
         Vector3 centre;           // a circle round its shape's corners, in the disc's frame
         float radius = 0;
+        float size = 0;  // how far its circle reaches in each axis, summed: the rounding's scale
         Vector2 lo, hi;  // the box of its corners in the disc's frame
     };
     // The shape of segment or pin `i` (null when it has none), filling in where it shows.
@@ -149,6 +150,11 @@ private:
     std::vector<Kept> kept_;
     Ref<RectTransform> discRect_;
     std::vector<Vector2> pointerShape_, shape_;  // kept between frames so a spin does not allocate
+    // What the pointer's corners were worked out from: while its shape, corners and transform's
+    // change stamp stay the same, so do they.
+    Ref<Collider2D> pointerOf_;
+    std::vector<Vector2> pointerPoints_;
+    uint32_t pointerStamp_ = 0;
     std::vector<Ref<AudioSource>> audSource_;
     Ref<WheelLights> lights_;
     SequenceHandle prizeHandle_, countHandle_;
