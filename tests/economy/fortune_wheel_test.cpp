@@ -100,11 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Draws, EveryDraw, ::testing::Range(0, 12));
 // Frame by frame through a turn, the prize shown is that of the segment under the pointer
 // whenever exactly one lies under it, every segment is met on the way, and the pins the
 // pointer meets tick: with the wheel as built, and with its panel moved, scaled, scaled
-// unevenly or tilted out of the screen.
+// unevenly or tilted out of the screen, and with the pointer moved to the bottom mid-turn.
 struct PanelCase {
     const char* what;
     Vector3 position, scale;
     float tilt;  // degrees about the screen's x axis
+    bool pointerMoves = false;
 };
 
 const PanelCase kPanels[] = {
@@ -112,6 +113,7 @@ const PanelCase kPanels[] = {
     {"moved and halved", {40, -25, 3}, {0.5f, 0.5f, 0.5f}, 0},
     {"scaled unevenly", {0, 0, 0}, {2, 1, 1}, 0},
     {"tilted", {5, 5, 0}, {1, 1, 1}, 30},
+    {"pointer moved during the turn", {0, 0, 0}, {1, 1, 1}, 0, true},
 };
 
 class PanelPlaced : public Wheel, public ::testing::WithParamInterface<PanelCase> {};
@@ -146,6 +148,8 @@ TEST_P(PanelPlaced, TheShownPrizeFollowsTheSegmentUnderThePointer) {
             if (now && !touching[i]) ++contacts;
             touching[i] = now;
         }
+        if (c.pointerMoves && frame == 40)
+            wheel->pointer->transform().SetLocalPosition({0, -0.95f, 0});
         engine.RunFrames(1);
     }
     for (int i = 0; i < kPrizes; ++i)
