@@ -156,7 +156,7 @@ void FortuneWheel::Start() {
         if (GameObject* b = spinButton.get())
             if (auto* button = b->GetComponent<Button>()) button->interactable = false;
     }
-    KeepParts();
+    KeepParts(false);
     PlaceOnScreen();
     AnimateWheel(false);
 }
@@ -281,7 +281,7 @@ Collider2D* FortuneWheel::PartAt(size_t i, Kept& k) const {
     return shape;
 }
 
-void FortuneWheel::KeepParts() {
+void FortuneWheel::KeepParts(bool shapes) {
     GameObject* disc = wheelToRotate.get();
     discRect_ = disc ? disc->GetComponent<RectTransform>() : nullptr;
     kept_.assign(touching_.size(), Kept{});
@@ -294,7 +294,7 @@ void FortuneWheel::KeepParts() {
     for (size_t i = 0; i < kept_.size(); ++i) {
         Kept& k = kept_[i];
         const Collider2D* shape = PartAt(i, k);
-        if (!shape || shape->points.empty() || !under(shape->gameObject())) continue;
+        if (!shapes || !shape || shape->points.empty() || !under(shape->gameObject())) continue;
         // The corners as a disc at rest at the origin holds them.
         const Transform::World w = WorldUnder(*disc, rest, shape->gameObject());
         std::vector<Vector3> corners;
@@ -472,7 +472,7 @@ void FortuneWheel::TouchPointer() {
 
 Sequence FortuneWheel::RotateWheel(float duration, float targetAngle) {
     spinning_ = true;
-    KeepParts();
+    KeepParts(true);
     WheelSettings* settings = Settings();
     double t = 0;
     const float s = DiscAngle();

@@ -114,9 +114,9 @@ private:
     // Moves the segments' labels and the pins on screen to where the turned disc has them.
     void PlaceOnScreen();
     void TouchPointer();  // trigger enters of segments and contacts of pins, from the shapes
-    // Reads what a turn does not change: where each segment and pin shows and its shape's
-    // circle in the disc's frame.
-    void KeepParts();
+    // Reads what a turn does not change: where each segment and pin shows and, with `shapes`,
+    // its shape's circle and box in the disc's frame.
+    void KeepParts(bool shapes);
     void SetDoubleInteractable(bool on);
     WheelSettings* Settings() const;
     void Log(const std::string& value);
