@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "ads/ads_inapp_manager.h"
 #include "core/coins.h"
@@ -14,6 +15,7 @@
 #include "economy/wheel_lights.h"
 #include "economy/wheel_part.h"
 #include "platform/animation.h"
+#include "platform/check.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 
@@ -154,6 +156,7 @@ void FortuneWheel::Start() {
         if (GameObject* b = spinButton.get())
             if (auto* button = b->GetComponent<Button>()) button->interactable = false;
     }
+    KeepParts(false);
     PlaceOnScreen();
     AnimateWheel(false);
 }
@@ -263,29 +266,97 @@ void FortuneWheel::SetDiscAngle(float degrees) {
     PlaceOnScreen();
 }
 
+Collider2D* FortuneWheel::PartAt(size_t i, Kept& k) const {
+    if (i < wheelParts_.size()) {
+        WheelPart* part = wheelParts_[i].get();
+        if (!part) return nullptr;
+        k.rect = part->gameObject().GetComponent<RectTransform>();
+        k.shown = part->valueText ? &part->valueText->gameObject() : &part->gameObject();
+        return part->pointCollider.get();
+    }
+    Collider2D* shape = pins_[i - wheelParts_.size()].get();
+    if (!shape) return nullptr;
+    k.rect = shape->gameObject().GetComponent<RectTransform>();
+    k.shown = &shape->gameObject();
+    return shape;
+}
+
+void FortuneWheel::KeepParts(bool shapes) {
+    GameObject* disc = wheelToRotate.get();
+    discRect_ = disc ? disc->GetComponent<RectTransform>() : nullptr;
+    kept_.assign(touching_.size(), Kept{});
+    auto under = [disc](const GameObject& g) {
+        for (const GameObject* up = &g; up; up = up->parent())
+            if (up == disc) return true;
+        return false;
+    };
+    const Transform::World rest{Vector3::zero(), Quaternion::identity(), Vector3::one()};
+    for (size_t i = 0; i < kept_.size(); ++i) {
+        Kept& k = kept_[i];
+        const Collider2D* shape = PartAt(i, k);
+        if (!shapes || !shape || shape->points.empty() || !under(shape->gameObject())) continue;
+        // The corners as a disc at rest at the origin holds them.
+        const Transform::World w = WorldUnder(*disc, rest, shape->gameObject());
+        std::vector<Vector3> corners;
+        for (const Vector2& p : shape->points)
+            corners.push_back(w.position +
+                              w.rotation * Vector3{p.x * w.scale.x, p.y * w.scale.y, 0});
+        Vector3 lo = corners.front(), hi = lo;
+        for (const Vector3& c : corners) {
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+        }
+        k.centre = (lo + hi) * 0.5f;
+        k.lo = {lo.x, lo.y};
+        k.hi = {hi.x, hi.y};
+        for (const Vector3& c : corners)
+            k.radius = std::max(k.radius, Vector3::Distance(c, k.centre));
+        k.size = std::fabs(k.centre.x) + std::fabs(k.centre.y) + std::fabs(k.centre.z) + k.radius;
+        k.turns = std::isfinite(k.radius) && std::isfinite(k.centre.x) &&
+                  std::isfinite(k.centre.y) && std::isfinite(k.centre.z);
+    }
+}
+
 // The screen draws flat rectangles, so a turning disc shows as its labels and pins going round.
 // The disc's screen radius over its radius in the shapes' units (1) gives the scale.
 void FortuneWheel::PlaceOnScreen() {
     GameObject* disc = wheelToRotate.get();
-    auto* rect = disc ? disc->GetComponent<RectTransform>() : nullptr;
+    RectTransform* rect = discRect_.get();
+#ifndef NDEBUG
+    MOMSIM_CHECK(rect == (disc ? disc->GetComponent<RectTransform>() : nullptr),
+                 "the wheel's kept disc rectangle is not the disc's");
+#endif
     if (!rect) return;
     const float scale = rect->sizeDelta.x / 2;
-    // The disc's world once; what hangs below it composes only the links under it.
-    const Transform::World discWorld = disc->transform.world();
-    const Vector3 centre = discWorld.position;
-    auto at = [&](const GameObject& g) { return WorldUnder(*disc, discWorld, g).position; };
-    auto place = [&](GameObject& element, const Vector3& at) {
-        if (auto* rt = element.GetComponent<RectTransform>()) {
-            const Vector3 d = at - centre;
-            rt->anchoredPosition = {d.x * scale, d.y * scale, 0};
+    const Vector3 centre = disc->transform.position();
+    for (size_t i = 0; i < kept_.size(); ++i) {
+        const Kept& k = kept_[i];
+#ifndef NDEBUG
+        Kept found;
+        PartAt(i, found);
+        MOMSIM_CHECK(found.rect == k.rect && found.shown == k.shown,
+                     "a wheel part shows elsewhere than when the turn began");
+#endif
+        RectTransform* rt = k.rect.get();
+        const GameObject* shown = k.shown.get();
+        if (!rt || !shown) continue;
+        // Only the position is read: the position part of Transform::Under, from the parent's
+        // kept world values, is the same to the bit and spares working out the rest.
+        const GameObject* parent = shown->parent();
+        const Vector3& local = shown->transform.localPosition();
+        Vector3 at = local;
+        if (parent) {
+            const Transform::World pw = parent->transform.world();
+            at = pw.position + pw.rotation * Vector3::Scale(pw.scale, local);
         }
-    };
-    for (const Ref<WheelPart>& p : wheelParts_)
-        if (WheelPart* part = p.get())
-            place(part->gameObject(),
-                  part->valueText ? at(part->valueText->gameObject()) : at(part->gameObject()));
-    for (const Ref<Collider2D>& pin : pins_)
-        if (pin) place(pin->gameObject(), at(pin->gameObject()));
+#ifndef NDEBUG
+        const Vector3 full = shown->transform.position();
+        MOMSIM_CHECK(std::memcmp(&at, &full, sizeof at) == 0,
+                     "a wheel part's position differs from its transform's");
+#endif
+        const Vector3 d = at - centre;
+        rt->anchoredPosition = {d.x * scale, d.y * scale, 0};
+    }
 }
 
 int FortuneWheel::SegmentUnderPointer() const {
@@ -302,10 +373,20 @@ int FortuneWheel::SegmentUnderPointer() const {
 
 void FortuneWheel::TouchPointer() {
     if (!pointer) return;
-    // The pointer stands still while the disc turns: its corners are worked out once.
-    pointer->WorldPoints(pointerShape_);
-    GameObject* disc = wheelToRotate.get();
-    const Transform::World discWorld = disc ? disc->transform.world() : Transform::World{};
+    const uint32_t stamp = pointer->transform().changeStamp();
+    if (!(pointerOf_ == pointer) || stamp != pointerStamp_ || pointer->points != pointerPoints_) {
+        pointer->WorldPoints(pointerShape_);
+        pointerOf_ = pointer;
+        pointerStamp_ = stamp;
+        pointerPoints_ = pointer->points;
+    }
+#ifndef NDEBUG
+    const std::vector<Vector2> corners = pointer->WorldPoints();
+    MOMSIM_CHECK(corners.size() == pointerShape_.size() &&
+                     (corners.empty() || std::memcmp(corners.data(), pointerShape_.data(),
+                                                     corners.size() * sizeof(Vector2)) == 0),
+                 "the wheel's kept pointer corners are out of date");
+#endif
     // The pointer's box: a shape clear of it cannot touch the pointer.
     Vector2 lo, hi;
     if (!pointerShape_.empty()) lo = hi = pointerShape_.front();
@@ -313,7 +394,53 @@ void FortuneWheel::TouchPointer() {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
     }
+    // A disc scaled alike on every axis carries the kept circles as they are, scaled; one scaled
+    // unevenly bends them, and then every shape is tested in full.
+    GameObject* disc = wheelToRotate.get();
+    const Transform::World dw = disc ? disc->transform.world() : Transform::World{};
+    const bool even = disc && dw.scale.x == dw.scale.y && dw.scale.y == dw.scale.z;
+    const float s = std::fabs(dw.scale.x);
+    const float far =
+        std::fabs(dw.position.x) + std::fabs(dw.position.y) + std::fabs(dw.position.z);
+    const float room = 1e-4f * far;
+    // A disc turned about its facing axis only, and not scaled to nothing, maps its own plane
+    // onto the screen's by a turn and a scale: the pointer's box taken into the disc's frame
+    // then tells apart the shapes beside it more closely than the circles do.
+    const bool flat = even && s != 0 && dw.rotation.x == 0 && dw.rotation.y == 0;
+    Vector2 plo, phi;
+    if (flat) {
+        const Quaternion back = dw.rotation.inverse();
+        for (size_t i = 0; i < pointerShape_.size(); ++i) {
+            const Vector2& v = pointerShape_[i];
+            const Vector3 u =
+                back * Vector3{v.x - dw.position.x, v.y - dw.position.y, 0} / dw.scale.x;
+            if (i == 0) plo = phi = {u.x, u.y};
+            plo = {std::min(plo.x, u.x), std::min(plo.y, u.y)};
+            phi = {std::max(phi.x, u.x), std::max(phi.y, u.y)};
+        }
+    }
+    // Whether the kept box or circle lies wholly beyond the pointer's box, with room for the
+    // rounding of working the corners out link by link (a few parts in ten million) many times
+    // over. NaN or infinity compares false, so such a shape goes to the full test.
+    auto apart = [&](const Kept& k) {
+        if (flat) {
+            const float m = 1e-4f * (k.size + far / s) + 1e-30f;
+            if (k.hi.x + m < plo.x || k.lo.x - m > phi.x || k.hi.y + m < plo.y ||
+                k.lo.y - m > phi.y)
+                return true;
+        }
+        const Vector3 c = dw.position + dw.rotation * (k.centre * dw.scale.x);
+        const float r = s * (k.radius + 1e-4f * k.size) + room + 1e-30f;
+        return c.x + r < lo.x || c.x - r > hi.x || c.y + r < lo.y || c.y - r > hi.y;
+    };
     for (size_t i = 0; i < touching_.size(); ++i) {
+        const bool skip = even && pointerShape_.size() >= 3 && kept_[i].turns && apart(kept_[i]);
+#ifdef NDEBUG
+        if (skip) {
+            touching_[i] = false;
+            continue;
+        }
+#endif
         Collider2D* shape = nullptr;
         WheelPart* part = nullptr;
         if (i < wheelParts_.size()) {
@@ -323,14 +450,14 @@ void FortuneWheel::TouchPointer() {
             shape = pins_[i - wheelParts_.size()].get();
         }
         bool now = false;
-        if (shape) {
-            const GameObject& g = shape->gameObject();
-            const Transform::World w = disc ? WorldUnder(*disc, discWorld, g) : g.transform.world();
-            if (pointerShape_.size() >= 3 && !shape->ClearOf(w, lo, hi)) {
-                shape->WorldPoints(w, shape_);
-                now = ConvexOverlap(shape_, pointerShape_);
-            }
+        if (shape && pointerShape_.size() >= 3) {
+            // Those left are near the pointer already: only the full test is worth its cost.
+            shape->WorldPoints(shape->transform().world(), shape_);
+            now = ConvexOverlap(shape_, pointerShape_);
         }
+#ifndef NDEBUG
+        MOMSIM_CHECK(!(skip && now), "a shape kept clear of the wheel's pointer meets it");
+#endif
         if (now && !touching_[i]) {
             if (part) {
                 lastEntered_ = part->myIndex();
@@ -345,6 +472,7 @@ void FortuneWheel::TouchPointer() {
 
 Sequence FortuneWheel::RotateWheel(float duration, float targetAngle) {
     spinning_ = true;
+    KeepParts(true);
     WheelSettings* settings = Settings();
     double t = 0;
     const float s = DiscAngle();

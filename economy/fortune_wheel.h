@@ -114,6 +114,9 @@ private:
     // Moves the segments' labels and the pins on screen to where the turned disc has them.
     void PlaceOnScreen();
     void TouchPointer();  // trigger enters of segments and contacts of pins, from the shapes
+    // Reads what a turn does not change: where each segment and pin shows and, with `shapes`,
+    // its shape's circle and box in the disc's frame.
+    void KeepParts(bool shapes);
     void SetDoubleInteractable(bool on);
     WheelSettings* Settings() const;
     void Log(const std::string& value);
@@ -130,8 +133,28 @@ private:
     float anglePerReward_ = 0;
     std::vector<Ref<WheelPart>> wheelParts_;
     std::vector<Ref<Collider2D>> pins_;
-    std::vector<bool> touching_;                 // per segment, then per pin
+    std::vector<bool> touching_;  // per segment, then per pin
+    // Per segment, then per pin, read when a turn starts: while the wheel turns only the disc
+    // moves, and the debug build checks every answer drawn from these against the full one.
+    struct Kept {
+        Ref<RectTransform> rect;  // moved on screen as the disc turns
+        Ref<GameObject> shown;    // the object whose place it shows
+        bool turns = false;       // its shape hangs under the disc, so its circle turns with it
+        Vector3 centre;           // a circle round its shape's corners, in the disc's frame
+        float radius = 0;
+        float size = 0;  // how far its circle reaches in each axis, summed: the rounding's scale
+        Vector2 lo, hi;  // the box of its corners in the disc's frame
+    };
+    // The shape of segment or pin `i` (null when it has none), filling in where it shows.
+    Collider2D* PartAt(size_t i, Kept& k) const;
+    std::vector<Kept> kept_;
+    Ref<RectTransform> discRect_;
     std::vector<Vector2> pointerShape_, shape_;  // kept between frames so a spin does not allocate
+    // What the pointer's corners were worked out from: while its shape, corners and transform's
+    // change stamp stay the same, so do they.
+    Ref<Collider2D> pointerOf_;
+    std::vector<Vector2> pointerPoints_;
+    uint32_t pointerStamp_ = 0;
     std::vector<Ref<AudioSource>> audSource_;
     Ref<WheelLights> lights_;
     SequenceHandle prizeHandle_, countHandle_;

@@ -15,7 +15,7 @@ bool Separated(const std::vector<Vector2>& edges, const std::vector<Vector2>& a,
                const std::vector<Vector2>& b) {
     for (size_t i = 0; i < edges.size(); ++i) {
         const Vector2& p = edges[i];
-        const Vector2& q = edges[(i + 1) % edges.size()];
+        const Vector2& q = edges[i + 1 < edges.size() ? i + 1 : 0];
         const Vector2 axis{-(q.y - p.y), q.x - p.x};
         if (axis.x == 0 && axis.y == 0) continue;
         auto project = [&](const std::vector<Vector2>& shape, float& lo, float& hi) {

@@ -97,6 +97,74 @@ TEST_P(EveryDraw, StopsOnItsSegment) {
 
 INSTANTIATE_TEST_SUITE_P(Draws, EveryDraw, ::testing::Range(0, 12));
 
+// Frame by frame through a turn, the prize shown is that of the segment under the pointer
+// whenever exactly one lies under it, every segment is met on the way, and the pins the
+// pointer meets tick: with the wheel as built, and with its panel moved, scaled, scaled
+// unevenly or tilted out of the screen, and with the pointer moved to the bottom mid-turn.
+struct PanelCase {
+    const char* what;
+    Vector3 position, scale;
+    float tilt;  // degrees about the screen's x axis
+    bool pointerMoves = false;
+};
+
+const PanelCase kPanels[] = {
+    {"as built", {0, 0, 0}, {1, 1, 1}, 0},
+    {"moved and halved", {40, -25, 3}, {0.5f, 0.5f, 0.5f}, 0},
+    {"scaled unevenly", {0, 0, 0}, {2, 1, 1}, 0},
+    {"tilted", {5, 5, 0}, {1, 1, 1}, 30},
+    {"pointer moved during the turn", {0, 0, 0}, {1, 1, 1}, 0, true},
+};
+
+class PanelPlaced : public Wheel, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(PanelPlaced, TheShownPrizeFollowsTheSegmentUnderThePointer) {
+    const PanelCase& c = GetParam();
+    Prefs().WriteFloat(keys::sound, 1.0f);
+    OpenWheel();
+    std::vector<Collider2D*> pins;
+    for (const Ref<GameObject>& child : wheel->wheelToRotate->children())
+        if (child && child->GetComponent<DotForSound>())
+            pins.push_back(child->GetComponent<Collider2D>());
+    ASSERT_EQ(pins.size(), static_cast<size_t>(kPrizes));
+    std::vector<bool> touching(pins.size(), false);
+    size_t contacts = 0;
+    Transform& panel = Find("SpainWheelPanel").transform;
+    panel.SetLocalPosition(panel.localPosition() + c.position);
+    panel.SetLocalScale(c.scale);
+    panel.SetLocalRotation(Quaternion::Euler(c.tilt, 0, 0));
+    engine.Seed(SeedFor(5));
+    ASSERT_TRUE(Click("spinButton"));
+    std::vector<bool> met(kPrizes, false);
+    for (int frame = 0; frame < kTurn * 30 && wheel->spinning(); ++frame) {
+        const int under = wheel->SegmentUnderPointer();
+        if (under >= 0) {
+            met[static_cast<size_t>(under)] = true;
+            EXPECT_EQ(TextOf("selectedText"), scenes::kWheelPrizes[under])
+                << "frame " << frame << " at " << wheel->DiscAngle() << " degrees";
+        }
+        for (size_t i = 0; i < pins.size(); ++i) {
+            const bool now = pins[i]->Overlaps(*wheel->pointer);
+            if (now && !touching[i]) ++contacts;
+            touching[i] = now;
+        }
+        if (c.pointerMoves && frame == 40)
+            wheel->pointer->transform().SetLocalPosition({0, -0.95f, 0});
+        engine.RunFrames(1);
+    }
+    for (int i = 0; i < kPrizes; ++i)
+        EXPECT_TRUE(met[static_cast<size_t>(i)]) << "segment " << i;
+    // A tick waits for a free sound source, so there may be fewer ticks than contacts.
+    EXPECT_GT(contacts, 0u);
+    EXPECT_GT(Count("audio", "clip", "WheelTick"), 0u);
+    EXPECT_LE(Count("audio", "clip", "WheelTick"), contacts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheel, PanelPlaced, ::testing::ValuesIn(kPanels),
+                         [](const ::testing::TestParamInfo<PanelCase>& info) {
+                             return CaseName(info.param.what);
+                         });
+
 TEST_F(Wheel, AWinIsCountedUpAndCreditedTwoAndAHalfSecondsAfterTheStop) {
     OpenWheel();
     const int segment = SegmentOf("1500");
