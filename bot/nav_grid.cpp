@@ -34,9 +34,8 @@ struct DoorsAbove {
 DoorsAbove DoorsOf(const GameObject& g) {
     DoorsAbove own;
     for (const auto& c : g.components()) {
-        if (!own.door && IsExactly<Door>(*c)) own.door = static_cast<const Door*>(c.get());
-        if (!own.mechanism && IsExactly<DoorMechanism>(*c))
-            own.mechanism = static_cast<const DoorMechanism*>(c.get());
+        if (!own.door) own.door = Exactly<Door>(c);
+        if (!own.mechanism) own.mechanism = Exactly<DoorMechanism>(c);
     }
     return own;
 }
@@ -92,8 +91,7 @@ void NavGrid::CollectByWalk(Engine& engine, const GameObject* walker, bool throu
             if (child) todo.push_back({child.get(), doors});
         if (throughDoors ? doors.any() : doors.closed()) continue;
         for (const auto& c : g->components())
-            if (IsExactly<Collider>(*c)) {
-                const auto* col = static_cast<const Collider*>(c.get());
+            if (const Collider* col = Exactly<Collider>(c)) {
                 if (!col->isTrigger && col->shape == ColliderShape::Box && col->live())
                     FileBox(col->bounds(), floors, solids);
             }

@@ -340,20 +340,7 @@ void FortuneWheel::PlaceOnScreen() {
         RectTransform* rt = k.rect.get();
         const GameObject* shown = k.shown.get();
         if (!rt || !shown) continue;
-        // Only the position is read: the position part of Transform::Under, from the parent's
-        // kept world values, is the same to the bit and spares working out the rest.
-        const GameObject* parent = shown->parent();
-        const Vector3& local = shown->transform.localPosition();
-        Vector3 at = local;
-        if (parent) {
-            const Transform::World pw = parent->transform.world();
-            at = pw.position + pw.rotation * Vector3::Scale(pw.scale, local);
-        }
-#ifndef NDEBUG
-        const Vector3 full = shown->transform.position();
-        MOMSIM_CHECK(std::memcmp(&at, &full, sizeof at) == 0,
-                     "a wheel part's position differs from its transform's");
-#endif
+        const Vector3 at = shown->transform.position();
         const Vector3 d = at - centre;
         rt->anchoredPosition = {d.x * scale, d.y * scale, 0};
     }

@@ -75,7 +75,8 @@ Engine::~Engine() {
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
     int scene = buildingScene_ ? buildingScene_ : activeScene_.id;
-    auto owned = std::make_unique<GameObject>(std::move(name), parent ? parent->scene_ : scene);
+    auto owned =
+        std::make_unique<GameObject>(std::move(name), scene);  // a child takes its parent's
     GameObject& g = *owned;
     g.index_ = objects_.size();
     objects_.push_back(std::move(owned));
@@ -718,18 +719,16 @@ void Engine::Step() {
     // 1. input was filled by the driver; 2. scene swaps and Start.
     UpdateTimes();
     // By index and by copy: the scene being built may start the next load.
-    if (!asyncLoads_.empty()) {
-        for (size_t i = 0; i < asyncLoads_.size(); ++i) {
-            std::shared_ptr<AsyncOperation> op = asyncLoads_[i];
-            if (op->done_ && !op->swapped_) {
-                op->swapped_ = true;
-                BuildScene(op->scene_);
-            }
+    for (size_t i = 0; i < asyncLoads_.size(); ++i) {
+        std::shared_ptr<AsyncOperation> op = asyncLoads_[i];
+        if (op->done_ && !op->swapped_) {
+            op->swapped_ = true;
+            BuildScene(op->scene_);
         }
-        asyncLoads_.erase(std::remove_if(asyncLoads_.begin(), asyncLoads_.end(),
-                                         [](const auto& op) { return op->swapped_; }),
-                          asyncLoads_.end());
     }
+    asyncLoads_.erase(std::remove_if(asyncLoads_.begin(), asyncLoads_.end(),
+                                     [](const auto& op) { return op->swapped_; }),
+                      asyncLoads_.end());
     if (!pending_.empty()) ActivatePending();
     StartPending();
     // 2b. what the services have to say: advert, remote-settings and analytics answers

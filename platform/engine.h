@@ -102,7 +102,9 @@ public:
     GameObject* FindByPath(const std::string& path) const;  // "A/B/C" from a root, any scene
     // Wakes components created since the last pass (Awake, OnEnable).
     void ActivatePending();
-    // Moves on with every component added: what is gathered from AllObjects holds while it stays.
+    // Moves on with every component added, and only then: a list gathered from AllObjects misses
+    // nothing new while it stays, but may hold components since destroyed or switched off, so
+    // keep them as weak handles and check each when read.
     uint64_t componentsAdded() const { return nextOrder_; }
 
     // --- scenes

@@ -115,17 +115,9 @@ void FollowCamera::LateUpdate() {
     Vector3 position;
     Quaternion rotation;
     if (!e || !Place(position, rotation)) return;
-    // Writing a place the eye was given before leaves it as it is, so long as neither it nor
-    // anything above it moved since (its stamp says so): no need to work the local values out.
-    const bool same = written_.eye == Ref<GameObject>(e) &&
-                      std::memcmp(&position, &written_.position, sizeof position) == 0 &&
-                      std::memcmp(&rotation, &written_.rotation, sizeof rotation) == 0;
-    if (same && written_.settled && e->transform.changeStamp() == written_.stamp) return;
+    // A place the eye already has is no write: the setters keep values with the same bits.
     e->transform.SetPosition(position);
     e->transform.SetRotation(rotation);
-    // The stamp is read only once the eye stands still, so a moving eye is not worked out
-    // again here for nothing.
-    written_ = {e, position, rotation, same, same ? e->transform.changeStamp() : 0};
 }
 
 }  // namespace momsim

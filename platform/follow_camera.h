@@ -65,16 +65,6 @@ private:
 
     mutable SolidQuery near_;  // the walls round the sweep, kept while they stand
     mutable Reach reach_;
-    // What LateUpdate last gave the eye; settled once the same place was given twice running,
-    // with the eye's stamp after that.
-    struct Written {
-        Ref<GameObject> eye;
-        Vector3 position;
-        Quaternion rotation;
-        bool settled = false;
-        uint32_t stamp = 0;
-    };
-    Written written_;
     mutable Memo<4, Quaternion> orbit_;  // from the target's facing, pitch and yaw
     mutable Memo<3, Quaternion> aim_;    // from the eye's line to the aim point
 };

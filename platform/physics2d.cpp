@@ -99,31 +99,6 @@ void Collider2D::WorldPoints(const Transform::World& w, std::vector<Vector2>& ou
     }
 }
 
-bool Collider2D::ClearOf(const Transform::World& w, const Vector2& lo, const Vector2& hi) const {
-    if (points.empty()) return true;
-    Vector2 a{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    Vector2 b{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-    for (const Vector2& p : points) {
-        const Vector2 v{p.x * w.scale.x, p.y * w.scale.y};
-        a = {std::min(a.x, v.x), std::min(a.y, v.y)};
-        b = {std::max(b.x, v.x), std::max(b.y, v.y)};
-    }
-    // The circle through the box's corners: one pass over the corners.
-    const Vector2 c{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    const float r2 = ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)) / 4;
-    // Turning keeps lengths; the room covers the rounding of placing a corner (a few parts in
-    // ten million of the sizes involved) many times over.
-    const Vector3 centre = w.position + w.rotation * Vector3{c.x, c.y, 0};
-    const float r = std::sqrt(r2);
-    const float reach = r +
-                        1e-4f * (r + std::fabs(c.x) + std::fabs(c.y) + std::fabs(w.position.x) +
-                                 std::fabs(w.position.y) + std::fabs(w.position.z)) +
-                        1e-30f;
-    if (!std::isfinite(reach) || !std::isfinite(centre.x) || !std::isfinite(centre.y)) return false;
-    return centre.x + reach < lo.x || centre.x - reach > hi.x || centre.y + reach < lo.y ||
-           centre.y - reach > hi.y;
-}
-
 bool Collider2D::Overlaps(const Collider2D& other) const {
     return ConvexOverlap(WorldPoints(), other.WorldPoints());
 }

@@ -25,10 +25,6 @@ public:
     // The same for a caller that already knows this object's world transform.
     void WorldPoints(const Transform::World& world, std::vector<Vector2>& out) const;
     bool Overlaps(const Collider2D& other) const;
-    // Whether the shape placed at `world` lies wholly beyond the box lo..hi on some axis, with
-    // room to spare for rounding: then its corners' box is apart from that box too, and it
-    // meets nothing inside it. Found from a circle round its corners, without placing them.
-    bool ClearOf(const Transform::World& world, const Vector2& lo, const Vector2& hi) const;
 };
 
 // The world transform of `g`, bit for bit what g.transform.world() gives, for a caller that

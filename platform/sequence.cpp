@@ -287,15 +287,8 @@ void Scheduler::Compact(std::vector<Timed>& heap) {
 void Scheduler::ResumeDue() {
     const TimeState& t = Engine::Get().time();
     due_.clear();
-    // Most frames no timed wait is due and neither heap needs compacting: nothing to take.
-    auto taking = [this](const std::vector<Timed>& heap, double now) {
-        return !heap.empty() &&
-               (now + kEpsilon >= heap.front().due || heap.size() > 2 * records_.size());
-    };
-    if (taking(gameTimed_, t.time))
-        TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
-    if (taking(realTimed_, t.realtimeSinceStartup))
-        TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
+    TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
+    TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
     size_t kept = 0;
     for (const Waiting& w : nextFrame_) {
         const Record& r = records_[w.index];

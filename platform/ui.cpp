@@ -65,12 +65,8 @@ std::string UiBlocker(const Component& widget) {
 }
 
 bool UiReachable(const Component& widget) {
-    // Blocked's answer without its words.
-    const GameObject& owner = widget.gameObject();
-    if (owner.destroying() || !owner.activeInHierarchy() || !widget.enabled()) return false;
-    for (const GameObject* g = &owner; g; g = g->parent())
-        if (ShutsOut(*g)) return false;
-    return true;
+    const GameObject* shutBy = nullptr;
+    return Blocked(widget, shutBy) == nullptr;
 }
 
 // --- Button

@@ -117,46 +117,5 @@ TEST(WorldUnder, MatchesTheFullWalkToTheBit) {
     EXPECT_EQ(known, shape.WorldPoints());
 }
 
-// The quick reject may only ever turn away shapes the full test also finds apart: a wedge and a
-// pin turned all the way round under a fixed pointer, at two scales and far from the origin.
-TEST(Collider2D, ClearOfNeverTurnsAwayAnOverlap) {
-    Engine engine;
-    GameObject& disc = engine.CreateObject("disc");
-    GameObject& seg = engine.CreateObject("seg", &disc);
-    auto& wedge = seg.AddComponent<Collider2D>();
-    wedge.points = Wedge(1, 22.5f, 6);
-    GameObject& pin = engine.CreateObject("pin", &disc);
-    pin.transform.SetLocalPosition({0.95f, 0, 0});
-    auto& dot = pin.AddComponent<Collider2D>();
-    dot.points = Square(0, 0, 0.03f);
-    struct Place {
-        Vector3 at;
-        Vector3 scale;
-    };
-    for (const Place& place :
-         {Place{{0, 0, 0}, {1, 1, 1}}, Place{{500.5f, -300.25f, 2}, {3, -2, 1}}}) {
-        disc.transform.SetLocalPosition(place.at);
-        disc.transform.SetLocalScale(place.scale);
-        const Vector3 tip = place.at + Vector3{0, place.scale.y, 0};
-        const float h = 0.05f * std::fabs(place.scale.x);
-        const Shape pointer = Square(tip.x, tip.y, h);
-        const Vector2 lo{tip.x - h, tip.y - h}, hi{tip.x + h, tip.y + h};
-        int cleared = 0, met = 0;
-        for (int step = 0; step < 3600; ++step) {
-            disc.transform.SetLocalRotation(
-                Quaternion::Euler(0, 0, static_cast<float>(step) * 0.1f));
-            for (Collider2D* shape : {&wedge, &dot}) {
-                const bool overlap = ConvexOverlap(shape->WorldPoints(), pointer);
-                met += overlap;
-                if (!shape->ClearOf(shape->transform().world(), lo, hi)) continue;
-                ++cleared;
-                ASSERT_FALSE(overlap) << shape->gameObject().name << " at step " << step;
-            }
-        }
-        EXPECT_GT(met, 0);
-        EXPECT_GT(cleared, 3600);  // most of the turn is turned away cheaply
-    }
-}
-
 }  // namespace
 }  // namespace momsim
