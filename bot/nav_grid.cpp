@@ -48,6 +48,13 @@ void FileBox(const Bounds& b, std::vector<Bounds>& floors, std::vector<Bounds>& 
         solids.push_back(b);
 }
 
+// std::floor to an int, for values an int holds, without the library's care for the rest: a
+// straight walk is checked point by point with it.
+int FloorToInt(float v) {
+    const int t = static_cast<int>(v);
+    return t - (v < static_cast<float>(t));
+}
+
 // Any fixed order will do: lists of boxes are compared as sets.
 bool Before(const Bounds& a, const Bounds& b) {
     return std::tie(a.min.x, a.min.z, a.max.x, a.max.z, a.min.y, a.max.y) <
@@ -189,20 +196,34 @@ void NavGrid::Rebuild() {
 void NavGrid::Update() {
     // The same floors: only the boxes that came, went or moved (a door leaf, an item picked up,
     // a car) are taken off or put down. The physics world mostly gives them in the same order,
-    // so the boxes at the places where the two lists differ are the ones to look at; a box that
-    // only moved place in the list turns up on both sides and is left as it is.
+    // with a box now and then taken out or put in elsewhere (a door leaf that opens, a box that
+    // moved on): the lists are walked side by side, stepping over a box that only one of them
+    // has next, and what is left over is matched up by sorting, so a box that only changed
+    // place in the list is left as it is.
     const std::vector<Bounds>& was = lastRawSolids_;
     const std::vector<Bounds>& is = rawSolids_;
+    auto same = [](const Bounds& a, const Bounds& b) {
+        return std::memcmp(&a, &b, sizeof(Bounds)) == 0;
+    };
     std::vector<Bounds>& gone = sortedOld_;
     std::vector<Bounds>& come = sortedNew_;
     gone.clear();
     come.clear();
-    for (size_t k = 0; k < std::max(was.size(), is.size()); ++k) {
-        const bool both = k < was.size() && k < is.size();
-        if (both && std::memcmp(&was[k], &is[k], sizeof(Bounds)) == 0) continue;
-        if (k < was.size()) gone.push_back(was[k]);
-        if (k < is.size()) come.push_back(is[k]);
+    size_t i = 0, j = 0;
+    while (i < was.size() && j < is.size()) {
+        if (same(was[i], is[j])) {
+            ++i, ++j;
+        } else if (j + 1 < is.size() && same(was[i], is[j + 1])) {
+            come.push_back(is[j++]);
+        } else if (i + 1 < was.size() && same(was[i + 1], is[j])) {
+            gone.push_back(was[i++]);
+        } else {
+            gone.push_back(was[i++]);
+            come.push_back(is[j++]);
+        }
     }
+    gone.insert(gone.end(), was.begin() + static_cast<std::ptrdiff_t>(i), was.end());
+    come.insert(come.end(), is.begin() + static_cast<std::ptrdiff_t>(j), is.end());
     std::sort(gone.begin(), gone.end(), Before);
     std::sort(come.begin(), come.end(), Before);
     auto old = gone.cbegin(), now = come.cbegin();
@@ -402,8 +423,8 @@ int NavGrid::Scan(const uint64_t* line, const uint64_t* a, const uint64_t* b, in
 }
 
 bool NavGrid::CellOf(const Vector3& p, int& i, int& j) const {
-    i = static_cast<int>(std::floor((p.x - x0_) / kCell));
-    j = static_cast<int>(std::floor((p.z - z0_) / kCell));
+    i = FloorToInt((p.x - x0_) / kCell);
+    j = FloorToInt((p.z - z0_) / kCell);
     return i >= 0 && j >= 0 && i < w_ && j < d_;
 }
 
