@@ -439,6 +439,16 @@ bool NavGrid::Walkable(const Vector3& p) const {
 }
 
 bool NavGrid::Clear(const Vector3& a, const Vector3& b) const {
+    if (CellsFree(a, b)) {
+#ifndef NDEBUG
+        MOMSIM_CHECK(Sampled(a, b), "a walk between free cells leaves them");
+#endif
+        return true;
+    }
+    return Sampled(a, b);
+}
+
+bool NavGrid::Sampled(const Vector3& a, const Vector3& b) const {
     const Vector3 d = b - a;
     const float len = std::sqrt(d.x * d.x + d.z * d.z);
     const int steps = std::max(1, static_cast<int>(std::ceil(len / (kCell * 0.5f))));
@@ -449,19 +459,67 @@ bool NavGrid::Clear(const Vector3& a, const Vector3& b) const {
     return true;
 }
 
+bool NavGrid::CellsFree(const Vector3& a, const Vector3& b) const {
+    // Far more than the rounding of a point on the way, far less than a cell.
+    constexpr float kSlack = 1e-3f;
+    const float dx = b.x - a.x, dz = b.z - a.z;
+    const float xlo = std::min(a.x, b.x) - kSlack, xhi = std::max(a.x, b.x) + kSlack;
+    const float zlo = std::min(a.z, b.z) - kSlack, zhi = std::max(a.z, b.z) + kSlack;
+    if (xlo < x0_ || zlo < z0_ || xhi >= x0_ + static_cast<float>(w_) * kCell ||
+        zhi >= z0_ + static_cast<float>(d_) * kCell)
+        return false;
+    const int j0 = FloorToInt((zlo - z0_) / kCell), j1 = FloorToInt((zhi - z0_) / kCell);
+    // Row by row, the stretch of the line that crosses it; the slack grows with the slope, as
+    // a point's rounding across the row moves it that much more along.
+    const bool crossesRows = std::fabs(dz) > kSlack;
+    const float slope = crossesRows ? dx / dz : 0;
+    const float slack = kSlack * (1 + std::fabs(slope));
+    for (int j = j0; j <= j1; ++j) {
+        float lo = xlo, hi = xhi;
+        if (crossesRows) {
+            const float za = std::max(zlo, z0_ + static_cast<float>(j) * kCell);
+            const float zb = std::min(zhi, z0_ + static_cast<float>(j + 1) * kCell);
+            const float xa = a.x + (za - a.z) * slope, xb = a.x + (zb - a.z) * slope;
+            lo = std::max(lo, std::min(xa, xb) - slack);
+            hi = std::min(hi, std::max(xa, xb) + slack);
+        }
+        const int i0 = FloorToInt((lo - x0_) / kCell), i1 = FloorToInt((hi - x0_) / kCell);
+        if (i0 < 0 || i1 >= w_ || !RowFree(j + 1, i0 + 1, i1 + 1)) return false;
+    }
+    return true;
+}
+
+bool NavGrid::RowFree(int r, int c0, int c1) const {
+    const uint64_t* row = &rowBits_[Row(r)];
+    for (int w = c0 >> 6; w <= c1 >> 6; ++w) {
+        uint64_t mask = ~uint64_t{0};
+        if (w == c0 >> 6) mask &= ~uint64_t{0} << (c0 & 63);
+        if (w == c1 >> 6) mask &= ~uint64_t{0} >> (63 - (c1 & 63));
+        if ((row[w] & mask) != mask) return false;
+    }
+    return true;
+}
+
 std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int budget) const {
     if (w_ == 0) return {};
-    // The cells whose centre lies inside the goal, as a run on each axis.
+    // The cells whose centre lies inside the goal, as a run on each axis, looked for from a
+    // cell short of where the goal starts to one past where it ends.
+    auto cellOf = [](float v, float origin, int n) {
+        return static_cast<int>(
+            std::clamp(std::floor((v - origin) / kCell), -2.0f, static_cast<float>(n + 1)));
+    };
     int gi0, gi1, gj0, gj1;
     Run(
-        0, w_ - 1,
+        std::max(0, cellOf(goal.min.x, x0_, w_) - 1),
+        std::min(w_ - 1, cellOf(goal.max.x, x0_, w_) + 1),
         [&](int i) {
             const float x = Center(i, 0).x;
             return x >= goal.min.x && x <= goal.max.x;
         },
         gi0, gi1);
     Run(
-        0, d_ - 1,
+        std::max(0, cellOf(goal.min.z, z0_, d_) - 1),
+        std::min(d_ - 1, cellOf(goal.max.z, z0_, d_) + 1),
         [&](int j) {
             const float z = Center(0, j).z;
             return z >= goal.min.z && z <= goal.max.z;

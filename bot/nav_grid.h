@@ -72,6 +72,11 @@ private:
     Vector3 Center(int i, int j) const;
     Vector3 CenterAt(int at) const { return Center(at % Stride() - 1, at / Stride() - 1); }
     bool Clear(const Vector3& a, const Vector3& b) const;  // a straight walk stays on free cells
+    // The same, point by point along the walk: the answer.
+    bool Sampled(const Vector3& a, const Vector3& b) const;
+    // Every cell the line may touch is free: a quick yes for most walks, never a wrong one.
+    bool CellsFree(const Vector3& a, const Vector3& b) const;
+    bool RowFree(int r, int c0, int c1) const;  // bits c0 to c1 of row r, with the ring
     void Mark(int i0, int i1, int j0, int j1, uint8_t bit);
 
     float x0_ = 0, z0_ = 0;
