@@ -20,6 +20,7 @@
 #include "economy/doctor_manager.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
+#include "platform/check.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -138,6 +139,7 @@ private:
     // Only the stick, between two looks at the screen; false when a full look is due.
     bool Steer();
     bool Walking() const { return std::fabs(axisH_) + std::fabs(axisV_) > 0; }
+    PlayerMovement* Legs(GameObject& player);
     void Stuck(const std::string& why);
     // --- the plan
     struct Target {
@@ -207,6 +209,11 @@ private:
     Vector3 lastPos_;
     double lastMoved_ = 0;
     int reroutes_ = 0;
+    // Her legs, found again when she changes or a component was added since (one taken off
+    // reads empty and is looked for again).
+    Ref<GameObject> legsOf_;
+    Ref<PlayerMovement> legs_;
+    uint64_t legsAt_ = 0;
     double arrivedAt_ = -1;
     double noRouteSince_ = -1;
     double lastRouteTry_ = -1;
@@ -717,7 +724,7 @@ bool Bot::Walk(LevelManager& level) {
     Axis(Vector3::Dot(d, right), Vector3::Dot(d, forward));
     // She walks straight while the stick stays: look again as she comes within reach of the
     // turning point, never past it.
-    const auto* legs = player->GetComponent<PlayerMovement>();
+    const PlayerMovement* legs = Legs(*player);
     const float step = legs ? legs->speed * E().time().deltaTime : 0;
     if (step > 0) {
         const float far = std::sqrt(toPoint.x * toPoint.x + toPoint.z * toPoint.z);
@@ -728,6 +735,18 @@ bool Bot::Walk(LevelManager& level) {
         walkFrames_ = frames;
     }
     return true;
+}
+
+PlayerMovement* Bot::Legs(GameObject& player) {
+    if (!legs_ || legsOf_ != Ref<GameObject>(&player) || legsAt_ != E().componentsAdded()) {
+        legsOf_ = &player;
+        legsAt_ = E().componentsAdded();
+        legs_ = player.GetComponent<PlayerMovement>();
+    }
+#ifndef NDEBUG
+    MOMSIM_CHECK(legs_.get() == player.GetComponent<PlayerMovement>(), "her legs went stale");
+#endif
+    return legs_.get();
 }
 
 void Bot::Game() {

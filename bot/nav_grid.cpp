@@ -305,14 +305,18 @@ void NavGrid::Cover(const Bounds& box, int count) {
             return z > box.min.z - radius_ && z < box.max.z + radius_;
         },
         ja, jb);
-    // A cell is blocked while any box stands on it.
-    for (int j = ja; j <= jb; ++j)
+    // A cell is blocked while any box stands on it; its bits change only when it opens or shuts.
+    const bool keepBits = !bitsStale_;
+    for (int j = ja; j <= jb; ++j) {
+        uint8_t* cell = cells_.data() + Index(0, j);
+        uint16_t* cover = covers_.data() + Index(0, j);
         for (int i = ia; i <= ib; ++i) {
-            const auto k = static_cast<size_t>(Index(i, j));
-            covers_[k] = static_cast<uint16_t>(covers_[k] + count);
-            cells_[k] = static_cast<uint8_t>((cells_[k] & kFloor) | (covers_[k] ? kBlocked : 0));
-            if (!bitsStale_) SetBit(j + 1, i + 1, cells_[k] == kFloor);
+            const bool wasOpen = cell[i] == kFloor;
+            cover[i] = static_cast<uint16_t>(cover[i] + count);
+            cell[i] = static_cast<uint8_t>((cell[i] & kFloor) | (cover[i] ? kBlocked : 0));
+            if (keepBits && (cell[i] == kFloor) != wasOpen) SetBit(j + 1, i + 1, !wasOpen);
         }
+    }
 }
 
 void NavGrid::Mark(int i0, int i1, int j0, int j1, uint8_t bit) {
