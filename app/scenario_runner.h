@@ -92,6 +92,9 @@ public:
     // Whether `tap` would press this button now: it can be clicked and no full-screen advert
     // covers the screen.
     bool Tappable(const Button& button);
+    // Every button, in the order AllObjects and their components come in; gathered again once
+    // a component was added since, so the list holds until then (a destroyed one reads empty).
+    const std::vector<Ref<Button>>& Buttons();
     // A decimal number that is the whole word, finite and within [lo, hi]; else a usage error.
     double Number(const std::string& word, double lo, double hi, std::string_view usage);
     long long Integer(const std::string& word, long long lo, long long hi, std::string_view usage);
@@ -149,8 +152,6 @@ private:
     void Frame();
     std::vector<GameObject*> Candidates(const std::string& path, std::string& detail);
     std::vector<GameObject*> BoundButtons(const std::string& path, std::string& detail);
-    // Every button, in the order AllObjects and their components come in.
-    const std::vector<Ref<Button>>& Buttons();
     void Print(const TraceEvent& e);
 
     RunnerOptions options_;

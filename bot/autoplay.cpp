@@ -153,9 +153,10 @@ private:
         return current_ < 0 ? nullptr : &result_.levels[static_cast<size_t>(current_)];
     }
     int current_ = -1;
-    // The record the game's level was last found to be, and what that was worked out from.
+    // The record the game's level was last found to be, and what that was worked out from: the
+    // store's revision (the mode and level are read from it) and the levels paid.
     int recordAt_ = -1;
-    Ref<LevelManager> recordFor_;
+    uint64_t recordRevision_ = UINT64_MAX;
     size_t recordDone_ = 0;
     mutable std::optional<Target> next_;  // worked out again when a level is done
     mutable size_t doneSeen_ = SIZE_MAX;
@@ -175,16 +176,15 @@ private:
     std::vector<std::string> modes_;
     AutoplayResult result_;
     std::set<std::pair<std::string, int>> done_;
-    std::vector<Ref<Button>> buttons_;
-    // The gathered buttons with a handler that are active now, in the order gathered; whether
+    // The runner's buttons with a handler that are active now, in its order; whether
     // one can be tapped is asked only of those a decision looks for.
     // Worked out at the first question after a look: some looks ask none (the car's pedal).
     const std::vector<Button*>& Shown() const;
     mutable std::vector<Button*> shown_;
     mutable bool shownFresh_ = false;
     std::vector<Ref<KeyButton>> pedals_;
-    std::string buttonsScene_;
-    uint64_t buttonsAt_ = 0;
+    std::string pedalsScene_;
+    uint64_t pedalsAt_ = 0;
     std::map<std::string, double> tappedAt_;
     size_t traceRead_ = 0;
     int coins_ = 0;
@@ -279,18 +279,15 @@ void Bot::Hold(const std::string& key, bool held) {
 }
 
 void Bot::Look() {
-    // The scene's buttons, gathered again once a component was added since (what was gathered
-    // holds while none is); which of them can be clicked is looked at every time.
-    if (E().activeSceneName() != buttonsScene_ || E().componentsAdded() != buttonsAt_) {
-        buttonsScene_ = E().activeSceneName();
-        buttonsAt_ = E().componentsAdded();
-        buttons_.clear();
+    // The car's pedals, gathered again once a component was added since (what was gathered
+    // holds while none is); the buttons are the runner's list, kept by the same rule.
+    if (E().activeSceneName() != pedalsScene_ || E().componentsAdded() != pedalsAt_) {
+        pedalsScene_ = E().activeSceneName();
+        pedalsAt_ = E().componentsAdded();
         pedals_.clear();
         for (GameObject* g : E().AllObjects())
-            for (const auto& c : g->components()) {
-                if (auto* b = Exactly<Button>(c)) buttons_.push_back(b);
+            for (const auto& c : g->components())
                 if (auto* k = Exactly<KeyButton>(c)) pedals_.push_back(k);
-            }
     }
     shownFresh_ = false;
 }
@@ -299,7 +296,7 @@ const std::vector<Button*>& Bot::Shown() const {
     if (shownFresh_) return shown_;
     shownFresh_ = true;
     shown_.clear();
-    for (const Ref<Button>& ref : buttons_)
+    for (const Ref<Button>& ref : runner_->Buttons())
         if (Button* b = ref.get(); b && !b->handler.empty() && b->gameObject().activeInHierarchy())
             shown_.push_back(b);
     return shown_;
@@ -431,23 +428,18 @@ void Bot::Think() {
     const std::string& scene = lastScene_;
     // On the way to a checkpoint only the stick needs a look, as she nears each turning point;
     // the screen is looked at again after a few frames.
-    if (lookIn_ > 0) {
-        if (Steer()) {
-            if (Now() - lastProgress_ > options_.patience)
-                Stuck("nothing moved on for " + Round1(options_.patience) + " s");
-            return;
+    if (lookIn_ <= 0 || !Steer()) {
+        lookIn_ = 0;
+        Look();
+        if (scene == scene_names::splash) {
+            if (auto* c = Find("AftarLoad_Loading")) TapOnce(*c);
+        } else if (scene == scene_names::mainMenu) {
+            Menu();
+        } else if (scene == scene_names::MainGame) {
+            Game();
+        } else if (scene == scene_names::levelComplete) {
+            Completion();
         }
-    }
-    lookIn_ = 0;
-    Look();
-    if (scene == scene_names::splash) {
-        if (auto* c = Find("AftarLoad_Loading")) TapOnce(*c);
-    } else if (scene == scene_names::mainMenu) {
-        Menu();
-    } else if (scene == scene_names::MainGame) {
-        Game();
-    } else if (scene == scene_names::levelComplete) {
-        Completion();
     }
     if (Now() - lastProgress_ > options_.patience)
         Stuck("nothing moved on for " + Round1(options_.patience) + " s");
@@ -754,14 +746,14 @@ void Bot::Game() {
     if (!gm) return;
     LevelManager* level = gm->currentLevel().get();
     if (level) {
-        // Which level this is changes only with the level itself or a level paid.
-        if (Ref<LevelManager>(level) != recordFor_ || recordDone_ != done_.size() ||
-            recordAt_ < 0) {
+        // The store moves its revision on with every change: until it does or a level is paid,
+        // the record stands.
+        if (E().prefs().revision() != recordRevision_ || recordDone_ != done_.size()) {
             const std::string mode = E().prefs().ReadString(keys::ModeName);
             const char* key = LevelManager::LevelIndexKey(mode);
             const int index = key ? E().prefs().ReadInt(key) : -1;
             recordAt_ = Record(mode, index);
-            recordFor_ = level;
+            recordRevision_ = E().prefs().revision();
             recordDone_ = done_.size();
         }
         if (const int r = recordAt_; current_ != r) {
