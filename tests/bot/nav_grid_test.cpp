@@ -54,9 +54,10 @@ TEST_P(NavGridRouteTest, FindsAWayOnFreeFloorOrNone) {
     const Vector3 end = route.back();
     EXPECT_TRUE(end.x >= goal.min.x && end.x <= goal.max.x && end.z >= goal.min.z &&
                 end.z <= goal.max.z);
+    // Finely: a slanted leg must not clip the corner of a box it passes.
     for (size_t i = 1; i < route.size(); ++i)
-        for (int s = 0; s <= 20; ++s) {
-            const Vector3 p = route[i - 1] + (route[i] - route[i - 1]) * (s / 20.0f);
+        for (int s = 0; s <= 200; ++s) {
+            const Vector3 p = route[i - 1] + (route[i] - route[i - 1]) * (s / 200.0f);
             EXPECT_TRUE(grid.Walkable(p))
                 << "leg " << i << " leaves the floor at " << p.x << ", " << p.z;
         }
@@ -77,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 {Box(7.5f, 7.5f, 10, 7.7f), Box(7.5f, 7.5f, 7.7f, 10)},
                                 {1, 0, 1},
                                 false},
+                      // Slanted legs that pass close by the corners of boxes.
+                      RouteCase{"round_a_pillar", {Box(3.5f, 3.5f, 5.5f, 5.5f)}, {1, 0, 1}, true},
+                      RouteCase{"between_pillars",
+                                {Box(2, 5.2f, 4.3f, 6.1f), Box(5.3f, 1.7f, 6.2f, 4.1f),
+                                 Box(6.4f, 6.9f, 7.1f, 7.4f)},
+                                {1, 0, 1.3f},
+                                true},
                       RouteCase{"through_the_gap_on_a_budget", kWallWithGap, {1, 0, 1}, true, 100},
                       RouteCase{"walled_in_on_a_budget",
                                 {Box(7.5f, 7.5f, 10, 7.7f), Box(7.5f, 7.5f, 7.7f, 10)},
