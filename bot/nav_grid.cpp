@@ -508,9 +508,9 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
     if (w_ == 0) return {};
     // The cells whose centre lies inside the goal, as a run on each axis, looked for from a
     // cell short of where the goal starts to one past where it ends.
-    auto cellOf = [](float v, float origin, int n) {
-        return static_cast<int>(
-            std::clamp(std::floor((v - origin) / kCell), -2.0f, static_cast<float>(n + 1)));
+    auto cellOf = [](float v, float origin, int n) {  // -1 before the grid, n past it
+        const float c = std::floor((v - origin) / kCell);
+        return c >= static_cast<float>(n) ? n : c >= 0 ? static_cast<int>(c) : -1;
     };
     int gi0, gi1, gj0, gj1;
     Run(
