@@ -182,6 +182,8 @@ private:
     const std::vector<Button*>& Shown() const;
     mutable std::vector<Button*> shown_;
     mutable bool shownFresh_ = false;
+    // The car's pedals, asked for only in the game.
+    const std::vector<Ref<KeyButton>>& Pedals();
     std::vector<Ref<KeyButton>> pedals_;
     std::string pedalsScene_;
     uint64_t pedalsAt_ = 0;
@@ -279,8 +281,13 @@ void Bot::Hold(const std::string& key, bool held) {
 }
 
 void Bot::Look() {
-    // The car's pedals, gathered again once a component was added since (what was gathered
-    // holds while none is); the buttons are the runner's list, kept by the same rule.
+    // What shows is worked out again at the first question after a look.
+    shownFresh_ = false;
+}
+
+const std::vector<Ref<KeyButton>>& Bot::Pedals() {
+    // Gathered again once a component was added since (what was gathered holds while none is);
+    // the buttons are the runner's list, kept by the same rule.
     if (E().activeSceneName() != pedalsScene_ || E().componentsAdded() != pedalsAt_) {
         pedalsScene_ = E().activeSceneName();
         pedalsAt_ = E().componentsAdded();
@@ -289,7 +296,7 @@ void Bot::Look() {
             for (const auto& c : g->components())
                 if (auto* k = Exactly<KeyButton>(c)) pedals_.push_back(k);
     }
-    shownFresh_ = false;
+    return pedals_;
 }
 
 const std::vector<Button*>& Bot::Shown() const {
@@ -768,7 +775,7 @@ void Bot::Game() {
     }
     // The accelerator, while the car's controls show.
     std::string pedal;
-    for (const Ref<KeyButton>& k : pedals_) {
+    for (const Ref<KeyButton>& k : Pedals()) {
         if (!k || !k->gameObject().activeInHierarchy()) continue;
         bool shown = true;
         for (GameObject* up = &k->gameObject(); up; up = up->parent())

@@ -30,8 +30,9 @@ struct DoorsAbove {
     bool closed() const { return door ? !door->IsOpen() : mechanism && !mechanism->isDoorOpen; }
 };
 
-// The door and the door mechanism on the object itself, if any (the first of each).
-DoorsAbove DoorsOf(const GameObject& g) {
+// The door and the door mechanism on the object itself, if any (the first of each). Asked of
+// every box at every build: kept inline.
+[[gnu::always_inline]] inline DoorsAbove DoorsOf(const GameObject& g) {
     DoorsAbove own;
     for (const auto& c : g.components()) {
         if (!own.door) own.door = Exactly<Door>(c);
