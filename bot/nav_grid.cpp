@@ -557,8 +557,8 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
     auto inGoal = [&](int i, int j) { return i >= gi0 && i <= gi1 && j >= gj0 && j <= gj1; };
     const size_t n = cells_.size();
     if (seen_.size() != n || ++search_ == 0) {
+        if (seen_.size() != n) came_ = std::make_unique_for_overwrite<int[]>(n);
         seen_.assign(n, {});
-        came_.resize(n);
         search_ = 1;
     }
     const int stride = Stride();
@@ -570,7 +570,7 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
                      "the grid's bits disagree with its cells");
 #endif
     Seen* seen = seen_.data();
-    int* came = came_.data();
+    int* came = came_.get();
     const uint32_t search = search_;
     const int start = Index(bestI, bestJ);
     seen[start] = {search, 0};

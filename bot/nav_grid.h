@@ -113,7 +113,9 @@ private:
     };
     mutable std::vector<Seen> seen_;
     mutable uint32_t search_ = 0;
-    mutable std::vector<int> came_;
+    // Made for the grid's size and left unset: a cell's way in is read only once the current
+    // search has stamped the cell.
+    mutable std::unique_ptr<int[]> came_;
     mutable std::vector<Queued> queue_;  // a heap
     mutable std::vector<Vector3> way_;
     // The free cells as bits, by rows and by columns of the grid with its ring, for the straight
