@@ -79,10 +79,15 @@ struct AdSdk::Impl {
     // A call the game made, traced at once.
     void Record(AdFormat f, const char* action, const std::string& id,
                 nlohmann::json extra = nlohmann::json::object()) {
-        nlohmann::json fields = {{"format", AdFormatName(f)}, {"action", action}, {"by", "sdk"}};
-        if (!id.empty()) fields["adUnitId"] = id;
+        // Put in place one by one: a JSON built from nested braces copies every value once more.
+        nlohmann::json fields(nlohmann::json::value_t::object);
+        auto& object = fields.get_ref<nlohmann::json::object_t&>();
+        object.emplace("format", AdFormatName(f));
+        object.emplace("action", action);
+        object.emplace("by", "sdk");
+        if (!id.empty()) object.emplace("adUnitId", id);
         for (auto& [k, v] : extra.items())
-            fields[k] = v;
+            fields[k] = std::move(v);
         engine.Emit("ad", std::move(fields));
     }
 
