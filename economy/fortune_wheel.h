@@ -144,12 +144,19 @@ private:
         float radius = 0;
         float size = 0;  // how far its circle reaches in each axis, summed: the rounding's scale
         Vector2 lo, hi;  // the box of its corners in the disc's frame
+        // A convex shape's edges in the disc's frame, each as its inward unit normal and offset:
+        // normal . p - offset is how far p lies inside that edge. Empty for any other shape.
+        std::vector<std::pair<Vector2, float>> edges;
     };
+    // What a kept shape tells of the pointer without the full test.
+    enum class Known { Nothing, Clear, Meets };
+    static void KeepEdges(const std::vector<Vector3>& corners, Kept& k);
     // The shape of segment or pin `i` (null when it has none), filling in where it shows.
     Collider2D* PartAt(size_t i, Kept& k) const;
     std::vector<Kept> kept_;
     Ref<RectTransform> discRect_;
-    std::vector<Vector2> pointerShape_, shape_;  // kept between frames so a spin does not allocate
+    // Kept between frames so a spin does not allocate.
+    std::vector<Vector2> pointerShape_, pointerOnDisc_, shape_;
     // What the pointer's corners were worked out from: while its shape, corners and transform's
     // change stamp stay the same, so do they.
     Ref<Collider2D> pointerOf_;
