@@ -286,6 +286,7 @@ void FortuneWheel::KeepParts(bool shapes) {
     GameObject* disc = wheelToRotate.get();
     discRect_ = disc ? disc->GetComponent<RectTransform>() : nullptr;
     kept_.assign(touching_.size(), Kept{});
+    edges_.clear();
     auto under = [disc](const GameObject& g) {
         for (const GameObject* up = &g; up; up = up->parent())
             if (up == disc) return true;
@@ -330,6 +331,7 @@ void FortuneWheel::KeepEdges(const std::vector<Vector3>& corners, Kept& k) {
     }
     if (!std::isfinite(area) || area == 0) return;
     const float inward = area > 0 ? 1.0f : -1.0f;
+    const size_t first = edges_.size();
     for (size_t j = 0; j < n; ++j) {
         const Vector3& a = corners[j];
         const Vector3& b = corners[(j + 1) % n];
@@ -337,17 +339,21 @@ void FortuneWheel::KeepEdges(const std::vector<Vector3>& corners, Kept& k) {
         const float length = std::sqrt(ex * ex + ey * ey);
         if (!(length > 0)) continue;
         const Vector2 normal{-ey / length * inward, ex / length * inward};
-        k.edges.push_back({normal, normal.x * a.x + normal.y * a.y});
+        edges_.push_back({normal, normal.x * a.x + normal.y * a.y});
     }
     // Convex when every corner lies on the inner side of every edge; then the edges bound the
     // very shape the full test projects.
     const float slack = 1e-6f * k.size;
-    for (const auto& [normal, offset] : k.edges)
-        for (const Vector3& c : corners)
-            if (!(normal.x * c.x + normal.y * c.y - offset >= -slack)) {
-                k.edges.clear();
+    for (size_t e = first; e < edges_.size(); ++e)
+        for (const Vector3& c : corners) {
+            const Edge& edge = edges_[e];
+            if (!(edge.normal.x * c.x + edge.normal.y * c.y - edge.offset >= -slack)) {
+                edges_.resize(first);
                 return;
             }
+        }
+    k.firstEdge = static_cast<uint32_t>(first);
+    k.edgeCount = static_cast<uint32_t>(edges_.size() - first);
 }
 
 // The screen draws flat rectangles, so a turning disc shows as its labels and pins going round.
@@ -461,16 +467,17 @@ void FortuneWheel::TouchPointer() {
     // corner within all of them, by ten times what the full test still calls touching, meets it.
     auto beside = [&](const Kept& k) {
         constexpr size_t kMostCorners = 8;
-        if (!onDisc || k.edges.empty() || pointerOnDisc_.size() > kMostCorners)
+        if (!onDisc || k.edgeCount == 0 || pointerOnDisc_.size() > kMostCorners)
             return Known::Nothing;
         const float m = 1e-4f * (k.size + far / s) + 1e-30f;
         float depth[kMostCorners];
         std::fill(std::begin(depth), std::end(depth), std::numeric_limits<float>::max());
-        for (const auto& [normal, offset] : k.edges) {
+        for (uint32_t e = k.firstEdge; e < k.firstEdge + k.edgeCount; ++e) {
+            const Edge& edge = edges_[e];
             float most = std::numeric_limits<float>::lowest();
             for (size_t j = 0; j < pointerOnDisc_.size(); ++j) {
                 const Vector2& u = pointerOnDisc_[j];
-                const float d = normal.x * u.x + normal.y * u.y - offset;
+                const float d = edge.normal.x * u.x + edge.normal.y * u.y - edge.offset;
                 most = std::max(most, d);
                 depth[j] = std::min(depth[j], d);
             }
