@@ -18,10 +18,6 @@ AdSdk& Sdk() {
     return Engine::Get().ads();
 }
 
-void EmitAd(nlohmann::json fields) {
-    Engine::Get().Emit("ad", std::move(fields));
-}
-
 constexpr float kMaxLoadingTime = 6;
 constexpr float kDefaultLoadingTime = 4;
 constexpr float kFirstCheck = 1.5f;

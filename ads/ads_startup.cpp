@@ -107,7 +107,7 @@ AdSdk& Sdk() {
 
 // What the screens want of the banner and the MREC, beside what the SDK is asked.
 void EmitWish(const char* format, const char* action) {
-    Engine::Get().Emit("ad", {{"format", format}, {"action", action}});
+    EmitAd({{"format", format}, {"action", action}});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "ads/ads_inapp_manager.h"
 #include "core/coins.h"
@@ -285,6 +286,7 @@ void FortuneWheel::KeepParts(bool shapes) {
     GameObject* disc = wheelToRotate.get();
     discRect_ = disc ? disc->GetComponent<RectTransform>() : nullptr;
     kept_.assign(touching_.size(), Kept{});
+    edges_.clear();
     auto under = [disc](const GameObject& g) {
         for (const GameObject* up = &g; up; up = up->parent())
             if (up == disc) return true;
@@ -314,8 +316,59 @@ void FortuneWheel::KeepParts(bool shapes) {
         k.size = std::fabs(k.centre.x) + std::fabs(k.centre.y) + std::fabs(k.centre.z) + k.radius;
         k.turns = std::isfinite(k.radius) && std::isfinite(k.centre.x) &&
                   std::isfinite(k.centre.y) && std::isfinite(k.centre.z);
+        if (k.turns) KeepEdges(corners, k);
     }
 }
+
+void FortuneWheel::KeepEdges(const std::vector<Vector3>& corners, Kept& k) {
+    const size_t n = corners.size();
+    if (n < 3) return;
+    float area = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const Vector3& a = corners[j];
+        const Vector3& b = corners[(j + 1) % n];
+        area += a.x * b.y - b.x * a.y;
+    }
+    if (!std::isfinite(area) || area == 0) return;
+    const float inward = area > 0 ? 1.0f : -1.0f;
+    const size_t first = edges_.size();
+    for (size_t j = 0; j < n; ++j) {
+        const Vector3& a = corners[j];
+        const Vector3& b = corners[(j + 1) % n];
+        const float ex = b.x - a.x, ey = b.y - a.y;
+        const float length = std::sqrt(ex * ex + ey * ey);
+        if (!(length > 0)) continue;
+        const Vector2 normal{-ey / length * inward, ex / length * inward};
+        edges_.push_back({normal, normal.x * a.x + normal.y * a.y});
+    }
+    // Convex when every corner lies on the inner side of every edge; then the edges bound the
+    // very shape the full test projects.
+    const float slack = 1e-6f * k.size;
+    for (size_t e = first; e < edges_.size(); ++e)
+        for (const Vector3& c : corners) {
+            const Edge& edge = edges_[e];
+            if (!(edge.normal.x * c.x + edge.normal.y * c.y - edge.offset >= -slack)) {
+                edges_.resize(first);
+                return;
+            }
+        }
+    k.firstEdge = static_cast<uint32_t>(first);
+    k.edgeCount = static_cast<uint32_t>(edges_.size() - first);
+}
+
+namespace {
+
+// Where an object stands, by the position part of the formula its transform uses: the labels and
+// pins are only placed by it, and working out their turn and scale as well would cost twice as
+// much every frame of a spin.
+Vector3 PositionOf(const GameObject& g) {
+    const GameObject* parent = g.parent();
+    if (!parent) return g.transform.localPosition();
+    const Transform::World pw = parent->transform.world();
+    return pw.position + pw.rotation * Vector3::Scale(pw.scale, g.transform.localPosition());
+}
+
+}  // namespace
 
 // The screen draws flat rectangles, so a turning disc shows as its labels and pins going round.
 // The disc's screen radius over its radius in the shapes' units (1) gives the scale.
@@ -340,7 +393,12 @@ void FortuneWheel::PlaceOnScreen() {
         RectTransform* rt = k.rect.get();
         const GameObject* shown = k.shown.get();
         if (!rt || !shown) continue;
-        const Vector3 at = shown->transform.position();
+        const Vector3 at = PositionOf(*shown);
+#ifndef NDEBUG
+        const Vector3 placed = shown->transform.position();
+        MOMSIM_CHECK(std::memcmp(&at, &placed, sizeof at) == 0,
+                     "a wheel part's position differs from its transform's");
+#endif
         const Vector3 d = at - centre;
         rt->anchoredPosition = {d.x * scale, d.y * scale, 0};
     }
@@ -395,6 +453,8 @@ void FortuneWheel::TouchPointer() {
     // then tells apart the shapes beside it more closely than the circles do.
     const bool flat = even && s != 0 && dw.rotation.x == 0 && dw.rotation.y == 0;
     Vector2 plo, phi;
+    bool onDisc = flat;  // the pointer's corners in the disc's frame are all finite numbers
+    pointerOnDisc_.clear();
     if (flat) {
         const Quaternion back = dw.rotation.inverse();
         for (size_t i = 0; i < pointerShape_.size(); ++i) {
@@ -404,6 +464,8 @@ void FortuneWheel::TouchPointer() {
             if (i == 0) plo = phi = {u.x, u.y};
             plo = {std::min(plo.x, u.x), std::min(plo.y, u.y)};
             phi = {std::max(phi.x, u.x), std::max(phi.y, u.y)};
+            pointerOnDisc_.push_back({u.x, u.y});
+            onDisc = onDisc && std::isfinite(u.x) && std::isfinite(u.y);
         }
     }
     // Whether the kept box or circle lies wholly beyond the pointer's box, with room for the
@@ -420,10 +482,38 @@ void FortuneWheel::TouchPointer() {
         const float r = s * (k.radius + 1e-4f * k.size) + room + 1e-30f;
         return c.x + r < lo.x || c.x - r > hi.x || c.y + r < lo.y || c.y - r > hi.y;
     };
+    // Against a convex shape's edges: every pointer corner beyond one edge is clear of it; one
+    // corner within all of them, by ten times what the full test still calls touching, meets it.
+    auto beside = [&](const Kept& k) {
+        constexpr size_t kMostCorners = 8;
+        if (!onDisc || k.edgeCount == 0 || pointerOnDisc_.size() > kMostCorners)
+            return Known::Nothing;
+        const float m = 1e-4f * (k.size + far / s) + 1e-30f;
+        float depth[kMostCorners];
+        std::fill(std::begin(depth), std::end(depth), std::numeric_limits<float>::max());
+        for (uint32_t e = k.firstEdge; e < k.firstEdge + k.edgeCount; ++e) {
+            const Edge& edge = edges_[e];
+            float most = std::numeric_limits<float>::lowest();
+            for (size_t j = 0; j < pointerOnDisc_.size(); ++j) {
+                const Vector2& u = pointerOnDisc_[j];
+                const float d = edge.normal.x * u.x + edge.normal.y * u.y - edge.offset;
+                most = std::max(most, d);
+                depth[j] = std::min(depth[j], d);
+            }
+            if (most < -m) return Known::Clear;
+        }
+        const float inside = m + 1e-4f / s;
+        for (size_t j = 0; j < pointerOnDisc_.size(); ++j)
+            if (depth[j] > inside) return Known::Meets;
+        return Known::Nothing;
+    };
     for (size_t i = 0; i < touching_.size(); ++i) {
-        const bool skip = even && pointerShape_.size() >= 3 && kept_[i].turns && apart(kept_[i]);
+        const Kept& k = kept_[i];
+        Known known = Known::Nothing;
+        if (even && pointerShape_.size() >= 3 && k.turns)
+            known = apart(k) ? Known::Clear : beside(k);
 #ifdef NDEBUG
-        if (skip) {
+        if (known == Known::Clear) {
             touching_[i] = false;
             continue;
         }
@@ -436,14 +526,23 @@ void FortuneWheel::TouchPointer() {
         } else {
             shape = pins_[i - wheelParts_.size()].get();
         }
+        // Debug builds always run the full test, to check the kept answer against it.
+#ifdef NDEBUG
+        const bool full = known == Known::Nothing;
+#else
+        const bool full = true;
+#endif
         bool now = false;
-        if (shape && pointerShape_.size() >= 3) {
+        if (!full) {
+            now = known == Known::Meets && shape;
+        } else if (shape && pointerShape_.size() >= 3) {
             // Those left are near the pointer already: only the full test is worth its cost.
             shape->WorldPoints(shape->transform().world(), shape_);
             now = ConvexOverlap(shape_, pointerShape_);
         }
 #ifndef NDEBUG
-        MOMSIM_CHECK(!(skip && now), "a shape kept clear of the wheel's pointer meets it");
+        MOMSIM_CHECK(known == Known::Nothing || now == (known == Known::Meets && shape),
+                     "a kept shape tells otherwise than the full test of the wheel's pointer");
 #endif
         if (now && !touching_[i]) {
             if (part) {

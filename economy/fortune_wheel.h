@@ -144,12 +144,24 @@ private:
         float radius = 0;
         float size = 0;  // how far its circle reaches in each axis, summed: the rounding's scale
         Vector2 lo, hi;  // the box of its corners in the disc's frame
+        // Where its edges start in edges_, and how many: none unless its shape is convex.
+        uint32_t firstEdge = 0, edgeCount = 0;
     };
+    // An edge of a convex shape in the disc's frame: normal . p - offset is how far p lies inside.
+    struct Edge {
+        Vector2 normal;  // inward, of unit length
+        float offset = 0;
+    };
+    // What a kept shape tells of the pointer without the full test.
+    enum class Known { Nothing, Clear, Meets };
+    void KeepEdges(const std::vector<Vector3>& corners, Kept& k);
     // The shape of segment or pin `i` (null when it has none), filling in where it shows.
     Collider2D* PartAt(size_t i, Kept& k) const;
     std::vector<Kept> kept_;
+    std::vector<Edge> edges_;  // of every kept shape, one after another
     Ref<RectTransform> discRect_;
-    std::vector<Vector2> pointerShape_, shape_;  // kept between frames so a spin does not allocate
+    // Kept between frames so a spin does not allocate.
+    std::vector<Vector2> pointerShape_, pointerOnDisc_, shape_;
     // What the pointer's corners were worked out from: while its shape, corners and transform's
     // change stamp stay the same, so do they.
     Ref<Collider2D> pointerOf_;

@@ -34,25 +34,48 @@ Vector3 EulerAngles(const Quaternion& q) {
     return {Wrap360(x * kDeg), Wrap360(y * kDeg), Wrap360(z * kDeg)};
 }
 
+namespace {
+
+// The blend between two rotations, with what does not depend on how far along worked out once:
+// a door turns between the same two every frame of a swing.
+class Blend {
+public:
+    Blend(const Quaternion& a, const Quaternion& to) : a_(a), b_(to) {
+        float dot = a.x * b_.x + a.y * b_.y + a.z * b_.z + a.w * b_.w;
+        if (dot < 0) {
+            b_ = {-b_.x, -b_.y, -b_.z, -b_.w};
+            dot = -dot;
+        }
+        linear_ = dot > 0.9995f;
+        if (!linear_) angle_ = std::acos(dot), sine_ = std::sin(angle_);
+    }
+
+    Quaternion At(float t) const {
+        float wa, wb;
+        if (linear_) {
+            wa = 1 - t, wb = t;
+        } else {
+            wa = std::sin((1 - t) * angle_) / sine_;
+            wb = std::sin(t * angle_) / sine_;
+        }
+        const Quaternion& a = a_;
+        const Quaternion& b = b_;
+        Quaternion r{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z,
+                     wa * a.w + wb * b.w};
+        const float m = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+        return m > 0 ? Quaternion{r.x / m, r.y / m, r.z / m, r.w / m} : b;
+    }
+
+private:
+    Quaternion a_, b_;
+    bool linear_ = true;
+    float angle_ = 0, sine_ = 0;
+};
+
+}  // namespace
+
 Quaternion Slerp(const Quaternion& a, const Quaternion& to, float t) {
-    Quaternion b = to;
-    float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    if (dot < 0) {
-        b = {-b.x, -b.y, -b.z, -b.w};
-        dot = -dot;
-    }
-    float wa, wb;
-    if (dot > 0.9995f) {
-        wa = 1 - t, wb = t;
-    } else {
-        const float angle = std::acos(dot), s = std::sin(angle);
-        wa = std::sin((1 - t) * angle) / s;
-        wb = std::sin(t * angle) / s;
-    }
-    Quaternion r{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z,
-                 wa * a.w + wb * b.w};
-    const float m = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
-    return m > 0 ? Quaternion{r.x / m, r.y / m, r.z / m, r.w / m} : b;
+    return Blend(a, to).At(t);
 }
 
 // ---- Door
@@ -126,10 +149,11 @@ Sequence Door::Animate(bool opening, bool rotation, Quaternion endRotation, Vect
         SetMoving(false);
         co_return;
     }
+    const Blend turn(startRotation, endRotation);
     float progress = 0;
     while (progress < 1) {
         if (rotation)
-            t.SetRotation(Slerp(startRotation, endRotation, progress));
+            t.SetRotation(turn.At(progress));
         else
             t.SetPosition(
                 Vector3::Lerp(startPosition, endPosition, std::clamp(progress, 0.0f, 1.0f)));

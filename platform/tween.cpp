@@ -75,7 +75,13 @@ Tween::~Tween() {
 
 void Tween::Announce(const char* action) {
     if (!Engine::Exists()) return;
-    Engine::Get().Emit("tween", {{"path", gameObject().path()}, {"id", id}, {"action", action}});
+    // Put in place one by one: a JSON built from nested braces copies every value once more.
+    nlohmann::json fields(nlohmann::json::value_t::object);
+    auto& object = fields.get_ref<nlohmann::json::object_t&>();
+    object.emplace("path", gameObject().path());
+    object.emplace("id", id);
+    object.emplace("action", action);
+    Engine::Get().Emit("tween", std::move(fields));
 }
 
 // Announce last: whoever watches the trace may destroy this tween.
@@ -189,6 +195,7 @@ void Tween::Tick(float deltaTime, float unscaledDeltaTime) {
     if (!finished) return;
     playing_ = false;
     SetTicking(false);
+    if (!onComplete) return;  // most tweens have none, and then need no name either
     // The callback may replace itself or destroy this object; run a copy.
     std::function<void()> done = onComplete;
     RunCallback("tween " + gameObject().path(), done);
@@ -230,31 +237,48 @@ namespace {
 bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
+// A continuation byte is the one whose top bit is set and whose next bit is not; so many of the
+// eight bytes of `w` are.
+constexpr uint64_t kTops = 0x8080808080808080ull;
+size_t Continuations(uint64_t w) {
+    return static_cast<size_t>(std::popcount(w & ~(w << 1) & kTops));
+}
 }  // namespace
 
 size_t Utf8Length(const std::string& s) {
-    // Typing text asks every frame, so eight bytes at a time: a continuation byte is the one
-    // whose top bit is set and whose next bit is not.
-    constexpr uint64_t kTops = 0x8080808080808080ull;
+    // Typing text asks every frame, so eight bytes at a time.
     size_t continuations = 0, i = 0;
     for (; i + 8 <= s.size(); i += 8) {
         uint64_t w;
         std::memcpy(&w, s.data() + i, 8);
-        continuations += static_cast<size_t>(std::popcount(w & ~(w << 1) & kTops));
+        continuations += Continuations(w);
     }
     for (; i < s.size(); ++i)
         if (IsContinuation(static_cast<unsigned char>(s[i]))) ++continuations;
     return s.size() - continuations;
 }
 
-std::string Utf8Prefix(const std::string& s, size_t count) {
-    size_t seen = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+size_t Utf8PrefixBytes(const std::string& s, size_t count) {
+    // Whole steps of eight bytes while every letter starting in them is among the first
+    // `count`, then byte by byte up to the start of letter `count`.
+    size_t seen = 0, i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        const size_t starts = 8 - Continuations(w);
+        if (seen + starts > count) break;
+        seen += starts;
+    }
+    for (; i < s.size(); ++i) {
         if (IsContinuation(static_cast<unsigned char>(s[i]))) continue;
-        if (seen == count) return s.substr(0, i);
+        if (seen == count) return i;
         ++seen;
     }
-    return s;
+    return s.size();
+}
+
+std::string Utf8Prefix(const std::string& s, size_t count) {
+    return s.substr(0, Utf8PrefixBytes(s, count));
 }
 
 // --- TypingText
@@ -267,8 +291,15 @@ constexpr double kLetterSlack = 1e-4;
 TypingText::TypingText() = default;
 
 void TypingText::Show(size_t count) {
-    shown_ = std::min(count, Utf8Length(endText));
-    if (auto* label = gameObject().GetComponent<Text>()) label->text = Utf8Prefix(endText, shown_);
+    const size_t bytes = Utf8PrefixBytes(endText, count);
+    // Short of the end, letter `count` exists, so there are more than `count`.
+    ShowBytes(bytes < endText.size() ? count : Utf8Length(endText), bytes);
+}
+
+void TypingText::ShowBytes(size_t count, size_t bytes) {
+    shown_ = count;
+    // Written in place: the label keeps its room from frame to frame.
+    if (auto* label = gameObject().GetComponent<Text>()) label->text.assign(endText, 0, bytes);
 }
 
 bool TypingText::done() const {
@@ -310,7 +341,8 @@ void TypingText::Complete() {
     SetTicking(false);
     Show(Utf8Length(endText));
     // Skipping ahead still counts as finishing, once.
-    if (!wasDone) RunCallback("typing " + gameObject().path(), std::function<void()>(onComplete));
+    if (!wasDone && onComplete)
+        RunCallback("typing " + gameObject().path(), std::function<void()>(onComplete));
 }
 
 void TypingText::OnEnable() {
@@ -321,18 +353,29 @@ void TypingText::OnEnable() {
 void TypingText::Tick(float deltaTime, float unscaledDeltaTime) {
     if (!playing_) return;
     elapsed_ += ignoreTimeScale ? unscaledDeltaTime : deltaTime;
-    size_t total = Utf8Length(endText);
-    size_t count = total;
+    // The letters due by now; no text has more letters than bytes.
+    size_t due = endText.size();
     if (charactersPerSecond > 0) {
         double typed = std::floor(elapsed_ * charactersPerSecond + kLetterSlack);
-        count = typed >= static_cast<double>(total) ? total : static_cast<size_t>(typed);
+        if (typed < static_cast<double>(due)) due = static_cast<size_t>(typed);
     }
+    if (due >= shown_) {
+        // While letter `due` still exists the text goes on typing, and its whole length is not
+        // needed: only the bytes up to there are read.
+        const size_t bytes = Utf8PrefixBytes(endText, due);
+        if (bytes < endText.size()) {
+            if (due != shown_) ShowBytes(due, bytes);
+            return;
+        }
+    }
+    const size_t total = Utf8Length(endText);
     // Resuming after a pause must not take back what was already shown.
-    count = std::max(count, shown_);
+    const size_t count = std::max(std::min(due, total), shown_);
     if (count != shown_) Show(count);
     if (shown_ < total) return;
     playing_ = false;
     SetTicking(false);
+    if (!onComplete) return;
     std::function<void()> finished = onComplete;
     RunCallback("typing " + gameObject().path(), finished);
 }

@@ -108,6 +108,7 @@ protected:
 
 private:
     void Show(size_t count);
+    void ShowBytes(size_t count, size_t bytes);
 
     double elapsed_ = 0;
     size_t shown_ = 0;
@@ -115,8 +116,10 @@ private:
     bool begun_ = false;
 };
 
-// UTF-8 helpers: the number of code points, and the first `count` of them.
+// UTF-8 helpers: the number of code points, the bytes the first `count` of them take (all of
+// them when there are fewer), and those first `count` code points.
 size_t Utf8Length(const std::string& s);
+size_t Utf8PrefixBytes(const std::string& s, size_t count);
 std::string Utf8Prefix(const std::string& s, size_t count);
 
 }  // namespace momsim

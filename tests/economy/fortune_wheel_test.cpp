@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Draws, EveryDraw, ::testing::Range(0, 12));
 // Frame by frame through a turn, the prize shown is that of the segment under the pointer
 // whenever exactly one lies under it, every segment is met on the way, and the pins the
 // pointer meets tick: with the wheel as built, and with its panel moved, scaled, scaled
-// unevenly or tilted out of the screen, and with the pointer moved to the bottom mid-turn.
+// unevenly, tilted out of the screen or scaled by -1, and with the pointer moved to the bottom
+// mid-turn.
 struct PanelCase {
     const char* what;
     Vector3 position, scale;
@@ -113,6 +114,7 @@ const PanelCase kPanels[] = {
     {"moved and halved", {40, -25, 3}, {0.5f, 0.5f, 0.5f}, 0},
     {"scaled unevenly", {0, 0, 0}, {2, 1, 1}, 0},
     {"tilted", {5, 5, 0}, {1, 1, 1}, 30},
+    {"turned inside out", {0, 0, 0}, {-1, -1, -1}, 0},
     {"pointer moved during the turn", {0, 0, 0}, {1, 1, 1}, 0, true},
 };
 

@@ -421,6 +421,26 @@ TEST_F(TweenTypingText, RevealsWholeCodePointsOneAFrame) {
     EXPECT_EQ(completions, 1);
 }
 
+TEST_F(TweenTypingText, LongTextShowsEachLetterInTurnAcrossManyBytes) {
+    const std::vector<std::string> letters = {
+        "C",        "\xC3\xA7", "a",        " ", "\xE2\x9C\x93", "v", "a", "\xF0\x9F\x98\x80", "b",
+        "\xC3\xA9", "b",        "\xC3\xA9", " ", "\xE2\x82\xAC", "!"};
+    std::string text;
+    for (const auto& l : letters)
+        text += l;
+    TypingText& typer = Typer(text);
+    std::string want;
+    for (const auto& l : letters) {
+        EXPECT_FALSE(typer.done());
+        engine.Step();
+        want += l;
+        EXPECT_EQ(label->text, want);
+    }
+    EXPECT_TRUE(typer.done());
+    EXPECT_EQ(typer.shownCharacters(), letters.size());
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(TweenTypingText, SlowerRateHoldsEachLetterLonger) {
     TypingText& typer = Typer("héllo");
     typer.charactersPerSecond = 10;  // 3 frames a letter
@@ -514,6 +534,36 @@ TEST(Utf8Test, LengthCountsCodePointsWhereverTheyFall) {
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8Length(c.text), c.letters) << c.text;
         EXPECT_EQ(Utf8Prefix(c.text, c.letters), c.text) << c.text;
+    }
+}
+
+// A prefix is cut eight bytes at a time too: it must end just before letter `count` wherever
+// that letter starts, and take everything when there are fewer letters.
+TEST(Utf8Test, PrefixEndsBeforeTheLetterCountedWhereverItFalls) {
+    struct Case {
+        const char* text;
+        size_t count;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"", 3, ""},
+        {"abcdefgh", 0, ""},
+        {"abcdefgh", 7, "abcdefg"},
+        {"abcdefgh", 8, "abcdefgh"},
+        {"abcdefghij", 8, "abcdefgh"},       // ends on a step
+        {"abcdefg\xC3\xA9x", 7, "abcdefg"},  // the letter straddles the step
+        {"abcdefg\xC3\xA9x", 8, "abcdefg\xC3\xA9"},
+        {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 2, "\xE2\x82\xAC\xE2\x82\xAC"},
+        {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 9, "caf\xC3\xA9 caf\xC3\xA9"},
+        {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 99, "caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9"},
+        {"\x80\x80"
+         "abc",
+         0, "\x80\x80"},  // stray continuation bytes belong to no letter
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8Prefix(c.text, c.count), c.prefix) << c.text << " " << c.count;
+        EXPECT_EQ(Utf8PrefixBytes(c.text, c.count), std::string(c.prefix).size()) << c.text;
     }
 }
 
