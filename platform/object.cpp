@@ -144,10 +144,14 @@ const std::string& ObjectRegistry::WriteJoined(uint32_t slot, const std::string*
     MOMSIM_CHECK(slot != 0 && slot < names_.size(), "a live object has a registry slot");
     Name& n = names_[slot];
     n.aliasSlot = 0;
-    // In place, into the room the slot's earlier names left.
+    // In place, into the room the slot's earlier names left; room for most paths at once, so
+    // that the slot's later objects write theirs without growing it.
     std::string& out = n.name;
     const size_t at = head ? head->size() + 1 : 0;
-    out.resize(at + tail.size());
+    const size_t size = at + tail.size();
+    constexpr size_t kPathRoom = 80;
+    if (out.capacity() < size) out.reserve(std::max(size, kPathRoom));
+    out.resize(size);
     char* d = out.data();
     if (head) {
         std::memcpy(d, head->data(), head->size());
