@@ -139,14 +139,26 @@ void ObjectRegistry::AddSlot() {
     names_.emplace_back();
 }
 
-std::string* ObjectRegistry::NameToWrite(uint32_t slot) {
-    if (slot == 0 || slot >= names_.size()) return nullptr;
+const std::string& ObjectRegistry::WriteJoined(uint32_t slot, const std::string* head,
+                                               const std::string& tail) {
+    MOMSIM_CHECK(slot != 0 && slot < names_.size(), "a live object has a registry slot");
     Name& n = names_[slot];
     n.aliasSlot = 0;
-    // Room for most paths at once, so that the slot's later objects write theirs in place.
+    // In place, into the room the slot's earlier names left; room for most paths at once, so
+    // that the slot's later objects write theirs without growing it.
+    std::string& out = n.name;
+    const size_t at = head ? head->size() + 1 : 0;
+    const size_t size = at + tail.size();
     constexpr size_t kPathRoom = 80;
-    if (n.name.capacity() < kPathRoom) n.name.reserve(kPathRoom);
-    return &n.name;
+    if (out.capacity() < size) out.reserve(std::max(size, kPathRoom));
+    out.resize(size);
+    char* d = out.data();
+    if (head) {
+        std::memcpy(d, head->data(), head->size());
+        d[at - 1] = '/';
+    }
+    std::memcpy(d + at, tail.data(), tail.size());
+    return out;
 }
 
 void ObjectRegistry::NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration) {
@@ -266,8 +278,9 @@ constexpr size_t kFirstRoom = 4;  // children or components an object has room f
 GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(scene) {}
 
 GameObject::~GameObject() {
-    if (std::string* slotName = ObjectRegistry::Get().NameToWrite(slot())) WritePath(*slotName);
-    // Children still attached become roots: their activity is their own from now on.
+    KeptPath();
+    // Children still attached become roots: their paths and activity are their own from now on.
+    if (!children_.empty()) ++shapes_;
     for (auto& c : children_)
         if (GameObject* child = c.get()) {
             child->SetActiveTree(true);
@@ -292,6 +305,7 @@ void GameObject::SetActive(bool active) {
 void GameObject::SetParent(GameObject* newParent) {
     for (GameObject* g = newParent; g; g = g->parent())
         MOMSIM_CHECK(g != this, "SetParent would make an object its own ancestor");
+    ++shapes_;
     if (GameObject* old = parent()) {
         auto& siblings = old->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), Ref<GameObject>(this)),
@@ -352,6 +366,20 @@ void GameObject::WritePath(std::string& p) const {
         std::memcpy(p.data() + end, g->name.data(), g->name.size());
         if (end > 0) --end;
     }
+}
+
+const std::string& GameObject::KeptPath() {
+    ObjectRegistry& registry = ObjectRegistry::Get();
+    if (pathKeptAt_ != shapes_) {
+        GameObject* p = parent();
+        registry.WriteJoined(slot(), p ? &p->KeptPath() : nullptr, name);
+        pathKeptAt_ = shapes_;
+    }
+    const std::string& kept = registry.Written(slot());
+#ifndef NDEBUG
+    MOMSIM_CHECK(kept == path(), "a kept path disagrees with the names");
+#endif
+    return kept;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind,

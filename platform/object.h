@@ -87,9 +87,11 @@ public:
         --live_;
     }
     // What the object in a slot was called, kept after it goes so that a stale handle can say
-    // which field it was (scene objects are named after the field that refers to them).
-    // Written in place into the slot's own string, which keeps its capacity: null for no slot.
-    std::string* NameToWrite(uint32_t slot);
+    // which field it was (scene objects are named after the field that refers to them): set to
+    // "head/tail", or to tail alone, while the object lives, in place in the slot's own string.
+    const std::string& WriteJoined(uint32_t slot, const std::string* head, const std::string& tail);
+    // What was last written there, for a slot that has a name.
+    const std::string& Written(uint32_t slot) const { return names_[slot].name; }
     // A component is called after its object: it names the object's slot, not a copy of it.
     void NameAfter(uint32_t slot, uint32_t objectSlot, uint32_t objectGeneration);
     std::string DescribeEmpty(uint32_t slot, uint32_t generation) const;
@@ -270,6 +272,9 @@ public:
     GameObject* FindChild(std::string_view childName) const;
     std::string path() const;
     void WritePath(std::string& out) const;
+    // Its path, kept in its registry slot for the handles that name it once it goes. Written at
+    // most once per shape of the tree: the objects below it reuse it as the head of theirs.
+    const std::string& KeptPath();
 
     // Components are created inactive; the engine wakes them at its next activation pass, so a
     // scene builder can set their fields first. Outside a build they wake at once; from game code
@@ -306,6 +311,10 @@ private:
 
     // Engine::DestroyNow calls under way (nested for children).
     static inline int teardowns_ = 0;
+    // Moves on whenever some object's path may have changed (a new parent, or a parent gone), so
+    // a kept path is current while its stamp equals this. Names are set when an object is made
+    // and never changed; debug builds check each kept path against the names when it is used.
+    static inline uint64_t shapes_ = 1;
 
     bool activeSelf_ = true;
     // activeInHierarchy() kept up to date on SetActive and SetParent, so reads need not walk the
@@ -313,7 +322,8 @@ private:
     bool activeInTree_ = true;
     bool destroying_ = false;
     int scene_ = 0;
-    size_t index_ = 0;  // its place in the engine's table of objects
+    size_t index_ = 0;         // its place in the engine's table of objects
+    uint64_t pathKeptAt_ = 0;  // the shapes_ its kept path was written at; 0: none yet
     Ref<GameObject> parent_;
     ChildList children_;
     ComponentList components_;

@@ -188,6 +188,57 @@ TEST(ObjectPath, JoinsTheNamesFromTheRootAtAnyDepth) {
     }
 }
 
+// A destroyed object's parent writes its path once and lends it to the children that go after;
+// a tree that changed shape since must not lend a path from before.
+struct KeptPathCase {
+    const char* what;
+    const char* target;
+    std::function<void(Engine&, std::map<std::string, GameObject*>&)> steps;
+    std::string expected;
+};
+
+class KeptPathTest : public ::testing::TestWithParam<KeptPathCase> {};
+
+TEST_P(KeptPathTest, NamesThePathTheObjectHadWhenItWent) {
+    const KeptPathCase& c = GetParam();
+    Engine engine;
+    std::map<std::string, GameObject*> o = SmallTree(engine);
+    const Ref<GameObject> target = o[c.target];
+    const uint32_t slot = target->slot(), generation = target->generation();
+    // C goes first, so A's and B's paths are written while the tree has its first shape.
+    engine.Destroy(*o["C"]);
+    c.steps(engine, o);
+    ASSERT_FALSE(target) << c.what;
+    EXPECT_EQ(ObjectRegistry::Get().DescribeEmpty(slot, generation),
+              "its target \"" + c.expected + "\" was destroyed")
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, KeptPathTest,
+    ::testing::Values(KeptPathCase{"the first to go", "C", [](auto&, auto&) {}, "A/B/C"},
+                      KeptPathCase{"a sibling of the tree as it was", "D",
+                                   [](Engine& e, auto& o) { e.Destroy(*o["D"]); }, "A/D"},
+                      KeptPathCase{"moved under another parent", "B",
+                                   [](Engine& e, auto& o) {
+                                       o["B"]->SetParent(o["E"]);
+                                       e.Destroy(*o["B"]);
+                                   },
+                                   "E/B"},
+                      KeptPathCase{"made a root", "B",
+                                   [](Engine& e, auto& o) {
+                                       o["B"]->SetParent(nullptr);
+                                       e.Destroy(*o["B"]);
+                                   },
+                                   "B"},
+                      KeptPathCase{"under a parent that moved", "D",
+                                   [](Engine& e, auto& o) {
+                                       o["A"]->SetParent(o["E"]);
+                                       e.Destroy(*o["E"]);
+                                   },
+                                   "E/A/D"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
 // --- the store of blocks
 
 #if defined(__SANITIZE_ADDRESS__)
