@@ -328,6 +328,17 @@ void PhysicsWorld::PairsOf(Collider& c) {
         });
 }
 
+// Whether the pairs found are those of the standing overlaps with a changed side, in order.
+bool PhysicsWorld::SameAsBefore() const {
+    auto f = found_.begin();
+    for (const Pair& p : overlaps_) {
+        if (!p.a->dirty_ && !p.b->dirty_) continue;
+        if (f == found_.end() || !(*f == p)) return false;
+        ++f;
+    }
+    return f == found_.end();
+}
+
 void PhysicsWorld::Step() {
     Engine::CallbackScope scope(Engine::Get());
     // Only what moved, changed or came on since the last step is tested again; pairs of two
@@ -365,6 +376,14 @@ void PhysicsWorld::Step() {
     // always come in. Two changed colliders that meet find each other twice.
     std::sort(found_.begin(), found_.end());
     found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+    // Mostly what changed meets what it met before: then no overlap begins or ends, and the
+    // pairs stand as they are.
+    if (SameAsBefore()) {
+        for (Collider* c : dirty_)
+            c->dirty_ = false;
+        dirty_.clear();
+        return;
+    }
     // The pairs of two colliders that did not change, already in order, merged in: none of them
     // is among the pairs found, which all have a changed side.
     next_.resize(overlaps_.size() + found_.size());

@@ -226,6 +226,7 @@ private:
     void Place(Collider& c);
     void Unplace(Collider& c);
     void PairsOf(Collider& c);
+    bool SameAsBefore() const;
     template <class F>
     void ForEachNear(const GridCells& cells, bool everywhere, int firstGrid, int lastGrid, F&& f);
 
