@@ -64,6 +64,28 @@ GridCells CellsOf(const Bounds& b) {
     return r;
 }
 
+// Whether CellsOf(b) is r, which is not oversize: every edge of b within the cell it was in, a
+// few comparisons where CellsOf divides and rounds (the cell edges are exact in double).
+bool StillIn(const Bounds& b, const GridCells& r) {
+    auto in = [](float v, int32_t cell) {
+        return v >= cell * static_cast<double>(kCell) &&
+               v < (cell + 1) * static_cast<double>(kCell);
+    };
+    return !r.oversize && in(b.min.x, r.min[0]) && in(b.max.x, r.max[0]) && in(b.min.z, r.min[1]) &&
+           in(b.max.z, r.max[1]);
+}
+
+// The cells of b, when it is likely still in those of `was`.
+GridCells CellsNow(const Bounds& b, const GridCells& was) {
+    if (StillIn(b, was)) {
+#ifndef NDEBUG
+        MOMSIM_CHECK(CellsOf(b) == was, "bounds still in their cells are filed elsewhere");
+#endif
+        return was;
+    }
+    return CellsOf(b);
+}
+
 uint64_t CellKey(int32_t x, int32_t z) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
 }
@@ -247,7 +269,7 @@ void PhysicsWorld::CellTable::Grow() {
 }
 
 void PhysicsWorld::Place(Collider& c) {
-    const GridCells r = CellsOf(c.bounds_);
+    const GridCells r = c.placed_ ? CellsNow(c.bounds_, c.cells_) : CellsOf(c.bounds_);
     int kind = c.isTrigger ? kTriggers : kSolids;
     if (c.placed_ && c.grid_ == kind && r.oversize == c.cells_.oversize &&
         (r.oversize || r == c.cells_))
@@ -522,7 +544,9 @@ PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool sameRegion,
 bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
     PlaceDirty();
     const bool sameRegion = q.valid_ && std::memcmp(&q.region_, &region, sizeof region) == 0;
-    const GridCells cells = sameRegion ? q.cells_ : CellsOf(region);
+    const GridCells cells = sameRegion ? q.cells_
+                            : q.valid_ ? CellsNow(region, q.cells_)
+                                       : CellsOf(region);
     // The same cells with nothing filed anew in them since: the search would look at the same
     // colliders in the same order (taking one out is such a change, so all are still there).
     bool moved = false;
