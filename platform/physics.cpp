@@ -131,9 +131,16 @@ Bounds Collider::bounds() const {
         // The box turns with its object (a door leaf swinging): its bounds are those of the
         // turned box, each world axis reaching as far as the turned half extents do.
         const Vector3 h = Vector3::Scale(s, size) * 0.5f;
-        const Quaternion& q = t.rotation;
-        const Vector3 ax = q * Vector3{h.x, 0, 0}, ay = q * Vector3{0, h.y, 0},
-                      az = q * Vector3{0, 0, h.z};
+        // q * (h.x, 0, 0), q * (0, h.y, 0) and q * (0, 0, h.z), written out with the terms that
+        // are zero left out: that may flip the sign of a zero and nothing else, which the fabs
+        // below drops.
+        const float x = t.rotation.x, y = t.rotation.y, z = t.rotation.z, w = t.rotation.w;
+        const float x1 = (z * h.x) * 2, x2 = -(y * h.x) * 2;
+        const Vector3 ax{h.x + (y * x2 - z * x1), x1 * w - x * x2, x2 * w + x * x1};
+        const float y0 = -(z * h.y) * 2, y2 = (x * h.y) * 2;
+        const Vector3 ay{y0 * w + y * y2, h.y + (z * y0 - x * y2), y2 * w - y * y0};
+        const float z0 = (y * h.z) * 2, z1 = -(x * h.z) * 2;
+        const Vector3 az{z0 * w - z * z1, z1 * w + z * z0, h.z + (x * z1 - y * z0)};
         half = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
                 std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
                 std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
@@ -334,11 +341,10 @@ void PhysicsWorld::ForEachNear(const GridCells& r, bool everywhere, int first, i
 
 // The overlaps of a collider that changed, with every collider near it.
 void PhysicsWorld::PairsOf(Collider& c) {
-    // A solid meets triggers only.
-    // Placed just now, so its cells are those of its bounds.
+    // A solid meets triggers only. Placed just now, so its cells are those of its bounds.
     ForEachNear(
-        c.cells_, c.cells_.oversize, c.isTrigger ? kSolids : kTriggers, kTriggers,
-        [&](Collider* o) {
+        c.cells_, c.cells_.oversize, c.isTrigger ? kSolids : kTriggers,
+        kTriggers, [&](Collider * o) __attribute__((always_inline)) {
             if (o == &c || (!c.isTrigger && !o->isTrigger) || &o->gameObject() == &c.gameObject())
                 return;
             if (!ShapesOverlap(c.shape, c.bounds_, o->shape, o->bounds_)) return;
