@@ -98,8 +98,8 @@ private:
     uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
 };
 
-// The answer of a solid query, kept by the one who asks (a camera, a controller) so that the same
-// question asked again while nothing it rests on changed is answered without a search.
+// The answer of a solid query, kept by the one who asks (a camera, a controller): asked again over
+// the same cells while nothing was filed anew in them, it is answered without a search.
 class SolidQuery {
 public:
     // The live solid box colliders that met the region last asked about.
@@ -193,7 +193,7 @@ public:
     // The live solid box colliders that meet a region, into query.found(). Found through the
     // grid as the last step filed them, so a box moved far since the last step is missed until
     // the next one; colliders switched on since are found, and the bounds of moving ones are
-    // brought up to date. True when the answer is the last one, the same colliders with the
+    // brought up to date. True when the answer is the last one: the same colliders with the
     // same bounds.
     bool SolidColliders(const Bounds& region, SolidQuery& query);
     // The nearest live solid collider (box or sphere) that a ray from `origin` along `direction`

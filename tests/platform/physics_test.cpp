@@ -763,8 +763,8 @@ TEST_F(PhysicsTest, ATurnedBoxReachesAsFarAsItsTurnedHalfAxes) {
     auto uniform = [&](float lo, float hi) {
         return std::uniform_real_distribution<float>(lo, hi)(random);
     };
-    std::vector<Quaternion> turns = {Quaternion::identity(), {-0.0f, -0.0f, -0.0f, 1},
-                                     Quaternion::Euler(0, 90, 0), Quaternion::Euler(90, 0, 0),
+    std::vector<Quaternion> turns = {Quaternion::identity(),       {-0.0f, -0.0f, -0.0f, 1},
+                                     Quaternion::Euler(0, 90, 0),  Quaternion::Euler(90, 0, 0),
                                      Quaternion::Euler(0, 0, -90), Quaternion::Euler(0, 180, 0)};
     for (int i = 0; i < 200; ++i)
         turns.push_back(
@@ -811,6 +811,29 @@ TEST_F(PhysicsTest, AQueryFindsEachBoxOfAWideFieldAndNoOther) {
     engine.Step();
     engine.physics().SolidColliders({{999, -1, -1001}, {1001, 1, -999}}, query);
     EXPECT_EQ(query.found(), std::vector<Collider*>{&moved});
+}
+
+// A box stepped onto, just short of and just past the grid's cell edges (either side of zero)
+// is filed where it now stands: a small query at each place finds it, and a kept one drifting
+// with it too.
+TEST_F(PhysicsTest, ABoxSteppedOverCellEdgesIsFoundWhereItStands) {
+    Collider& box = Volume("Box", {0, 0, 0}, false, {0.5f, 1, 0.5f});
+    const float below4 = std::nextafter(4.0f, 0.0f), above4 = std::nextafter(4.0f, 8.0f);
+    const float places[] = {0.0f,  -0.0f,   0.25f,   -0.25f, 3.75f,  below4 - 0.25f,
+                            3.75f, 4.25f,   above4,  4.0f,   -3.75f, -4.25f,
+                            -4.0f, -below4, -above4, 7.75f,  8.25f,  -8.25f};
+    SolidQuery kept;
+    for (const float x : places) {
+        box.transform().SetLocalPosition({x, 0, -x});
+        engine.Step();
+        const Vector3 at = box.transform().position();
+        const Bounds near{at - Vector3{0.1f, 0.1f, 0.1f}, at + Vector3{0.1f, 0.1f, 0.1f}};
+        engine.physics().SolidColliders(near, kept);
+        EXPECT_EQ(kept.found(), std::vector<Collider*>{&box}) << x;
+        SolidQuery fresh;
+        engine.physics().SolidColliders(near, fresh);
+        EXPECT_EQ(fresh.found(), std::vector<Collider*>{&box}) << x;
+    }
 }
 
 // A kept query must answer exactly as a fresh one would, whatever changed between two asks:
