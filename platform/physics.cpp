@@ -529,21 +529,14 @@ PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool sameRegion,
     q.revision_ = revision_;
     if (sameRegion && !moved) return Kept::kSame;
     q.region_ = region;
-    size_t n = 0;
-    bool same = !moved;
-    for (Collider* c : q.boxes_) {
-        if (!c->bounds_.Intersects(region)) continue;
-        if (n < q.found_.size()) {
-            same = same && q.found_[n] == c;
-            q.found_[n] = c;
-        } else {
-            same = false;
-            q.found_.push_back(c);
-        }
-        ++n;
-    }
-    same = same && n == q.found_.size();
-    q.found_.resize(n);
+    // Into a list of its own and compared after, so the loop holds the region in registers.
+    const Bounds r = region;
+    std::vector<Collider*>& found = q.refound_;
+    found.clear();
+    for (Collider* c : q.boxes_)
+        if (c->bounds_.Intersects(r)) found.push_back(c);
+    const bool same = !moved && found == q.found_;
+    q.found_.swap(found);
     return same ? Kept::kSame : Kept::kRefiltered;
 }
 

@@ -112,6 +112,7 @@ private:
     GridCells cells_;        // the region's cells: what the search looked through
     uint64_t revision_ = 0;  // the world's revision once the answer was made
     std::vector<Collider*> found_;
+    std::vector<Collider*> refound_;  // the answer before last, its storage reused
     // What the search looked at, each in its order: the solid boxes it went on to test, and the
     // colliders that are not static, which may move or change without the world hearing of it
     // until someone looks at them again.
