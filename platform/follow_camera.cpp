@@ -32,13 +32,15 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     const Transform::World followWorld = follow->transform.world();
     Vector3 facing = followWorld.rotation * Vector3::forward();
     facing.y = 0;
-    const Quaternion orbit = orbit_.Get({facing.x, facing.z, pitch, yaw}, [&] {
+    const Orbit& turned = orbit_.Get({facing.x, facing.z, pitch, yaw}, [&] {
         const float heading =
             facing.magnitude() > 1e-4f ? std::atan2(facing.x, facing.z) * kDegrees : 0.0f;
-        return Quaternion::Euler(pitch, heading + yaw, 0);
+        const Quaternion turn = Quaternion::Euler(pitch, heading + yaw, 0);
+        return Orbit{turn, -(turn * Vector3::forward())};
     });
+    const Quaternion orbit = turned.turn;
+    const Vector3 back = turned.back;
     const Vector3 pivot = followWorld.position + Vector3::up() * height;
-    const Vector3 back = -(orbit * Vector3::forward());
 
     const Vector3 far = pivot + back * (distance + kWallGap);
     const Bounds sweep{

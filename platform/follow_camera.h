@@ -65,8 +65,12 @@ private:
 
     mutable SolidQuery near_;  // the walls round the sweep, kept while they stand
     mutable Reach reach_;
-    mutable Memo<4, Quaternion> orbit_;  // from the target's facing, pitch and yaw
-    mutable Memo<3, Quaternion> aim_;    // from the eye's line to the aim point
+    struct Orbit {
+        Quaternion turn;
+        Vector3 back;  // the way from the aim point to the eye
+    };
+    mutable Memo<4, Orbit> orbit_;     // from the target's facing, pitch and yaw
+    mutable Memo<3, Quaternion> aim_;  // from the eye's line to the aim point
 };
 
 }  // namespace momsim

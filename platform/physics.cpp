@@ -38,19 +38,14 @@ constexpr float kCell = 4.0f;
 constexpr double kMaxCells = 64;
 constexpr double kCellLimit = 1 << 30;
 
-struct CellRange {
-    int32_t min[2], max[2];
-    bool oversize;
-};
-
 // floor(q) for a q within the grid's reach, where the integer conversion is exact.
 int32_t FloorOf(double q) {
     const auto t = static_cast<int32_t>(q);
     return q < t ? t - 1 : t;
 }
 
-CellRange CellsOf(const Bounds& b) {
-    CellRange r{};
+GridCells CellsOf(const Bounds& b) {
+    GridCells r;
     const float lo[2] = {b.min.x, b.min.z}, hi[2] = {b.max.x, b.max.z};
     int64_t count = 1;
     for (int i = 0; i < 2; ++i) {
@@ -67,6 +62,28 @@ CellRange CellsOf(const Bounds& b) {
     }
     r.oversize = count > kMaxCells;
     return r;
+}
+
+// Whether CellsOf(b) is r, which is not oversize: every edge of b within the cell it was in, a
+// few comparisons where CellsOf divides and rounds (the cell edges are exact in double).
+bool StillIn(const Bounds& b, const GridCells& r) {
+    auto in = [](float v, int32_t cell) {
+        return v >= cell * static_cast<double>(kCell) &&
+               v < (cell + 1) * static_cast<double>(kCell);
+    };
+    return !r.oversize && in(b.min.x, r.min[0]) && in(b.max.x, r.max[0]) && in(b.min.z, r.min[1]) &&
+           in(b.max.z, r.max[1]);
+}
+
+// The cells of b, when it is likely still in those of `was`.
+GridCells CellsNow(const Bounds& b, const GridCells& was) {
+    if (StillIn(b, was)) {
+#ifndef NDEBUG
+        MOMSIM_CHECK(CellsOf(b) == was, "bounds still in their cells are filed elsewhere");
+#endif
+        return was;
+    }
+    return CellsOf(b);
 }
 
 uint64_t CellKey(int32_t x, int32_t z) {
@@ -114,9 +131,16 @@ Bounds Collider::bounds() const {
         // The box turns with its object (a door leaf swinging): its bounds are those of the
         // turned box, each world axis reaching as far as the turned half extents do.
         const Vector3 h = Vector3::Scale(s, size) * 0.5f;
-        const Quaternion& q = t.rotation;
-        const Vector3 ax = q * Vector3{h.x, 0, 0}, ay = q * Vector3{0, h.y, 0},
-                      az = q * Vector3{0, 0, h.z};
+        // q * (h.x, 0, 0), q * (0, h.y, 0) and q * (0, 0, h.z), written out with the terms that
+        // are zero left out: that may flip the sign of a zero and nothing else, which the fabs
+        // below drops.
+        const float x = t.rotation.x, y = t.rotation.y, z = t.rotation.z, w = t.rotation.w;
+        const float x1 = (z * h.x) * 2, x2 = -(y * h.x) * 2;
+        const Vector3 ax{h.x + (y * x2 - z * x1), x1 * w - x * x2, x2 * w + x * x1};
+        const float y0 = -(z * h.y) * 2, y2 = (x * h.y) * 2;
+        const Vector3 ay{y0 * w + y * y2, h.y + (z * y0 - x * y2), y2 * w - y * y0};
+        const float z0 = (y * h.z) * 2, z1 = -(x * h.z) * 2;
+        const Vector3 az{z0 * w - z * z1, z1 * w + z * z0, h.z + (x * z1 - y * z0)};
         half = {std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
                 std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
                 std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
@@ -137,7 +161,7 @@ void Collider::OnEnable() {
     if (index_ == kNowhere || liveIndex_ != kNowhere) return;
     Enlist(world.live_, this, liveIndex_);
     static_ = isStatic;
-    ++world.revision_;
+    world.Bump(*this, false);
     if (!static_) Enlist(world.polled_, this, pollIndex_);
     world.MarkDirty(this);
 }
@@ -147,7 +171,7 @@ void Collider::Wake() {
     if (!static_ || liveIndex_ == kNowhere) return;  // off, or looked at every step already
     static_ = false;
     PhysicsWorld& world = Engine::Get().physics();
-    ++world.revision_;
+    world.Bump(*this, false);
     Enlist(world.polled_, this, pollIndex_);
 }
 
@@ -219,7 +243,7 @@ bool PhysicsWorld::Recache(Collider& c, uint32_t stamp, bool sameFields) {
     c.seenCenter_ = c.center;
     c.seenSize_ = c.size;
     c.seenRadius_ = c.radius;
-    if (changed) ++revision_;
+    if (changed) Bump(c, true);
     return changed;
 }
 
@@ -252,24 +276,21 @@ void PhysicsWorld::CellTable::Grow() {
 }
 
 void PhysicsWorld::Place(Collider& c) {
-    CellRange r = CellsOf(c.bounds_);
+    const GridCells r = c.placed_ ? CellsNow(c.bounds_, c.cells_) : CellsOf(c.bounds_);
     int kind = c.isTrigger ? kTriggers : kSolids;
-    if (c.placed_ && c.grid_ == kind && r.oversize == c.oversize_ &&
-        (r.oversize || (r.min[0] == c.cellMin_[0] && r.min[1] == c.cellMin_[1] &&
-                        r.max[0] == c.cellMax_[0] && r.max[1] == c.cellMax_[1])))
+    if (c.placed_ && c.grid_ == kind && r.oversize == c.cells_.oversize &&
+        (r.oversize || r == c.cells_))
         return;
     Unplace(c);
-    ++revision_;
     Grid& grid = grids_[kind];
     c.placed_ = true;
     c.grid_ = static_cast<uint8_t>(kind);
-    c.oversize_ = r.oversize;
+    c.cells_ = r;
+    Bump(c, false);
     if (r.oversize) {
         grid.oversize.push_back(&c);
         return;
     }
-    for (int i = 0; i < 2; ++i)
-        c.cellMin_[i] = r.min[i], c.cellMax_[i] = r.max[i];
     for (int32_t x = r.min[0]; x <= r.max[0]; ++x)
         for (int32_t z = r.min[1]; z <= r.max[1]; ++z)
             grid.cells.At(CellKey(x, z)).push_back(&c);
@@ -277,15 +298,15 @@ void PhysicsWorld::Place(Collider& c) {
 
 void PhysicsWorld::Unplace(Collider& c) {
     if (!c.placed_) return;
+    Bump(c, false);  // where it was filed
     c.placed_ = false;
-    ++revision_;
     Grid& grid = grids_[c.grid_];
-    if (c.oversize_) {
+    if (c.cells_.oversize) {
         SwapRemove(grid.oversize, &c);
         return;
     }
-    for (int32_t x = c.cellMin_[0]; x <= c.cellMax_[0]; ++x)
-        for (int32_t z = c.cellMin_[1]; z <= c.cellMax_[1]; ++z) {
+    for (int32_t x = c.cells_.min[0]; x <= c.cells_.max[0]; ++x)
+        for (int32_t z = c.cells_.min[1]; z <= c.cells_.max[1]; ++z) {
             if (auto* list = grid.cells.Find(CellKey(x, z))) SwapRemove(*list, &c);
         }
 }
@@ -293,8 +314,7 @@ void PhysicsWorld::Unplace(Collider& c) {
 // Every placed collider of the grids asked for whose cells meet the region's, each once;
 // oversized ones always.
 template <class F>
-void PhysicsWorld::ForEachNear(const Bounds& region, bool everywhere, int first, int last, F&& f) {
-    CellRange r = CellsOf(region);
+void PhysicsWorld::ForEachNear(const GridCells& r, bool everywhere, int first, int last, F&& f) {
     if (everywhere || r.oversize) {
         for (size_t i = 0; i < live_.size(); ++i)
             if (live_[i]->placed_ && live_[i]->grid_ >= first && live_[i]->grid_ <= last)
@@ -321,9 +341,10 @@ void PhysicsWorld::ForEachNear(const Bounds& region, bool everywhere, int first,
 
 // The overlaps of a collider that changed, with every collider near it.
 void PhysicsWorld::PairsOf(Collider& c) {
-    // A solid meets triggers only.
+    // A solid meets triggers only. Placed just now, so its cells are those of its bounds.
     ForEachNear(
-        c.bounds_, c.oversize_, c.isTrigger ? kSolids : kTriggers, kTriggers, [&](Collider* o) {
+        c.cells_, c.cells_.oversize, c.isTrigger ? kSolids : kTriggers,
+        kTriggers, [&](Collider * o) __attribute__((always_inline)) {
             if (o == &c || (!c.isTrigger && !o->isTrigger) || &o->gameObject() == &c.gameObject())
                 return;
             if (!ShapesOverlap(c.shape, c.bounds_, o->shape, o->bounds_)) return;
@@ -333,6 +354,17 @@ void PhysicsWorld::PairsOf(Collider& c) {
             Collider* b = cFirst ? o : &c;
             found_.push_back({a, b, a->order_, b->order_});
         });
+}
+
+// Whether the pairs found are those of the standing overlaps with a changed side, in order.
+bool PhysicsWorld::SameAsBefore() const {
+    auto f = found_.begin();
+    for (const Pair& p : overlaps_) {
+        if (!p.a->dirty_ && !p.b->dirty_) continue;
+        if (f == found_.end() || !(*f == p)) return false;
+        ++f;
+    }
+    return f == found_.end();
 }
 
 void PhysicsWorld::Step() {
@@ -345,7 +377,7 @@ void PhysicsWorld::Step() {
         // Made static since it came on (set just after AddComponent): trusted from now on.
         if (c->isStatic) {
             c->static_ = true;
-            ++revision_;
+            Bump(*c, false);
             Delist(polled_, c->pollIndex_, &Collider::pollIndex_);
         } else {
             ++i;
@@ -372,6 +404,14 @@ void PhysicsWorld::Step() {
     // always come in. Two changed colliders that meet find each other twice.
     std::sort(found_.begin(), found_.end());
     found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+    // Mostly what changed meets what it met before: then no overlap begins or ends, and the
+    // pairs stand as they are.
+    if (SameAsBefore()) {
+        for (Collider* c : dirty_)
+            c->dirty_ = false;
+        dirty_.clear();
+        return;
+    }
     // The pairs of two colliders that did not change, already in order, merged in: none of them
     // is among the pairs found, which all have a changed side.
     next_.resize(overlaps_.size() + found_.size());
@@ -443,54 +483,104 @@ void PhysicsWorld::PlaceDirty() {
     }
 }
 
-// Whether the non-static colliders a query looked at are as they were; they are brought up to
-// date as the query itself would, in the same order.
-bool PhysicsWorld::MoversStill(SolidQuery& q) {
-    for (const SolidQuery::Mover& m : q.movers_) {
-        Collider* c = m.collider;
-        const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
-        if (passes != m.passed) return false;
-        if (!passes) continue;
-        if (Refresh(*c)) {
-            MarkDirty(c);
-            return false;
-        }
+void PhysicsWorld::Bump(const Collider& c, bool moved) {
+    Change& change = changes_[++revision_ % kChanges];
+    change.cells = c.cells_;
+    change.anywhere = c.placed_ && c.grid_ == kSolids && c.cells_.oversize;
+    change.nowhere = !c.placed_ || c.grid_ != kSolids;
+    change.moved = moved;
+}
+
+// Whether every change since the query's answer leaves what its search looked at as it was:
+// nothing filed anew, taken out or trusted otherwise in its cells. `moved` tells of new bounds
+// taken in there.
+bool PhysicsWorld::NothingFiledNear(const SolidQuery& q, bool& moved) const {
+    if (q.revision_ == revision_) return true;
+    // Over everything the search walked the live list, whose order any change may alter.
+    if (q.cells_.oversize || revision_ - q.revision_ > kChanges) return false;
+    for (uint64_t r = q.revision_ + 1; r <= revision_; ++r) {
+        const Change& change = changes_[r % kChanges];
+        if (change.nowhere) continue;
+        if (!change.anywhere &&
+            (change.cells.max[0] < q.cells_.min[0] || change.cells.min[0] > q.cells_.max[0] ||
+             change.cells.max[1] < q.cells_.min[1] || change.cells.min[1] > q.cells_.max[1]))
+            continue;
+        if (!change.moved) return false;
+        moved = true;
     }
     return true;
 }
 
+// The search's answer over the colliders it looked at last time, when those are the ones it
+// would look at now and in the same order: the movers are brought up to date as the search
+// would, then the solid boxes tested against the region. A mover turned into or out of a solid
+// box is left to a search.
+PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool sameRegion, SolidQuery& q,
+                                          bool moved) {
+    for (const SolidQuery::Mover& m : q.movers_) {
+        Collider* c = m.collider;
+        const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
+        if (passes != m.passed) return Kept::kNo;
+        if (passes && Refresh(*c)) {
+            MarkDirty(c);
+            moved = true;
+        }
+    }
+    q.revision_ = revision_;
+    if (sameRegion && !moved) return Kept::kSame;
+    q.region_ = region;
+    // Into a list of its own and compared after, so the loop holds the region in registers.
+    const Bounds r = region;
+    std::vector<Collider*>& found = q.refound_;
+    found.clear();
+    for (Collider* c : q.boxes_)
+        if (c->bounds_.Intersects(r)) found.push_back(c);
+    const bool same = !moved && found == q.found_;
+    q.found_.swap(found);
+    return same ? Kept::kSame : Kept::kRefiltered;
+}
+
 bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
     PlaceDirty();
-    // The revision says that nothing was filed anew, taken out or given new bounds since, and
-    // the movers that the revision may not know of yet are looked at (the colliders it pointed
-    // to are all still there: taking one out moves the revision).
-    if (q.valid_ && q.revision_ == revision_ &&
-        std::memcmp(&q.region_, &region, sizeof region) == 0 && MoversStill(q)) {
+    const bool sameRegion = q.valid_ && std::memcmp(&q.region_, &region, sizeof region) == 0;
+    const GridCells cells = sameRegion ? q.cells_
+                            : q.valid_ ? CellsNow(region, q.cells_)
+                                       : CellsOf(region);
+    // The same cells with nothing filed anew in them since: the search would look at the same
+    // colliders in the same order (taking one out is such a change, so all are still there).
+    bool moved = false;
+    const Kept kept = q.valid_ && cells == q.cells_ && NothingFiledNear(q, moved)
+                          ? Refilter(region, sameRegion, q, moved)
+                          : Kept::kNo;
+    if (kept != Kept::kNo) {
 #ifndef NDEBUG
         // The movers were just brought up to date, so a search now changes nothing.
         SolidQuery fresh;
-        Search(region, fresh);
+        Search(region, cells, fresh);
         MOMSIM_CHECK(fresh.found_ == q.found_, "a kept solid query disagrees with a search");
 #endif
-        return true;
+        return kept == Kept::kSame;
     }
-    Search(region, q);
+    Search(region, cells, q);
     return false;
 }
 
-void PhysicsWorld::Search(const Bounds& region, SolidQuery& q) {
+void PhysicsWorld::Search(const Bounds& region, const GridCells& cells, SolidQuery& q) {
     q.found_.clear();
+    q.boxes_.clear();
     q.movers_.clear();
     ForEachNear(
-        region, false, kSolids, kSolids, [&](Collider * c) __attribute__((always_inline)) {
+        cells, false, kSolids, kSolids, [&](Collider * c) __attribute__((always_inline)) {
             const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
             if (!c->static_) q.movers_.push_back({c, passes});
             if (!passes) return;
+            q.boxes_.push_back(c);
             if (!c->static_ && Refresh(*c)) MarkDirty(c);
             if (c->bounds_.Intersects(region)) q.found_.push_back(c);
         });
     q.valid_ = true;
     q.region_ = region;
+    q.cells_ = cells;
     q.revision_ = revision_;
 }
 

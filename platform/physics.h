@@ -21,6 +21,13 @@ struct Bounds {
     bool operator==(const Bounds&) const = default;
 };
 
+// A range of cells of the physics world's grid, or the whole world for a region too big to file.
+struct GridCells {
+    int32_t min[2] = {0, 0}, max[2] = {0, 0};
+    bool oversize = false;
+    bool operator==(const GridCells&) const = default;
+};
+
 enum class ColliderShape { Box, Sphere };
 
 // Where a ray enters a box, as a distance along the direction (0 when it starts inside); false
@@ -86,14 +93,13 @@ private:
     bool static_ = false;          // trusted not to move: isStatic as the step last took it
     // Where it sits in the grid: a range of cells, or the list of oversized colliders.
     bool placed_ = false;
-    bool oversize_ = false;
     uint8_t grid_ = 0;  // solids or triggers
-    int32_t cellMin_[2] = {0, 0}, cellMax_[2] = {0, 0};
+    GridCells cells_;
     uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
 };
 
-// The answer of a solid query, kept by the one who asks (a camera, a controller) so that the same
-// question asked again while nothing it rests on changed is answered without a search.
+// The answer of a solid query, kept by the one who asks (a camera, a controller): asked again over
+// the same cells while nothing was filed anew in them, it is answered without a search.
 class SolidQuery {
 public:
     // The live solid box colliders that met the region last asked about.
@@ -103,13 +109,17 @@ private:
     friend class PhysicsWorld;
     bool valid_ = false;
     Bounds region_;
+    GridCells cells_;        // the region's cells: what the search looked through
     uint64_t revision_ = 0;  // the world's revision once the answer was made
     std::vector<Collider*> found_;
-    // The colliders looked at that are not static: they may move or change without the world
-    // hearing of it until someone looks at them again, so a reuse looks at them first.
+    std::vector<Collider*> refound_;  // the answer before last, its storage reused
+    // What the search looked at, each in its order: the solid boxes it went on to test, and the
+    // colliders that are not static, which may move or change without the world hearing of it
+    // until someone looks at them again.
+    std::vector<Collider*> boxes_;
     struct Mover {
         Collider* collider;
-        bool passed;  // a solid box then, one the query went on to test
+        bool passed;  // a solid box then
     };
     std::vector<Mover> movers_;
 };
@@ -184,8 +194,8 @@ public:
     // The live solid box colliders that meet a region, into query.found(). Found through the
     // grid as the last step filed them, so a box moved far since the last step is missed until
     // the next one; colliders switched on since are found, and the bounds of moving ones are
-    // brought up to date. The query's last answer is kept when it still holds (same region, no
-    // collider filed anew, changed or moved since): true then.
+    // brought up to date. True when the answer is the last one: the same colliders with the
+    // same bounds.
     bool SolidColliders(const Bounds& region, SolidQuery& query);
     // The nearest live solid collider (box or sphere) that a ray from `origin` along `direction`
     // meets within `maxDistance`; trigger volumes are invisible and let it pass. Bounds are
@@ -207,13 +217,19 @@ private:
     bool Refresh(Collider& c);
     [[gnu::noinline]] bool Recache(Collider& c, uint32_t stamp, bool sameFields);
     void PlaceDirty();
-    bool MoversStill(SolidQuery& query);
-    void Search(const Bounds& region, SolidQuery& query);
+    void Bump(const Collider& c, bool moved);
+    bool NothingFiledNear(const SolidQuery& query, bool& moved) const;
+    // How a kept answer fared: left as it was, worked out again over the same colliders, or
+    // not kept at all.
+    enum class Kept { kNo, kSame, kRefiltered };
+    Kept Refilter(const Bounds& region, bool sameRegion, SolidQuery& query, bool moved);
+    void Search(const Bounds& region, const GridCells& cells, SolidQuery& query);
     void Place(Collider& c);
     void Unplace(Collider& c);
     void PairsOf(Collider& c);
+    bool SameAsBefore() const;
     template <class F>
-    void ForEachNear(const Bounds& region, bool everywhere, int firstGrid, int lastGrid, F&& f);
+    void ForEachNear(const GridCells& cells, bool everywhere, int firstGrid, int lastGrid, F&& f);
 
     std::vector<Collider*> colliders_;  // every registered collider, in no particular order
     std::vector<Collider*> live_;
@@ -265,6 +281,16 @@ private:
     // Moves on whenever what a solid query sees may have changed: a collider filed anew or taken
     // out of the grid, new bounds or fields taken in, a collider trusted as static or no longer.
     uint64_t revision_ = 0;
+    // What each of the last revisions was about, so a kept query can tell a change near it from
+    // one elsewhere: entry r % kChanges is revision r's. A query older than the log searches.
+    struct Change {
+        GridCells cells;
+        bool anywhere = false;  // filed oversize: every query sees it
+        bool nowhere = false;   // not filed among the solids: no solid query sees it
+        bool moved = false;     // new bounds or fields only, where it is filed
+    };
+    static constexpr uint64_t kChanges = 64;
+    Change changes_[kChanges];
 };
 
 }  // namespace momsim

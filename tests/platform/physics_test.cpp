@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -754,6 +755,41 @@ TEST_F(PhysicsCharacterTest, AWallFarFromTheOriginStopsItToo) {
     EXPECT_NEAR(mom.transform().position().x + mom.radius, 1000, 1e-3f);
 }
 
+// A turned box's bounds reach as far as its turned half axes do together, to the bit as the
+// full quaternion turn of each half axis gives them: whole turns, quarter turns (zeros in the
+// quaternion), negative zeros and skewed ones, under a scaled and turned parent.
+TEST_F(PhysicsTest, ATurnedBoxReachesAsFarAsItsTurnedHalfAxes) {
+    std::mt19937 random(5);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    std::vector<Quaternion> turns = {Quaternion::identity(),       {-0.0f, -0.0f, -0.0f, 1},
+                                     Quaternion::Euler(0, 90, 0),  Quaternion::Euler(90, 0, 0),
+                                     Quaternion::Euler(0, 0, -90), Quaternion::Euler(0, 180, 0)};
+    for (int i = 0; i < 200; ++i)
+        turns.push_back(
+            Quaternion::Euler(uniform(-180, 180), uniform(-180, 180), uniform(-180, 180)));
+    GameObject& parent = engine.CreateObject("Parent");
+    parent.transform.SetLocalScale({1.5f, 0.5f, 2});
+    parent.transform.SetLocalRotation(Quaternion::Euler(0, 30, 0));
+    Collider& box = Volume("Leaf", {1, 0, -2}, false, {0.1f, 2, 1.2f}, &parent);
+    box.center = {0.3f, 1, -0.2f};
+    for (const Quaternion& turn : turns) {
+        box.transform().SetLocalRotation(turn);
+        const Transform::World t = box.transform().world();
+        const Vector3 h = Vector3::Scale(t.scale, box.size) * 0.5f;
+        const Vector3 ax = t.rotation * Vector3{h.x, 0, 0}, ay = t.rotation * Vector3{0, h.y, 0},
+                      az = t.rotation * Vector3{0, 0, h.z};
+        const Vector3 half{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
+                           std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                           std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
+        const Vector3 c = t.position + t.rotation * Vector3::Scale(t.scale, box.center);
+        const Bounds want{c - half, c + half}, got = box.bounds();
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+            << turn.x << " " << turn.y << " " << turn.z << " " << turn.w;
+    }
+}
+
 // Boxes far apart over a wide field, negative coordinates included, fill hundreds of grid
 // cells: a query over each box finds it and nothing else, and one moved is found where it went.
 TEST_F(PhysicsTest, AQueryFindsEachBoxOfAWideFieldAndNoOther) {
@@ -777,9 +813,34 @@ TEST_F(PhysicsTest, AQueryFindsEachBoxOfAWideFieldAndNoOther) {
     EXPECT_EQ(query.found(), std::vector<Collider*>{&moved});
 }
 
+// A box stepped onto, just short of and just past the grid's cell edges (either side of zero)
+// is filed where it now stands: a small query at each place finds it, and a kept one drifting
+// with it too.
+TEST_F(PhysicsTest, ABoxSteppedOverCellEdgesIsFoundWhereItStands) {
+    Collider& box = Volume("Box", {0, 0, 0}, false, {0.5f, 1, 0.5f});
+    const float below4 = std::nextafter(4.0f, 0.0f), above4 = std::nextafter(4.0f, 8.0f);
+    const float places[] = {0.0f,  -0.0f,   0.25f,   -0.25f, 3.75f,  below4 - 0.25f,
+                            3.75f, 4.25f,   above4,  4.0f,   -3.75f, -4.25f,
+                            -4.0f, -below4, -above4, 7.75f,  8.25f,  -8.25f};
+    SolidQuery kept;
+    for (const float x : places) {
+        box.transform().SetLocalPosition({x, 0, -x});
+        engine.Step();
+        const Vector3 at = box.transform().position();
+        const Bounds near{at - Vector3{0.1f, 0.1f, 0.1f}, at + Vector3{0.1f, 0.1f, 0.1f}};
+        engine.physics().SolidColliders(near, kept);
+        EXPECT_EQ(kept.found(), std::vector<Collider*>{&box}) << x;
+        SolidQuery fresh;
+        engine.physics().SolidColliders(near, fresh);
+        EXPECT_EQ(fresh.found(), std::vector<Collider*>{&box}) << x;
+    }
+}
+
 // A kept query must answer exactly as a fresh one would, whatever changed between two asks:
 // boxes moving between steps (found by the query itself), switched off and on, destroyed,
-// turned into triggers or spheres and back, parents moving, static ones woken.
+// turned into triggers or spheres and back, parents moving, static ones woken; regions that
+// stand and regions that drift, within their cells and across them. When it says the answer
+// is the last one, the boxes and their bounds are those it gave last time.
 TEST_F(PhysicsTest, AKeptQueryAnswersAsAFreshOne) {
     std::mt19937 random(11);
     auto uniform = [&](float lo, float hi) {
@@ -799,17 +860,47 @@ TEST_F(PhysicsTest, AKeptQueryAnswersAsAFreshOne) {
     };
     for (int i = 0; i < 60; ++i)
         make();
-    const Bounds regions[] = {{{-3, -1, -3}, {3, 2, 3}},
-                              {{-9, 0, 2}, {-1, 1, 4}},
-                              {{4, -2, -8}, {5, 2, 8}},
-                              {{-30, -5, -30}, {30, 5, 30}}};
-    SolidQuery kept[std::size(regions)];
+    const Bounds standing[] = {{{-3, -1, -3}, {3, 2, 3}},
+                               {{-9, 0, 2}, {-1, 1, 4}},
+                               {{4, -2, -8}, {5, 2, 8}},
+                               {{-30, -5, -30}, {30, 5, 30}}};
+    // As a camera's sweep trails a walker: a small step each ask, a cell boundary now and then.
+    struct Drift {
+        Bounds start;
+        Vector3 step;
+    };
+    const Drift drifting[] = {{{{-10, 0, -1}, {-9, 2, 3}}, {0.05f, 0, 0}},
+                              {{{2, -1, 9}, {6, 1, 10}}, {0, 0, -0.04f}}};
+    constexpr size_t kRegions = std::size(standing) + std::size(drifting);
+    SolidQuery kept[kRegions];
+    // Each kept answer as it was given, its boxes' bounds read then (a box may be gone since).
+    std::vector<Collider*> lastFound[kRegions];
+    std::vector<Bounds> lastBounds[kRegions];
     int reused = 0;
+    int asks = 0;
     auto ask = [&](int step) {
-        for (size_t r = 0; r < std::size(regions); ++r) {
-            if (engine.physics().SolidColliders(regions[r], kept[r])) ++reused;
+        ++asks;
+        for (size_t r = 0; r < kRegions; ++r) {
+            Bounds region =
+                r < std::size(standing) ? standing[r] : drifting[r - std::size(standing)].start;
+            if (r >= std::size(standing)) {
+                const Vector3 by =
+                    drifting[r - std::size(standing)].step * static_cast<float>(asks);
+                region = {region.min + by, region.max + by};
+            }
+            if (engine.physics().SolidColliders(region, kept[r])) {
+                ++reused;
+                ASSERT_EQ(kept[r].found(), lastFound[r]) << "step " << step << ", region " << r;
+                for (size_t i = 0; i < lastFound[r].size(); ++i)
+                    ASSERT_EQ(kept[r].found()[i]->filedBounds(), lastBounds[r][i])
+                        << "step " << step << ", region " << r;
+            }
+            lastFound[r] = kept[r].found();
+            lastBounds[r].clear();
+            for (const Collider* c : lastFound[r])
+                lastBounds[r].push_back(c->filedBounds());
             SolidQuery fresh;
-            engine.physics().SolidColliders(regions[r], fresh);
+            engine.physics().SolidColliders(region, fresh);
             // As sets: a query files anew what the one before it found moved, so the grid's
             // order may differ from one ask to the next.
             auto a = kept[r].found(), b = fresh.found();
