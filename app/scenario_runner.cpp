@@ -152,9 +152,8 @@ void ScenarioRunner::Split(const std::string& line, Words& words, std::string& e
     words.resize(n);
 }
 
-Engine& ScenarioRunner::engine() {
-    if (!engine_) Error("the run has ended (after `app kill`); use `app restart`");
-    return *engine_;
+void ScenarioRunner::EngineGone() {
+    Error("the run has ended (after `app kill`); use `app restart`");
 }
 
 void ScenarioRunner::Fail(const std::string& expected, const std::string& got) {
@@ -358,18 +357,25 @@ int ScenarioRunner::Close(int code) {
 
 void ScenarioRunner::Frame() {
     Engine& e = engine();
-    if (options_.frameLimit && ++framesRun_ > options_.frameLimit)
-        Error("the run is past its limit of " + std::to_string(options_.frameLimit) + " frames");
+    if (options_.frameLimit && ++framesRun_ > options_.frameLimit) PastFrameLimit();
     e.Step();
     if (watch_) watch_->AfterFrame(*this);
-    // `key` presses last one frame.
+    // Kept out of the way: most frames follow no press.
+    if (!releaseAfterFrame_.empty() || liftFingerAfterFrame_) EndPresses(e.input());
+}
+
+void ScenarioRunner::PastFrameLimit() {
+    Error("the run is past its limit of " + std::to_string(options_.frameLimit) + " frames");
+}
+
+// `key` presses and `tap-world` fingers last one frame.
+void ScenarioRunner::EndPresses(InputState& in) {
     for (auto& k : releaseAfterFrame_) {
-        e.input().keysHeld.erase(k);
-        e.input().keysUp.insert(k);
+        in.keysHeld.erase(k);
+        in.keysUp.insert(k);
     }
     releaseAfterFrame_.clear();
     if (liftFingerAfterFrame_) {
-        InputState& in = e.input();
         in.buttonHeld = false;
         in.buttonUp = true;
         in.touches.clear();
