@@ -455,6 +455,28 @@ TEST(RunnerTest, TokenizerKeepsQuotedWordsAndEscapes) {
     EXPECT_EQ(words, (std::vector<std::string>{"expect", "text", "#A", "two words", "q\"\\"}));
 }
 
+// The limit counts every frame of the run, whichever command asks for them, and stops the run at
+// the first frame over it.
+TEST(RunnerTest, FrameLimitStopsTheRunAtTheFrameOverIt) {
+    struct Case {
+        const char* script;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"start\nframes 3\nframes 2\n", 0, ""},
+        {"start\nframes 3\nframes 2\nframes 1\n", kExitMalformed,
+         "t.scn:4: error: the run is past its limit of 5 frames"},
+        {"start\nframes 4\nwait 1\n", kExitMalformed,
+         "t.scn:3: error: the run is past its limit of 5 frames"},
+    };
+    for (const Case& c : cases) {
+        auto r = RunScript(c.script, [](RunnerOptions& o) { o.frameLimit = 5; });
+        EXPECT_EQ(r.code, c.code) << c.script << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << r.err;
+    }
+}
+
 // Each line's words are written over the last line's: a word shorter, longer, quoted or the
 // same as the one before it in its place, or after a line that could not be split, comes out
 // whole.
