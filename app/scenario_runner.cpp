@@ -125,7 +125,9 @@ void ScenarioRunner::Split(const std::string& line, Words& words, std::string& e
             const size_t from = i;
             while (i < size && !blank(line[i]))
                 ++i;
-            word.assign(line, from, i - from);
+            // Most lines repeat the last one's words ("frames" again, the same count).
+            const std::string_view piece(line.data() + from, i - from);
+            if (word != piece) word.assign(piece);
             continue;
         }
         word.clear();
@@ -150,9 +152,8 @@ void ScenarioRunner::Split(const std::string& line, Words& words, std::string& e
     words.resize(n);
 }
 
-Engine& ScenarioRunner::engine() {
-    if (!engine_) Error("the run has ended (after `app kill`); use `app restart`");
-    return *engine_;
+void ScenarioRunner::EngineGone() {
+    Error("the run has ended (after `app kill`); use `app restart`");
 }
 
 void ScenarioRunner::Fail(const std::string& expected, const std::string& got) {
@@ -184,7 +185,8 @@ long long ScenarioRunner::Integer(const std::string& word, long long lo, long lo
 
 void ScenarioRunner::Print(const TraceEvent& e) {
     // The store's complaints reach a person even with --quiet: a lost save must not pass unseen.
-    if (e.kind == "log") {
+    // Every event of the run passes here: the kind is told apart without a library call.
+    if (std::string_view(e.kind) == "log") {
         const std::string text = e.fields.value("text", "");
         if (text.rfind("prefs: ", 0) == 0) err_ << text << "\n";
         if (text.rfind(PrefsStore::kSaveFailed, 0) == 0) failedSaves_.insert(text);
@@ -355,18 +357,25 @@ int ScenarioRunner::Close(int code) {
 
 void ScenarioRunner::Frame() {
     Engine& e = engine();
-    if (options_.frameLimit && ++framesRun_ > options_.frameLimit)
-        Error("the run is past its limit of " + std::to_string(options_.frameLimit) + " frames");
+    if (options_.frameLimit && ++framesRun_ > options_.frameLimit) PastFrameLimit();
     e.Step();
     if (watch_) watch_->AfterFrame(*this);
-    // `key` presses last one frame.
+    // Kept out of the way: most frames follow no press.
+    if (!releaseAfterFrame_.empty() || liftFingerAfterFrame_) EndPresses(e.input());
+}
+
+void ScenarioRunner::PastFrameLimit() {
+    Error("the run is past its limit of " + std::to_string(options_.frameLimit) + " frames");
+}
+
+// `key` presses and `tap-world` fingers last one frame.
+void ScenarioRunner::EndPresses(InputState& in) {
     for (auto& k : releaseAfterFrame_) {
-        e.input().keysHeld.erase(k);
-        e.input().keysUp.insert(k);
+        in.keysHeld.erase(k);
+        in.keysUp.insert(k);
     }
     releaseAfterFrame_.clear();
     if (liftFingerAfterFrame_) {
-        InputState& in = e.input();
         in.buttonHeld = false;
         in.buttonUp = true;
         in.touches.clear();
@@ -403,9 +412,9 @@ void ScenarioRunner::RunFramesFor(double seconds) {
 void ScenarioRunner::CheckPath(const std::string& path) {
     if (path.empty()) Error("empty path");
     if (path[0] == '@') {
-        const std::string rest = path.substr(1);
+        const std::string_view rest = std::string_view(path).substr(1);
         const size_t open = rest.find('(');
-        const std::string handler = rest.substr(0, open);
+        const std::string_view handler = rest.substr(0, open);
         const bool closed =
             open == std::string::npos || (rest.size() > open + 1 && rest.back() == ')');
         if (handler.empty() || handler.find(')') != std::string::npos || !closed)

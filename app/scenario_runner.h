@@ -85,7 +85,10 @@ public:
     void Watch(std::unique_ptr<RunWatch> watch);
 
     // For game commands.
-    Engine& engine();
+    Engine& engine() {
+        if (!engine_) EngineGone();
+        return *engine_;
+    }
     [[noreturn]] void Fail(const std::string& expected, const std::string& got);
     [[noreturn]] void Error(const std::string& what);
     GameObject& Resolve(const std::string& path);
@@ -149,7 +152,10 @@ private:
     void RunFramesFor(double seconds);
     long long MaxFrames();
     void CheckPath(const std::string& path);
+    [[noreturn]] void EngineGone();
     void Frame();
+    [[noreturn]] void PastFrameLimit();
+    void EndPresses(InputState& in);
     std::vector<GameObject*> Candidates(const std::string& path, std::string& detail);
     std::vector<GameObject*> BoundButtons(const std::string& path, std::string& detail);
     void Print(const TraceEvent& e);

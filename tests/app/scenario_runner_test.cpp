@@ -455,5 +455,65 @@ TEST(RunnerTest, TokenizerKeepsQuotedWordsAndEscapes) {
     EXPECT_EQ(words, (std::vector<std::string>{"expect", "text", "#A", "two words", "q\"\\"}));
 }
 
+// The limit counts every frame of the run, whichever command asks for them, and stops the run at
+// the first frame over it.
+TEST(RunnerTest, FrameLimitStopsTheRunAtTheFrameOverIt) {
+    struct Case {
+        const char* script;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"start\nframes 3\nframes 2\n", 0, ""},
+        {"start\nframes 3\nframes 2\nframes 1\n", kExitMalformed,
+         "t.scn:4: error: the run is past its limit of 5 frames"},
+        {"start\nframes 4\nwait 1\n", kExitMalformed,
+         "t.scn:3: error: the run is past its limit of 5 frames"},
+    };
+    for (const Case& c : cases) {
+        auto r = RunScript(c.script, [](RunnerOptions& o) { o.frameLimit = 5; });
+        EXPECT_EQ(r.code, c.code) << c.script << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << r.err;
+    }
+}
+
+// Each line's words are written over the last line's: a word shorter, longer, quoted or the
+// same as the one before it in its place, or after a line that could not be split, comes out
+// whole.
+TEST(RunnerTest, LineByLineEachLineReadsItsOwnWords) {
+    struct Step {
+        const char* line;
+        bool fails;
+        const char* stored;  // the pref after the line
+    };
+    const Step steps[] = {
+        {"set-pref string Key abcdef", false, "abcdef"},
+        {"set-pref string Key abc", false, "abc"},
+        {"set-pref string Key abc", false, "abc"},
+        {"set-pref string Key abcdefghijklmnopqrstuvwxyz", false, "abcdefghijklmnopqrstuvwxyz"},
+        {"set-pref string Key \"two words\"", false, "two words"},
+        {"set-pref string Key two", false, "two"},
+        {"set-pref string Key \"\"", false, ""},
+        {"frames 1", false, ""},
+        {"set-pref string Key \"open", true, ""},
+        {"set-pref string Key x", false, "x"},
+        {"  # a note", false, "x"},
+        {"set-pref string Key \"q\\\"\"", false, "q\""},
+        {"set-pref  string  Key  y", false, "y"},
+    };
+    std::ostringstream out, err;
+    RunnerOptions options;
+    options.memoryStore = true;
+    options.quiet = true;
+    ScenarioRunner runner(options, out, err);
+    ASSERT_EQ(runner.Open("driven"), 0) << err.str();
+    for (const Step& s : steps) {
+        const auto failure = runner.Line(s.line);
+        EXPECT_EQ(failure.has_value(), s.fails) << s.line;
+        EXPECT_EQ(runner.engine().prefs().ReadString("Key", "-"), s.stored) << s.line;
+    }
+    EXPECT_EQ(runner.Close(0), 0) << err.str();
+}
+
 }  // namespace
 }  // namespace momsim
