@@ -31,9 +31,10 @@ bool AudioSource::CanPlay() const {
 
 void AudioSource::Announce(const char* action, const AudioClip& c, const float* level) {
     if (!Engine::Exists()) return;
-    nlohmann::json fields = {{"path", gameObject().path()}, {"clip", c.name}, {"action", action}};
-    if (level) fields["volume"] = *level;
-    Engine::Get().Emit("audio", std::move(fields));
+    TraceFields fields = TraceFields::Plain();
+    fields.Text("path", gameObject().path()).Text("clip", c.name).Text("action", action);
+    if (level) fields.Real("volume", *level);
+    Engine::Get().EmitPlain("audio", std::move(fields));
 }
 
 void AudioSource::Play() {

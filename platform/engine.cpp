@@ -868,7 +868,9 @@ void Engine::Log(LogLevel level, const std::string& text) {
     const char* name = level == LogLevel::Error     ? "error"
                        : level == LogLevel::Warning ? "warning"
                                                     : "info";
-    Emit("log", {{"level", name}, {"text", text}});
+    TraceFields fields = TraceFields::Plain();
+    fields.Text("level", name).Text("text", text);
+    EmitPlain("log", std::move(fields));
 }
 
 void Engine::SetTraceSink(std::function<void(const TraceEvent&)> sink) {
@@ -885,6 +887,10 @@ void Engine::Emit(const std::string& kind, nlohmann::json fields) {
 void Engine::Emit(const std::string& kind, const char* numberKey, int64_t number,
                   const char* textKey, std::string text) {
     Record(kind, TraceFields(numberKey, number, textKey, std::move(text)));
+}
+
+void Engine::EmitPlain(const std::string& kind, TraceFields&& fields) {
+    Record(kind, std::move(fields));
 }
 
 void Engine::Record(const std::string& kind, TraceFields&& fields) {
