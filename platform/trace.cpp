@@ -19,7 +19,14 @@ TraceFields& TraceFields::Text(const char* key, std::string_view value) {
 TraceFields& TraceFields::Add(const char* key, Type type, int64_t number, double real,
                               uint32_t length) {
     MOMSIM_CHECK(plain_ && count_ < kMaxPlain, "too many plain fields for a trace event");
-    fields_[count_++] = Field{key, type, length, number, real};
+    Field& f = fields_[count_++];
+    f.key = key;
+    f.length = length;
+    f.type = type;
+    if (type == kReal)
+        f.real = real;
+    else
+        f.number = number;
     return *this;
 }
 

@@ -57,10 +57,12 @@ private:
     enum Type : uint8_t { kNumber, kReal, kText };
     struct Field {
         const char* key;
-        Type type;
         uint32_t length;  // of a text, whose characters follow the earlier texts' in texts_
-        int64_t number;
-        double real;
+        Type type;
+        union {
+            int64_t number;
+            double real;
+        };
     };
     TraceFields& Add(const char* key, Type type, int64_t number, double real, uint32_t length = 0);
     void Build() const;
