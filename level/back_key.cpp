@@ -6,7 +6,8 @@
 namespace momsim {
 
 void BackKey::Update() {
-    if (!Input().GetKeyDown(key)) return;
+    const InputState& in = Input();
+    if (in.keysDown.empty() || !in.GetKeyDown(key)) return;  // most frames no key goes down
     // Only on a press, so walking every object here costs nothing frame to frame.
     const std::vector<GameObject*> objects = Engine::Get().AllObjects();
     for (const std::string& label : buttons)

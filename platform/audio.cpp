@@ -31,9 +31,10 @@ bool AudioSource::CanPlay() const {
 
 void AudioSource::Announce(const char* action, const AudioClip& c, const float* level) {
     if (!Engine::Exists()) return;
-    nlohmann::json fields = {{"path", gameObject().path()}, {"clip", c.name}, {"action", action}};
-    if (level) fields["volume"] = *level;
-    Engine::Get().Emit("audio", std::move(fields));
+    TraceFields fields = TraceFields::Plain();
+    fields.Text("path", gameObject().path()).Text("clip", c.name).Text("action", action);
+    if (level) fields.Real("volume", *level);
+    Engine::Get().EmitPlain("audio", std::move(fields));
 }
 
 void AudioSource::Play() {
@@ -104,12 +105,14 @@ void AudioSource::Tick(float, float unscaledDeltaTime) {
         playing_ = false;  // the clip was taken away mid-play
         time_ = 0;
     }
-    for (auto& s : oneShots_)
-        s.time += step;
-    oneShots_.erase(
-        std::remove_if(oneShots_.begin(), oneShots_.end(),
-                       [](const OneShot& s) { return s.time >= s.clip->length - kArrived; }),
-        oneShots_.end());
+    if (!oneShots_.empty()) {  // mostly only the main clip plays (the music)
+        for (auto& s : oneShots_)
+            s.time += step;
+        oneShots_.erase(
+            std::remove_if(oneShots_.begin(), oneShots_.end(),
+                           [](const OneShot& s) { return s.time >= s.clip->length - kArrived; }),
+            oneShots_.end());
+    }
     Settle();
 }
 

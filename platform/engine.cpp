@@ -350,6 +350,10 @@ void Engine::ForEachLive() {
             MOMSIM_CHECK(
                 !e.component || e.scene != kPersistentScene || e.order <= persistentLast_[h],
                 "an entry of the persistent scene lies past its list's bound");
+    // The pass's bound is found as an index, which takes the list in creation order.
+    MOMSIM_CHECK(std::is_sorted(list.begin(), list.end(),
+                                [](const Listed& a, const Listed& b) { return a.order < b.order; }),
+                 "a hook list is out of creation order");
 #endif
     // Runs one component's turn; false when the lists may have moved under the walk.
     auto turn = [&](Component& c, bool listed) {
@@ -379,50 +383,62 @@ void Engine::ForEachLive() {
         const bool persistent = s == kPersistentScene;
         if (persistent && persistent_[id] == 0 && persistent_[kStartHook] == 0) continue;
         // Where the lists are and how far the pass goes, read again when a turn has moved a list
-        // or an entry's scene.
-        const Listed* hook;
-        const Listed* start;
-        size_t hooks, starts;
-        uint64_t end;
-        auto look = [&] {
-            hook = list.data(), hooks = list.size();
-            start = starting.data(), starts = starting.size();
-            end = persistent
-                      ? std::min(last, std::max(persistentLast_[id], persistentLast_[kStartHook]))
-                      : last;
+        // or an entry's scene. The hook's list is in creation order, so the bound is also an
+        // index there (stop).
+        struct View {
+            const Listed* hook;
+            const Listed* start;
+            size_t hooks, starts, stop;
+            uint64_t end;
         };
-        look();
+        auto see = [&list, &starting, persistent, last, this] {
+            View v{list.data(), starting.data(), list.size(), starting.size(), 0, last};
+            if (persistent)
+                v.end = std::min(last, std::max(persistentLast_[id], persistentLast_[kStartHook]));
+            // Mostly the whole list: nothing has been added since the frame began. Otherwise
+            // (the persistent scene, whose entries come first) a scan costs what the walk does.
+            if (v.hooks == 0 || v.hook[v.hooks - 1].order <= v.end)
+                v.stop = v.hooks;
+            else
+                while (v.hook[v.stop].order <= v.end)
+                    ++v.stop;
+            return v;
+        };
+        View v = see();
         for (size_t i = 0, j = 0;;) {
             uint64_t order;
-            Component* c;
-            bool listed = true;
-            bool live;
-            if (j >= starts) {
-                // Nothing waits to start from here on: the hook's list alone.
-                if (i >= hooks || hook[i].order > end) break;
-                const Listed& e = hook[i++];
-                order = e.order;
-                c = e.scene == s ? e.component : nullptr;
-                live = c && Takes(id, *c);
+            if (j >= v.starts) {
+                // Nothing waits to start from here on: the hook's list alone, in a tight loop
+                // left only at the bound or when a turn has moved the lists.
+                bool moved = false;
+                while (i < v.stop) {
+                    const Listed& e = v.hook[i++];
+                    Component* c = e.scene == s ? e.component : nullptr;
+                    if (!c || !Takes(id, *c)) continue;
+                    if (!turn(*c, true)) {
+                        // The turn may have moved the list, never freed a component.
+                        order = c->order_;
+                        moved = true;
+                        break;
+                    }
+                }
+                if (!moved) break;
             } else {
                 // The next in creation order from either list (it may be in both).
-                uint64_t a = i < hooks ? hook[i].order : kEnd;
-                uint64_t b = start[j].order;
+                uint64_t a = i < v.hooks ? v.hook[i].order : kEnd;
+                uint64_t b = v.start[j].order;
                 order = std::min(a, b);
-                if (order > end) break;
-                const Listed& e = a == order ? hook[i] : start[j];
-                c = e.scene == s ? e.component : nullptr;
-                listed = a == order;
+                if (order > v.end) break;
+                const Listed& e = a == order ? v.hook[i] : v.start[j];
+                Component* c = e.scene == s ? e.component : nullptr;
+                const bool listed = a == order;
                 i += a == order;
                 j += b == order;
-                live = c && Live(*c);
+                if (!c || !Live(*c) || turn(*c, listed)) continue;
             }
-            if (!live) continue;
-            if (!turn(*c, listed)) {
-                look();
-                i = Next(list, i, order);
-                j = Next(starting, j, order);
-            }
+            v = see();
+            i = Next(list, i, order);
+            j = Next(starting, j, order);
         }
     }
     Prune(id);
@@ -852,7 +868,9 @@ void Engine::Log(LogLevel level, const std::string& text) {
     const char* name = level == LogLevel::Error     ? "error"
                        : level == LogLevel::Warning ? "warning"
                                                     : "info";
-    Emit("log", {{"level", name}, {"text", text}});
+    TraceFields fields = TraceFields::Plain();
+    fields.Text("level", name).Text("text", text);
+    EmitPlain("log", std::move(fields));
 }
 
 void Engine::SetTraceSink(std::function<void(const TraceEvent&)> sink) {
@@ -869,6 +887,10 @@ void Engine::Emit(const std::string& kind, nlohmann::json fields) {
 void Engine::Emit(const std::string& kind, const char* numberKey, int64_t number,
                   const char* textKey, std::string text) {
     Record(kind, TraceFields(numberKey, number, textKey, std::move(text)));
+}
+
+void Engine::EmitPlain(const std::string& kind, TraceFields&& fields) {
+    Record(kind, std::move(fields));
 }
 
 void Engine::Record(const std::string& kind, TraceFields&& fields) {

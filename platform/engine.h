@@ -178,6 +178,8 @@ public:
     // reads it: for an event sent very often. The keys must outlive the trace (literals).
     void Emit(const std::string& kind, const char* numberKey, int64_t number, const char* textKey,
               std::string text);
+    // As Emit, with fields made by TraceFields::Plain(): their JSON is built only if read.
+    void EmitPlain(const std::string& kind, TraceFields&& fields);
     const std::vector<TraceEvent>& trace() const { return trace_; }
     // The new sink first gets every event so far: the store loads (and may log) while the
     // engine is being built, before anyone can attach.

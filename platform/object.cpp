@@ -247,6 +247,17 @@ Transform::World Transform::Under(const World& pw) const {
             pw.rotation * localRotation_, Vector3::Scale(pw.scale, localScale_)};
 }
 
+Quaternion Transform::rotationAlone() const {
+    if (fresh_ || GameObject::teardowns_ != 0) return rotation();
+    // As Under has it, from the parent's kept values.
+    const GameObject* p = owner_.parent();
+    const Quaternion q = p ? p->transform.rotation() * localRotation_ : localRotation_;
+#ifndef NDEBUG
+    MOMSIM_CHECK(SameBits(q, Walk().rotation), "the rotation alone disagrees with the parents");
+#endif
+    return q;
+}
+
 void Transform::SetPosition(const Vector3& world) {
     GameObject* p = owner_.parent();
     if (!p) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -9,18 +10,26 @@
 namespace momsim {
 
 // What a trace event carries, read as a JSON object. Most events bring their JSON along. One sent
-// very often (the runner's every command) may come as a number and a text under two names
-// instead; its JSON is put together the first time anyone reads it, which in a quiet run that
-// only looks at other kinds of event is never.
+// very often (the runner's every command, a sound played) may come as a few plain fields
+// instead: numbers, reals and texts under names that are literals. Its JSON is put together the
+// first time anyone reads it, which in a quiet run that only looks at other kinds of event is
+// never.
 class TraceFields {
 public:
+    static constexpr size_t kMaxPlain = 4;
+
     TraceFields() : json_(nlohmann::json::object()) {}
     TraceFields(nlohmann::json fields) : json_(std::move(fields)) {}  // NOLINT: as the JSON
-    TraceFields(const char* numberKey, int64_t number, const char* textKey, std::string text)
-        : numberKey_(numberKey), textKey_(textKey), number_(number), text_(std::move(text)) {}
+    TraceFields(const char* numberKey, int64_t number, const char* textKey, std::string text);
+    // No fields yet: add them with Number, Real and Text (at most kMaxPlain). Each name must
+    // outlive the trace (a literal) and be given once.
+    static TraceFields Plain() { return TraceFields(PlainTag{}); }
+    TraceFields& Number(const char* key, int64_t value) { return Add(key, kNumber, value, 0); }
+    TraceFields& Real(const char* key, double value) { return Add(key, kReal, 0, value); }
+    TraceFields& Text(const char* key, std::string_view value);
 
     const nlohmann::json& json() const {
-        if (numberKey_) Build();
+        if (plain_) Build();
         return json_;
     }
     operator const nlohmann::json&() const { return json(); }  // NOLINT: reads as the JSON
@@ -43,13 +52,26 @@ public:
     }
 
 private:
+    struct PlainTag {};
+    explicit TraceFields(PlainTag) : plain_(true) {}
+    enum Type : uint8_t { kNumber, kReal, kText };
+    struct Field {
+        const char* key;
+        uint32_t length;  // of a text, whose characters follow the earlier texts' in texts_
+        Type type;
+        union {
+            int64_t number;
+            double real;
+        };
+    };
+    TraceFields& Add(const char* key, Type type, int64_t number, double real, uint32_t length = 0);
     void Build() const;
 
     mutable nlohmann::json json_;
-    mutable const char* numberKey_ = nullptr;  // set while the JSON is still to be built
-    const char* textKey_ = nullptr;
-    int64_t number_ = 0;
-    mutable std::string text_;
+    mutable bool plain_ = false;  // set while the JSON is still to be built from fields_
+    uint8_t count_ = 0;
+    Field fields_[kMaxPlain] = {};
+    mutable std::string texts_;
 };
 
 struct TraceEvent {

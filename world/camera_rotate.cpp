@@ -81,7 +81,9 @@ void CameraRotate::Init() {
 void CameraRotate::Orbit(float blend) {
     yDeg_ = ClampAngle(yDeg_, static_cast<float>(yMinLimit), static_cast<float>(yMaxLimit));
     desiredRotation_ = Quaternion::Euler(yDeg_, xDeg_, 0);
-    currentRotation_ = transform().rotation();
+    // Mostly nothing else reads this transform between frames: keeping all its world values
+    // would be work for nothing.
+    currentRotation_ = transform().rotationAlone();
     rotation_ = Blend(currentRotation_, desiredRotation_, blend);
     transform().SetRotation(rotation_);
 }

@@ -1446,5 +1446,62 @@ TEST(EngineTrace, NumberAndTextReadAsTheirJson) {
     }
 }
 
+// Plain fields read, copied or not, as the JSON that was sent before them: numbers, reals kept
+// as the float they came from, texts of any bytes, and in any order of adding.
+TEST(EngineTrace, PlainFieldsReadAsTheirJson) {
+    const float level = 0.3f;
+    const struct {
+        const char* what;
+        nlohmann::json json;
+        std::function<void(TraceFields&)> add;
+    } cases[] = {
+        {"none", nlohmann::json::object(), [](TraceFields&) {}},
+        {"a sound",
+         {{"path", "House/Radio"}, {"clip", "tune"}, {"action", "play"}, {"volume", level}},
+         [&](TraceFields& f) {
+             f.Text("path", "House/Radio").Text("clip", "tune").Text("action", "play");
+             f.Real("volume", level);
+         }},
+        {"texts side by side, one empty",
+         {{"b", ""}, {"a", "x\xe2\x82\xac \xff"}, {"c", "long enough to leave any small buffer"}},
+         [](TraceFields& f) {
+             f.Text("b", "").Text("a", "x\xe2\x82\xac \xff");
+             f.Text("c", "long enough to leave any small buffer");
+         }},
+        {"numbers and reals",
+         {{"n", -7}, {"r", 0.1}, {"z", 0}},
+         [](TraceFields& f) { f.Number("n", -7).Real("r", 0.1).Number("z", 0); }},
+    };
+    const auto dump = [](const TraceFields& f) {
+        return f.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        std::vector<TraceEvent> sunk;
+        engine.SetTraceSink([&](const TraceEvent& e) { sunk.push_back(e); });
+        engine.Emit("sent", c.json);
+        TraceFields fields = TraceFields::Plain();
+        c.add(fields);
+        engine.EmitPlain("sent", std::move(fields));
+        const auto& t = engine.trace();
+        ASSERT_EQ(t.size(), 2u);
+        const TraceEvent copy = t[1];  // before anyone read it
+        const TraceFields* const read[] = {&t[1].fields, &copy.fields, &sunk[1].fields};
+        for (const TraceFields* f : read) {
+            EXPECT_EQ(dump(*f), dump(t[0].fields));
+            EXPECT_EQ(f->json(), t[0].fields.json());
+        }
+        EXPECT_EQ(dump(t[1].fields), dump(t[0].fields));  // read again, once built
+    }
+}
+
+TEST(EngineTraceDeath, MorePlainFieldsThanRoomFor) {
+    TraceFields fields = TraceFields::Plain();
+    for (size_t i = 0; i < TraceFields::kMaxPlain; ++i)
+        fields.Number("n", 1);
+    EXPECT_DEATH(fields.Number("one more", 1), "too many plain fields");
+}
+
 }  // namespace
 }  // namespace momsim

@@ -304,6 +304,12 @@ TEST_P(WorldCacheTest, KeptValuesFollowEveryChange) {
         stamps[name] = g->transform.changeStamp();
     }
     c.change(o);
+    // The rotation read alone, before any read has worked the kept values out again.
+    for (auto& [name, g] : o) {
+        const Quaternion alone = g->transform.rotationAlone();
+        const Quaternion defined = WorldByDefinition(*g).rotation;
+        EXPECT_EQ(std::memcmp(&alone, &defined, sizeof alone), 0) << c.what << ": " << name;
+    }
     std::vector<std::string> moved;
     for (auto& [name, g] : o) {
         EXPECT_TRUE(SameBits(g->transform.world(), WorldByDefinition(*g)))
