@@ -185,7 +185,7 @@ long long ScenarioRunner::Integer(const std::string& word, long long lo, long lo
 
 void ScenarioRunner::Print(const TraceEvent& e) {
     // The store's complaints reach a person even with --quiet: a lost save must not pass unseen.
-    // Every event of the run passes here: the kind is told apart without a library call.
+    // Every event of the run passes here: a view compares the lengths before any bytes.
     if (std::string_view(e.kind) == "log") {
         const std::string text = e.fields.value("text", "");
         if (text.rfind("prefs: ", 0) == 0) err_ << text << "\n";

@@ -74,10 +74,6 @@ private:
 
 }  // namespace
 
-Quaternion Slerp(const Quaternion& a, const Quaternion& to, float t) {
-    return Blend(a, to).At(t);
-}
-
 // ---- Door
 
 void Door::Awake() {

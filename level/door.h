@@ -68,7 +68,5 @@ private:
 
 // Euler angles in degrees (applied z, then x, then y) of a rotation, each in 0..360.
 Vector3 EulerAngles(const Quaternion& q);
-// The shorter-way blend of two rotations.
-Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
 
 }  // namespace momsim

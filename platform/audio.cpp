@@ -105,14 +105,12 @@ void AudioSource::Tick(float, float unscaledDeltaTime) {
         playing_ = false;  // the clip was taken away mid-play
         time_ = 0;
     }
-    if (!oneShots_.empty()) {  // mostly only the main clip plays (the music)
-        for (auto& s : oneShots_)
-            s.time += step;
-        oneShots_.erase(
-            std::remove_if(oneShots_.begin(), oneShots_.end(),
-                           [](const OneShot& s) { return s.time >= s.clip->length - kArrived; }),
-            oneShots_.end());
-    }
+    for (auto& s : oneShots_)
+        s.time += step;
+    oneShots_.erase(
+        std::remove_if(oneShots_.begin(), oneShots_.end(),
+                       [](const OneShot& s) { return s.time >= s.clip->length - kArrived; }),
+        oneShots_.end());
     Settle();
 }
 

@@ -291,7 +291,7 @@ GameObject::GameObject(std::string n, int scene) : name(std::move(n)), scene_(sc
 GameObject::~GameObject() {
     KeptPath();
     // Children still attached become roots: their paths and activity are their own from now on.
-    if (!children_.empty()) ++shapes_;
+    if (!children_.empty()) ObjectRegistry::Get().Reshaped();
     for (auto& c : children_)
         if (GameObject* child = c.get()) {
             child->SetActiveTree(true);
@@ -316,7 +316,7 @@ void GameObject::SetActive(bool active) {
 void GameObject::SetParent(GameObject* newParent) {
     for (GameObject* g = newParent; g; g = g->parent())
         MOMSIM_CHECK(g != this, "SetParent would make an object its own ancestor");
-    ++shapes_;
+    ObjectRegistry::Get().Reshaped();
     if (GameObject* old = parent()) {
         auto& siblings = old->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), Ref<GameObject>(this)),
@@ -359,32 +359,26 @@ GameObject* GameObject::FindChild(std::string_view childName) const {
 }
 
 std::string GameObject::path() const {
-    std::string p;
-    WritePath(p);
-    return p;
-}
-
-void GameObject::WritePath(std::string& p) const {
-    // Built in place from the end: every object destroyed names itself this way, into the
-    // string its registry slot already has.
+    // Built in place from the end, in one allocation.
     size_t size = name.size();
     for (const GameObject* g = parent(); g; g = g->parent())
         size += g->name.size() + 1;
-    p.assign(size, '/');
+    std::string p(size, '/');
     size_t end = size;
     for (const GameObject* g = this; g; g = g->parent()) {
         end -= g->name.size();
         std::memcpy(p.data() + end, g->name.data(), g->name.size());
         if (end > 0) --end;
     }
+    return p;
 }
 
 const std::string& GameObject::KeptPath() {
     ObjectRegistry& registry = ObjectRegistry::Get();
-    if (pathKeptAt_ != shapes_) {
+    if (pathKeptAt_ != registry.shapes()) {
         GameObject* p = parent();
         registry.WriteJoined(slot(), p ? &p->KeptPath() : nullptr, name);
-        pathKeptAt_ = shapes_;
+        pathKeptAt_ = registry.shapes();
     }
     const std::string& kept = registry.Written(slot());
 #ifndef NDEBUG

@@ -102,6 +102,11 @@ public:
         return s.generation == generation ? s.object : nullptr;
     }
     size_t live() const { return live_; }
+    // Moves on whenever some object's path may have changed (a new parent, or a parent gone), so
+    // a kept path is current while its stamp equals this. Names are set when an object is made
+    // and never changed; debug builds check each kept path against the names when it is used.
+    uint64_t shapes() const { return shapes_; }
+    void Reshaped() { ++shapes_; }
 
 private:
     static ObjectRegistry registry_;
@@ -125,6 +130,7 @@ private:
     std::vector<Name> names_;
     std::vector<uint32_t> free_;
     size_t live_ = 0;
+    uint64_t shapes_ = 1;
 };
 
 inline constinit ObjectRegistry ObjectRegistry::registry_{};
@@ -274,7 +280,6 @@ public:
     const ChildList& children() const { return children_; }
     GameObject* FindChild(std::string_view childName) const;
     std::string path() const;
-    void WritePath(std::string& out) const;
     // Its path, kept in its registry slot for the handles that name it once it goes. Written at
     // most once per shape of the tree: the objects below it reuse it as the head of theirs.
     const std::string& KeptPath();
@@ -314,10 +319,6 @@ private:
 
     // Engine::DestroyNow calls under way (nested for children).
     static inline int teardowns_ = 0;
-    // Moves on whenever some object's path may have changed (a new parent, or a parent gone), so
-    // a kept path is current while its stamp equals this. Names are set when an object is made
-    // and never changed; debug builds check each kept path against the names when it is used.
-    static inline uint64_t shapes_ = 1;
 
     bool activeSelf_ = true;
     // activeInHierarchy() kept up to date on SetActive and SetParent, so reads need not walk the
@@ -326,7 +327,7 @@ private:
     bool destroying_ = false;
     int scene_ = 0;
     size_t index_ = 0;         // its place in the engine's table of objects
-    uint64_t pathKeptAt_ = 0;  // the shapes_ its kept path was written at; 0: none yet
+    uint64_t pathKeptAt_ = 0;  // the registry's shapes() its kept path was written at; 0: none
     Ref<GameObject> parent_;
     ChildList children_;
     ComponentList components_;

@@ -276,18 +276,10 @@ void Scheduler::TakeDue(std::vector<Timed>& heap, double now, double scale, uint
     held_.clear();
 }
 
-bool Scheduler::Looks(const std::vector<Timed>& heap, double now) const {
-    return !heap.empty() && (now + kEpsilon >= heap.front().due || Overgrown(heap));
-}
-
-bool Scheduler::Overgrown(const std::vector<Timed>& heap) const {
-    return heap.size() > 2 * records_.size();
-}
-
 void Scheduler::Compact(std::vector<Timed>& heap) {
     // Stale entries of long waits that were stopped would pile up; a record has at most one live
     // entry, so past twice the records most of the heap is stale.
-    if (!Overgrown(heap)) return;
+    if (heap.size() <= 2 * records_.size()) return;
     std::erase_if(heap, [this](const Timed& e) { return !Waits(records_[e.index], e.serial); });
     std::make_heap(heap.begin(), heap.end(), Later{});
 }
@@ -295,11 +287,8 @@ void Scheduler::Compact(std::vector<Timed>& heap) {
 void Scheduler::ResumeDue() {
     const TimeState& t = Engine::Get().time();
     due_.clear();
-    // Most frames nothing timed falls due: then only the tops of the heaps are looked at.
-    if (Looks(gameTimed_, t.time))
-        TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
-    if (Looks(realTimed_, t.realtimeSinceStartup))
-        TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
+    TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
+    TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
     size_t kept = 0;
     for (const Waiting& w : nextFrame_) {
         const Record& r = records_[w.index];

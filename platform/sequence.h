@@ -185,9 +185,6 @@ private:
     bool Waits(const Record& r, uint64_t serial) const {
         return r.used && !r.stopped && r.serial == serial && r.wait != WaitKind::None;
     }
-    // Whether TakeDue has anything to do: a wait on top is due, or the heap wants compacting.
-    bool Looks(const std::vector<Timed>& heap, double now) const;
-    bool Overgrown(const std::vector<Timed>& heap) const;
     void TakeDue(std::vector<Timed>& heap, double now, double scale, uint64_t frame);
     void Compact(std::vector<Timed>& heap);
     void Run(uint32_t index);
