@@ -89,6 +89,14 @@ struct AdSdk::Impl {
     // A call the game made, traced at once.
     void Record(AdFormat f, const char* action, const std::string& id,
                 nlohmann::json extra = nlohmann::json::object()) {
+        // Most calls bring nothing extra; theirs fit the plain fields, built only if read.
+        if (extra.empty()) {
+            TraceFields fields = TraceFields::Plain();
+            fields.Text("format", AdFormatName(f)).Text("action", action).Text("by", "sdk");
+            if (!id.empty()) fields.Text("adUnitId", id);
+            engine.EmitPlain("ad", std::move(fields));
+            return;
+        }
         nlohmann::json fields(nlohmann::json::value_t::object);
         auto& object = fields.get_ref<nlohmann::json::object_t&>();
         object.emplace("format", AdFormatName(f));

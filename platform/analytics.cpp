@@ -41,7 +41,7 @@ void AppendLine(Engine& engine, std::ofstream& file, const char* name,
     out["time"] = t.time;
     out["real"] = t.realtimeSinceStartup;
     for (auto& [k, v] : line.items())
-        out[k] = v;
+        out[k] = std::move(v);
     file << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     file.flush();
 }
@@ -77,21 +77,33 @@ void Analytics::LogEvent(const std::string& name, const std::string& parameter, 
 
 void Analytics::LogEvent(const std::string& name,
                          const std::vector<AnalyticsParameter>& parameters) {
-    nlohmann::json fields = {{"name", name}};
-    // An array keeps the order given; each entry's keys sort as written.
-    nlohmann::json params = nlohmann::json::array();
-    for (const auto& p : parameters)
-        params.push_back({{"name", p.name}, {"value", ParamValue(p)}});
-    if (parameters.size() == 1) {
-        fields["param"] = parameters[0].name;
-        fields["value"] = ParamValue(parameters[0]);
+    // Built once and in place; the list goes into the trace last, by move.
+    nlohmann::json params(nlohmann::json::value_t::array);
+    auto& list = params.get_ref<nlohmann::json::array_t&>();
+    list.reserve(parameters.size());
+    for (const auto& p : parameters) {
+        // An array keeps the order given; each entry's keys sort as written.
+        nlohmann::json& entry = list.emplace_back(nlohmann::json::value_t::object);
+        auto& object = entry.get_ref<nlohmann::json::object_t&>();
+        object.emplace("name", p.name);
+        object.emplace("value", ParamValue(p));
     }
-    if (!parameters.empty()) fields["params"] = params;
-    engine_.Emit("analytics", fields);
+    // The file's line is only wanted where there is a data directory to write it to.
     nlohmann::ordered_json line;
-    line["name"] = name;
-    line["params"] = params;
-    AppendLine(engine_, file_, "analytics.jsonl", line);
+    if (!engine_.dataDir().empty()) {
+        line["name"] = name;
+        line["params"] = params;
+    }
+    nlohmann::json fields(nlohmann::json::value_t::object);
+    auto& object = fields.get_ref<nlohmann::json::object_t&>();
+    object.emplace("name", name);
+    if (parameters.size() == 1) {
+        object.emplace("param", parameters[0].name);
+        object.emplace("value", ParamValue(parameters[0]));
+    }
+    if (!parameters.empty()) object.emplace("params", std::move(params));
+    engine_.Emit("analytics", std::move(fields));
+    if (!line.is_null()) AppendLine(engine_, file_, "analytics.jsonl", std::move(line));
 }
 
 void Analytics::SetDependenciesAvailable(bool ok) {

@@ -75,13 +75,10 @@ Tween::~Tween() {
 
 void Tween::Announce(const char* action) {
     if (!Engine::Exists()) return;
-    // Put in place one by one: a JSON built from nested braces copies every value once more.
-    nlohmann::json fields(nlohmann::json::value_t::object);
-    auto& object = fields.get_ref<nlohmann::json::object_t&>();
-    object.emplace("path", gameObject().path());
-    object.emplace("id", id);
-    object.emplace("action", action);
-    Engine::Get().Emit("tween", std::move(fields));
+    // Sent on every play and pause: plain fields, whose JSON only a reader of the trace pays for.
+    TraceFields fields = TraceFields::Plain();
+    fields.Text("path", gameObject().path()).Text("id", id).Text("action", action);
+    Engine::Get().EmitPlain("tween", std::move(fields));
 }
 
 // Announce last: whoever watches the trace may destroy this tween.
