@@ -392,6 +392,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, ComponentKind kind
     component->owner_ = this;
     component->kind_ = kind;
     component->lacks_ |= emptyHooks;
+    if (emptyHooks & Component::kLacksStart) component->started_ = true;
     component->scene_ = scene_;
     Component& c = *component;
     if (components_.capacity() == 0) components_.reserve(kFirstRoom);

@@ -401,7 +401,9 @@ private:
     uint64_t updated_ = 0;  // the frame of the last Update, and of the last LateUpdate
     uint64_t lateUpdated_ = 0;
     uint64_t order_ = 0;  // creation order
-    static constexpr uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2;
+    // kLacksStart is known from the type only: such a component counts as started from the
+    // first, so it never waits in the start list for a call that would do nothing.
+    static constexpr uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2, kLacksStart = 4;
     uint8_t lacks_ = 0;
     // Which of the engine's hook lists hold it (a bit each), and where.
     uint8_t listed_ = 0;
@@ -420,6 +422,8 @@ constexpr uint8_t EmptyHooksOf() {
         empty |= Component::kLacksUpdate;
     if constexpr (requires { requires std::is_same_v<decltype(&T::LateUpdate), Hook>; })
         empty |= Component::kLacksLateUpdate;
+    if constexpr (requires { requires std::is_same_v<decltype(&T::Start), Hook>; })
+        empty |= Component::kLacksStart;
     return empty;
 }
 

@@ -911,7 +911,7 @@ TEST_F(LifecycleTest, AStartOnlyComponentWokenMidFrameStartsInItsTurn) {
 }
 
 // The frame leaves out the hooks a class does not declare: whichever way a class comes by its
-// Update and LateUpdate, they still run.
+// Start, Update and LateUpdate, they still run.
 class HiddenHooks : public Component {
 public:
     void Start() override { Note("Start:" + name()); }
@@ -929,6 +929,10 @@ class UpdateOnly : public Component {
 public:
     void Update() override { Note("Update:" + name()); }
 };
+class HiddenStart : public Component {
+    void Start() override { Note("Start:" + name()); }
+};
+class InheritsHiddenStart : public HiddenStart {};
 
 TEST(LifecycleHooks, HooksRunHoweverAClassComesByThem) {
     struct Row {
@@ -950,6 +954,9 @@ TEST(LifecycleHooks, HooksRunHoweverAClassComesByThem) {
          [](GameObject& g) { g.AddComponent<UpdateOnly>(); },
          {"Update:A", "Update:A"}},
         {"NoneAtAll", [](GameObject& g) { g.AddComponent<StartOnly>(); }, {"Start:A"}},
+        {"PrivateStartFromABase",
+         [](GameObject& g) { g.AddComponent<InheritsHiddenStart>(); },
+         {"Start:A"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
