@@ -74,13 +74,8 @@ constexpr std::array<AdsInappManager::Publisher, 12> kPublishers{{
 
 }  // namespace
 
-void EmitAd(std::initializer_list<std::pair<const char*, nlohmann::json>> fields) {
-    // Put in place one by one: a JSON built from nested braces copies every value once more.
-    nlohmann::json event(nlohmann::json::value_t::object);
-    auto& object = event.get_ref<nlohmann::json::object_t&>();
-    for (const auto& [key, value] : fields)
-        object.emplace(key, value);
-    Engine::Get().Emit("ad", std::move(event));
+void EmitAd(nlohmann::json fields) {
+    Engine::Get().Emit("ad", std::move(fields));
 }
 
 std::span<const AdsInappManager::AdLocation> AdsInappManager::AdLocationTable() {

@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +21,7 @@ namespace momsim {
 class FirebaseRC;
 
 // Traces an "ad" event of the game's own with these fields.
-void EmitAd(std::initializer_list<std::pair<const char*, nlohmann::json>> fields);
+void EmitAd(nlohmann::json fields);
 
 // Adverts, rewards and analytics behind one facade. Start-up runs analytics, then the remote
 // settings, then the ad SDK and its five formats; until then interstitial requests only hold the

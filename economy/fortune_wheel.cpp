@@ -356,20 +356,6 @@ void FortuneWheel::KeepEdges(const std::vector<Vector3>& corners, Kept& k) {
     k.edgeCount = static_cast<uint32_t>(edges_.size() - first);
 }
 
-namespace {
-
-// Where an object stands, by the position part of the formula its transform uses: the labels and
-// pins are only placed by it, and working out their turn and scale as well would cost twice as
-// much every frame of a spin.
-Vector3 PositionOf(const GameObject& g) {
-    const GameObject* parent = g.parent();
-    if (!parent) return g.transform.localPosition();
-    const Transform::World pw = parent->transform.world();
-    return pw.position + pw.rotation * Vector3::Scale(pw.scale, g.transform.localPosition());
-}
-
-}  // namespace
-
 // The screen draws flat rectangles, so a turning disc shows as its labels and pins going round.
 // The disc's screen radius over its radius in the shapes' units (1) gives the scale.
 void FortuneWheel::PlaceOnScreen() {
@@ -393,12 +379,8 @@ void FortuneWheel::PlaceOnScreen() {
         RectTransform* rt = k.rect.get();
         const GameObject* shown = k.shown.get();
         if (!rt || !shown) continue;
-        const Vector3 at = PositionOf(*shown);
-#ifndef NDEBUG
-        const Vector3 placed = shown->transform.position();
-        MOMSIM_CHECK(std::memcmp(&at, &placed, sizeof at) == 0,
-                     "a wheel part's position differs from its transform's");
-#endif
+        // Placed by its position alone: its turn and scale would cost as much again.
+        const Vector3 at = shown->transform.positionAlone();
         const Vector3 d = at - centre;
         rt->anchoredPosition = {d.x * scale, d.y * scale, 0};
     }

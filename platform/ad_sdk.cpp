@@ -38,14 +38,6 @@ namespace {
 
 // Put in place one by one: a JSON built from nested braces copies every value once more. Record,
 // traced for every call, goes further and builds its values in place.
-nlohmann::json Flat(std::initializer_list<std::pair<const char*, nlohmann::json>> fields) {
-    nlohmann::json out(nlohmann::json::value_t::object);
-    auto& object = out.get_ref<nlohmann::json::object_t&>();
-    for (const auto& [key, value] : fields)
-        object.emplace(key, value);
-    return out;
-}
-
 struct FormatState {
     bool created = false;  // banner and MREC
     std::string adUnitId;
@@ -97,12 +89,8 @@ struct AdSdk::Impl {
             engine.EmitPlain("ad", std::move(fields));
             return;
         }
-        nlohmann::json fields(nlohmann::json::value_t::object);
-        auto& object = fields.get_ref<nlohmann::json::object_t&>();
-        object.emplace("format", AdFormatName(f));
-        object.emplace("action", action);
-        object.emplace("by", "sdk");
-        if (!id.empty()) object.emplace("adUnitId", id);
+        nlohmann::json fields = {{"format", AdFormatName(f)}, {"action", action}, {"by", "sdk"}};
+        if (!id.empty()) fields["adUnitId"] = id;
         for (auto& [k, v] : extra.items())
             fields[k] = std::move(v);
         engine.Emit("ad", std::move(fields));
@@ -490,9 +478,11 @@ AdViewPosition AdSdk::ViewPosition(AdFormat format) const {
 
 void AdSdk::OnApplicationPause(bool paused) {
     impl_->engine.serviceQueue().Deliver([this, paused] {
-        impl_->engine.Emit(
-            "ad",
-            Flat({{"format", "app"}, {"action", paused ? "paused" : "resumed"}, {"by", "sdk"}}));
+        TraceFields fields = TraceFields::Plain();
+        fields.Text("format", "app")
+            .Text("action", paused ? "paused" : "resumed")
+            .Text("by", "sdk");
+        impl_->engine.EmitPlain("ad", std::move(fields));
         applicationStateChanged.Invoke(paused);
     });
 }

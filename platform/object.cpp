@@ -258,6 +258,19 @@ Quaternion Transform::rotationAlone() const {
     return q;
 }
 
+Vector3 Transform::positionAlone() const {
+    if (fresh_ || GameObject::teardowns_ != 0) return position();
+    // As Under has it, from the parent's kept values.
+    const GameObject* p = owner_.parent();
+    if (!p) return localPosition_;
+    const World pw = p->transform.world();
+    const Vector3 v = pw.position + pw.rotation * Vector3::Scale(pw.scale, localPosition_);
+#ifndef NDEBUG
+    MOMSIM_CHECK(SameBits(v, Walk().position), "the position alone disagrees with the parents");
+#endif
+    return v;
+}
+
 void Transform::SetPosition(const Vector3& world) {
     GameObject* p = owner_.parent();
     if (!p) {

@@ -210,9 +210,11 @@ public:
     Vector3 position() const { return world().position; }
     void SetPosition(const Vector3& world);
     Quaternion rotation() const { return world().rotation; }
-    // The same value as rotation(), worked out alone when the kept values are out of date and
-    // left unkept: for a transform written every frame whose rotation alone is read back.
+    // The same values as rotation() and position(), worked out alone when the kept values are
+    // out of date and left unkept: for a transform written every frame whose rotation alone is
+    // read back, or one only placed by its position.
     Quaternion rotationAlone() const;
+    Vector3 positionAlone() const;
     void SetRotation(const Quaternion& world);
     Vector3 lossyScale() const { return world().scale; }
     // The world position, rotation and scale together.

@@ -304,11 +304,15 @@ TEST_P(WorldCacheTest, KeptValuesFollowEveryChange) {
         stamps[name] = g->transform.changeStamp();
     }
     c.change(o);
-    // The rotation read alone, before any read has worked the kept values out again.
+    // The rotation and the position read alone, before any read has worked the kept values out
+    // again.
     for (auto& [name, g] : o) {
         const Quaternion alone = g->transform.rotationAlone();
-        const Quaternion defined = WorldByDefinition(*g).rotation;
-        EXPECT_EQ(std::memcmp(&alone, &defined, sizeof alone), 0) << c.what << ": " << name;
+        const Vector3 at = g->transform.positionAlone();
+        const Transform::World defined = WorldByDefinition(*g);
+        EXPECT_EQ(std::memcmp(&alone, &defined.rotation, sizeof alone), 0)
+            << c.what << ": " << name;
+        EXPECT_EQ(std::memcmp(&at, &defined.position, sizeof at), 0) << c.what << ": " << name;
     }
     std::vector<std::string> moved;
     for (auto& [name, g] : o) {
