@@ -389,9 +389,13 @@ LevelManager& BuildLevel(GameObject& parent, const std::string& name, int index,
 
 }  // namespace
 
+size_t LevelCount(std::span<const StepRow> rows) {
+    return rows.empty() ? 0 : static_cast<size_t>(rows.back().level) + 1;
+}
+
 std::vector<Ref<LevelManager>> BuildModeLevels(GameObject& parent, const std::string& field,
                                                std::span<const StepRow> rows,
-                                               const LevelShared& shared) {
+                                               const LevelShared& shared, int built) {
     std::vector<Ref<LevelManager>> levels;
     size_t begin = 0;
     while (begin < rows.size()) {
@@ -400,8 +404,14 @@ std::vector<Ref<LevelManager>> BuildModeLevels(GameObject& parent, const std::st
         size_t end = begin;
         while (end < rows.size() && rows[end].level == index)
             ++end;
-        levels.push_back(&BuildLevel(parent, Indexed(field, levels.size()), index,
-                                     rows.subspan(begin, end - begin), shared));
+        std::string name = Indexed(field, levels.size());
+        if (built == kEveryLevel || built == index)
+            levels.push_back(
+                &BuildLevel(parent, name, index, rows.subspan(begin, end - begin), shared));
+        else {
+            Child(parent, std::move(name), false);
+            levels.emplace_back();
+        }
         begin = end;
     }
     return levels;

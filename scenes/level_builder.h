@@ -64,10 +64,18 @@ std::span<const StepRow> NewIsCommingLevels();
 std::span<const StepRow> GoodNewsLevels();
 std::span<const StepRow> AngelLevels();
 
-// Builds every level of a mode as inactive LevelManager objects named "<field>[i]" under
-// `parent` (field is "LevelArray", "LevelArray1" or "LevelArray2").
+inline constexpr int kEveryLevel = -1;
+inline constexpr int kNoLevel = -2;
+
+// How many levels a mode's table holds.
+size_t LevelCount(std::span<const StepRow> rows);
+
+// Builds the levels of a mode as inactive LevelManager objects named "<field>[i]" under
+// `parent` (field is "LevelArray", "LevelArray1" or "LevelArray2"). Only level `built` gets its
+// content (or every level, or none); the others stay empty inactive objects of the same name,
+// so their paths still resolve, and their slot in the returned list is empty.
 std::vector<Ref<LevelManager>> BuildModeLevels(GameObject& parent, const std::string& field,
                                                std::span<const StepRow> rows,
-                                               const LevelShared& shared);
+                                               const LevelShared& shared, int built = kEveryLevel);
 
 }  // namespace momsim::scenes

@@ -1,7 +1,9 @@
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "core/main_game_sound.h"
+#include "core/prefs_keys.h"
 #include "level/back_key.h"
 #include "level/game_manager.h"
 #include "level/level_manager.h"
@@ -165,6 +167,38 @@ void BuildPopups(GameManager& gm, GameObject& canvas, const Ref<GameManager>& se
     gm.FaderPanel = &group;
 }
 
+struct ModeTable {
+    const char* mode;
+    const char* field;
+    std::span<const StepRow> (*rows)();
+    std::vector<Ref<LevelManager>> GameManager::*levels;
+};
+const ModeTable kModeTables[] = {
+    {modes::NewIsComming, "LevelArray", NewIsCommingLevels, &GameManager::LevelArray},
+    {modes::GoodNews, "LevelArray1", GoodNewsLevels, &GameManager::LevelArray1},
+    {modes::Angel, "LevelArray2", AngelLevels, &GameManager::LevelArray2},
+};
+
+struct PlayedLevel {
+    const ModeTable* mode = nullptr;  // none: no level plays in this scene
+    int index = 0;
+};
+
+// The level the game manager starts when the scene does, read from the same saved choice it
+// reads; nothing runs between the build and that start to change it. Only this level is built:
+// the others of a session are never woken. With no level to play, every level is built.
+PlayedLevel ChosenLevel() {
+    const std::string mode = Prefs().ReadString(keys::ModeName);
+    for (const ModeTable& table : kModeTables) {
+        if (mode != table.mode) continue;
+        const char* key = LevelManager::LevelIndexKey(mode);
+        const int index = key ? Prefs().ReadInt(key) : -1;
+        if (index < 0 || static_cast<size_t>(index) >= LevelCount(table.rows())) return {};
+        return {&table, index};
+    }
+    return {};
+}
+
 void BuildMainGameSound() {
     GameObject& root = Root("MainGameSound");
     auto& sound = root.AddComponent<MainGameSound>();
@@ -205,9 +239,11 @@ void BuildMainGame() {
     shared.carControlPanel = &AddPanel(carControls, false);
     Child(carControls, "AccelerateButton").AddComponent<KeyButton>().key = "Space";
     ApplyLayout(carControls, CarControlsLayout());
-    gm.LevelArray = BuildModeLevels(root, "LevelArray", NewIsCommingLevels(), shared);
-    gm.LevelArray1 = BuildModeLevels(root, "LevelArray1", GoodNewsLevels(), shared);
-    gm.LevelArray2 = BuildModeLevels(root, "LevelArray2", AngelLevels(), shared);
+    const PlayedLevel played = ChosenLevel();
+    for (const ModeTable& mode : kModeTables)
+        gm.*mode.levels = BuildModeLevels(
+            root, mode.field, mode.rows(), shared,
+            played.mode ? (played.mode == &mode ? played.index : kNoLevel) : kEveryLevel);
     PlaceChangingPoints(gm);
 
     BuildMainGameSound();

@@ -438,9 +438,9 @@ void BuildStructure(const char* label, const Spot& start, const Spot& facing) {
 void PlaceChangingPoints(GameManager& gm) {
     for (const ChangingPointRow& row : kChangingPoints) {
         const auto& levels = gm.*row.levels;
-        MOMSIM_CHECK(row.level >= 0 && static_cast<size_t>(row.level) < levels.size() &&
-                         levels[static_cast<size_t>(row.level)],
+        MOMSIM_CHECK(row.level >= 0 && static_cast<size_t>(row.level) < levels.size(),
                      "a changing point names a level of its mode");
+        if (!levels[static_cast<size_t>(row.level)]) continue;  // not built: not played here
         bool placed = false;
         for (const LevelManager::Objectives& e :
              levels[static_cast<size_t>(row.level)]->levelObjectives) {
