@@ -303,6 +303,66 @@ TEST_F(MainGameScene, PersistentManagersSurviveAReloadOnceEach) {
     }
 }
 
+// A session plays one level: only that one is built in full. The other levels keep an empty
+// object at their path, so scripts still find them, and an empty slot in the controller's list.
+// With no level to play every level is built.
+struct BuiltCase {
+    const char* mode;
+    int index;
+    const Mode* played;  // null: no level plays, every level is built
+};
+const BuiltCase kBuilt[] = {
+    {modes::NewIsComming, 0, &kModes[0]},
+    {modes::GoodNews, 5, &kModes[1]},   // holds one of the outfit-change entries
+    {modes::Angel, 5, &kModes[2]},      // the mode's last level
+    {modes::NewIsComming, 7, nullptr},  // one past the mode's last level
+    {modes::Angel, -1, nullptr},
+    {"", 0, nullptr},
+    {"NoSuchMode", 0, nullptr},
+};
+
+TEST_F(MainGameScene, BuildsOnlyTheLevelItPlays) {
+    scenes::RegisterAll(engine);
+    for (const BuiltCase& c : kBuilt) {
+        SCOPED_TRACE(std::string("mode \"") + c.mode + "\" level " + std::to_string(c.index));
+        engine.prefs().WriteString(keys::ModeName, c.mode);
+        for (const Mode& mode : kModes)
+            engine.prefs().WriteInt(mode.indexKey, c.index);
+        ASSERT_TRUE(engine.LoadSceneNow(scene_names::MainGame));
+        gm = GameManager::instance.get();
+        ASSERT_NE(gm, nullptr);
+        for (const Mode& mode : kModes) {
+            const auto& levels = gm->*mode.levels;
+            ASSERT_EQ(levels.size(), mode.count) << mode.name;
+            for (size_t l = 0; l < levels.size(); ++l) {
+                SCOPED_TRACE(std::string(mode.name) + " level " + std::to_string(l));
+                GameObject* object = engine.FindByPath("GameManager/" + Indexed(mode.field, l));
+                ASSERT_NE(object, nullptr);
+                EXPECT_FALSE(object->activeSelf());
+                const bool built =
+                    !c.played || (c.played == &mode && c.index == static_cast<int>(l));
+                if (built) {
+                    ASSERT_TRUE(levels[l]);
+                    EXPECT_EQ(&levels[l]->gameObject(), object);
+                    EXPECT_FALSE(levels[l]->levelObjectives.empty());
+                } else {
+                    EXPECT_FALSE(levels[l]);
+                    EXPECT_EQ(object->childCount(), 0u);
+                    EXPECT_EQ(object->GetComponent<LevelManager>(), nullptr);
+                }
+            }
+        }
+        engine.Step();
+        if (c.played) {
+            ASSERT_TRUE(gm->currentLevel());
+            EXPECT_EQ(gm->currentLevel(), (gm->*c.played->levels)[static_cast<size_t>(c.index)]);
+            EXPECT_TRUE(gm->currentLevel()->gameObject().activeSelf());
+        } else {
+            EXPECT_FALSE(gm->currentLevel());
+        }
+    }
+}
+
 struct Played {
     const Mode* mode;
     int index;
