@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 
 #include "platform/check.h"
@@ -59,6 +60,51 @@ GameObject* Below(GameObject& root, std::string_view path) {
     return g;
 }
 
+// Finds the rows' objects in turn. A table lists an element's parts after it, so a row's path
+// mostly starts the way the row before it did: the objects along that path are kept, and only
+// the part that differs is looked up. They cannot go stale: a row only adds layout components
+// (RectTransform, Image, Canvas, Text), whose waking moves or removes no object; debug builds
+// check against a full walk.
+class RowFinder {
+public:
+    explicit RowFinder(GameObject& root) : root_(root) {}
+
+    GameObject* Find(std::string_view path) {
+        GameObject* g = &root_;
+        size_t depth = 0, begin = 0;
+        bool same = true;  // the path so far is the one kept
+        while (g && begin < path.size()) {
+            size_t end = path.find('/', begin);
+            if (end == std::string_view::npos) end = path.size();
+            const std::string_view part = path.substr(begin, end - begin);
+            same = same && depth < kept_ && along_[depth].part == part;
+            if (same) {
+                g = along_[depth].object;
+            } else {
+                g = g->FindChild(part);
+                if (depth < kDepth) along_[depth] = {part, g};
+            }
+            ++depth;
+            begin = end + 1;
+        }
+        kept_ = g ? std::min(depth, kDepth) : 0;
+#ifndef NDEBUG
+        MOMSIM_CHECK(g == Below(root_, path), "a kept layout path disagrees with a full walk");
+#endif
+        return g;
+    }
+
+private:
+    static constexpr size_t kDepth = 8;
+    struct Step {
+        std::string_view part;
+        GameObject* object;
+    };
+    GameObject& root_;
+    Step along_[kDepth] = {};
+    size_t kept_ = 0;  // how many steps of along_ hold the last path found
+};
+
 template <class T>
 T& Ensure(GameObject& g) {
     if (T* t = g.GetComponent<T>()) return *t;
@@ -68,8 +114,9 @@ T& Ensure(GameObject& g) {
 }  // namespace
 
 void ApplyLayout(GameObject& root, std::span<const LayoutRow> rows) {
+    RowFinder finder(root);
     for (const LayoutRow& row : rows) {
-        GameObject* g = Below(root, row.path);
+        GameObject* g = finder.Find(row.path);
         MOMSIM_CHECK(g, "a layout row names an object of its screen");
         Preset p = PresetOf(row.anchor);
         auto& rt = Ensure<RectTransform>(*g);
