@@ -91,10 +91,12 @@ void BuildPopUpManager() {
 }  // namespace
 
 void BuildPersistentManagers() {
-    BuildAdsInappManager();
-    BuildSoundManager();
-    BuildMusicManager();
-    BuildPopUpManager();
+    // A manager alive from an earlier scene stays; a copy built beside it would only find it on
+    // waking and take itself away again.
+    if (!AdsInappManager::instance) BuildAdsInappManager();
+    if (!SoundManager::instance) BuildSoundManager();
+    if (!MusicManager::instance) BuildMusicManager();
+    if (!PopUpManager::instance) BuildPopUpManager();
 }
 
 }  // namespace momsim::scenes
