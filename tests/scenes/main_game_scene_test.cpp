@@ -303,6 +303,28 @@ TEST_F(MainGameScene, PersistentManagersSurviveAReloadOnceEach) {
     }
 }
 
+// A manager that went missing comes back with the next scene; those still alive stay as they are.
+TEST_F(MainGameScene, AReloadBringsBackAMissingManagerOnly) {
+    Load(modes::NewIsComming, 0);
+    engine.RunFrames(2);
+    ASSERT_TRUE(SoundManager::instance && PopUpManager::instance);
+    Ref<PopUpManager> popUp = PopUpManager::instance;
+    Ref<AdsInappManager> ads = AdsInappManager::instance;
+    Ref<MusicManager> music = MusicManager::instance;
+    engine.Destroy(SoundManager::instance->gameObject());
+    ASSERT_FALSE(SoundManager::instance);
+    ASSERT_TRUE(engine.LoadSceneNow(scene_names::MainGame));
+    engine.RunFrames(2);
+    ASSERT_TRUE(SoundManager::instance);
+    EXPECT_TRUE(SoundManager::instance->audiosource);
+    EXPECT_EQ(SoundManager::instance->gameObject().scene(), Engine::kPersistentScene);
+    EXPECT_EQ(PopUpManager::instance, popUp);
+    EXPECT_EQ(AdsInappManager::instance, ads);
+    EXPECT_EQ(MusicManager::instance, music);
+    for (const char* name : {"AdsInappManager", "SoundManager", "MusicManager", "PopUpManager"})
+        EXPECT_EQ(RootsNamed(name), 1u) << name;
+}
+
 // A session plays one level: only that one is built in full. The other levels keep an empty
 // object at their path, so scripts still find them, and an empty slot in the controller's list.
 // With no level to play every level is built.
