@@ -1,5 +1,6 @@
 // The game over the engine: a whole playthrough (its speed and the memory it holds at most), one
-// frame of the game scene, and what objects that are built but inactive cost a frame.
+// frame of the game scene, a reload of it, and what objects that are built but inactive cost a
+// frame.
 #include <benchmark/benchmark.h>
 
 #include "bench/alloc_counter.h"
@@ -128,8 +129,8 @@ void ReportFrames(benchmark::State& state, Engine& engine) {
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames));
 }
 
-// One frame of the game scene: all twenty levels built, the first one being played, its
-// briefing closed and the player standing still.
+// One frame of the game scene: the first level built and being played, its briefing closed and
+// the player standing still.
 void BM_MainGameFrame(benchmark::State& state) {
     Engine engine;
     LoadLevel(engine, modes::NewIsComming, 0);
@@ -139,6 +140,17 @@ void BM_MainGameFrame(benchmark::State& state) {
     ReportFrames(state, engine);
 }
 BENCHMARK(BM_MainGameFrame)->Unit(benchmark::kMicrosecond);
+
+// The game scene loaded again over itself, as a replay does: the old one taken down, the new one
+// built and woken.
+void BM_MainGameReload(benchmark::State& state) {
+    Engine engine;
+    LoadLevel(engine, modes::GoodNews, 3);
+    engine.Step();
+    for (auto _ : state)
+        engine.LoadSceneNow(scene_names::MainGame);
+}
+BENCHMARK(BM_MainGameReload)->Unit(benchmark::kMicrosecond);
 
 class Spinner : public Component {
 public:
