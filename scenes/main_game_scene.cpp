@@ -185,8 +185,9 @@ struct PlayedLevel {
 };
 
 // The level the game manager starts when the scene does, read from the same saved choice it
-// reads; nothing runs between the build and that start to change it. Only this level is built:
-// the others of a session are never woken. With no level to play, every level is built.
+// reads; the game changes that choice only in the menus of other scenes, so it holds from the
+// build to that start. Only this level is built: the others are never woken in this scene. With
+// no level to play, every level is built.
 PlayedLevel ChosenLevel() {
     const std::string mode = Prefs().ReadString(keys::ModeName);
     for (const ModeTable& table : kModeTables) {
