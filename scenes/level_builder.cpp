@@ -405,10 +405,10 @@ std::vector<Ref<LevelManager>> BuildModeLevels(GameObject& parent, const std::st
         while (end < rows.size() && rows[end].level == index)
             ++end;
         std::string name = Indexed(field, levels.size());
-        if (built == kEveryLevel || built == index)
+        if (built == kEveryLevel || built == index) {
             levels.push_back(
                 &BuildLevel(parent, name, index, rows.subspan(begin, end - begin), shared));
-        else {
+        } else {
             Child(parent, std::move(name), false);
             levels.emplace_back();
         }
