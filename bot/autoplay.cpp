@@ -102,7 +102,11 @@ std::string Round1(double v) {
 class Bot {
 public:
     explicit Bot(AutoplayOptions options)
-        : options_(std::move(options)), null_(&nullBuffer_), err_(&errBuffer_) {}
+        : options_(std::move(options)), null_(&nullBuffer_), err_(&errBuffer_) {
+        // The three grids cover the same floors.
+        tight_.ShareScratch(roomy_);
+        doorless_.ShareScratch(roomy_);
+    }
 
     bool Start();
     // Runs up to `frames` frames: the bot looks again only when it means to, so one turn runs
@@ -114,6 +118,10 @@ public:
 private:
     // --- acting
     bool Do(const std::string& line);
+    // The same line with its words, as the runner would split them.
+    bool Do(const std::string& line, const ScenarioRunner::Words& words);
+    bool Done(const std::string& line, const std::optional<ScriptFailure>& failure);
+    ScenarioRunner::Words tapWords_, axisWords_;  // the last ones sent, their strings reused
     bool Tap(Button& b);
     bool TapOnce(Button& b);
     void Axis(float h, float v);
@@ -233,7 +241,15 @@ private:
 };
 
 bool Bot::Do(const std::string& line) {
-    if (auto failure = runner_->Line(line)) {
+    return Done(line, runner_->Line(line));
+}
+
+bool Bot::Do(const std::string& line, const ScenarioRunner::Words& words) {
+    return Done(line, runner_->Line(line, words));
+}
+
+bool Bot::Done(const std::string& line, const std::optional<ScriptFailure>& failure) {
+    if (failure) {
         stuckWhy_ = "the command `" + line + "` failed: " + failure->message;
         return false;
     }
@@ -254,7 +270,14 @@ bool Bot::Tap(Button& b) {
     shownFresh_ = false;
     // By what it does, as a player picks it, from the runner's list of buttons; by where it
     // sits when another button that can be clicked does the same.
-    if (Do("tap @" + b.label())) return true;
+    ScenarioRunner::Words& tap = tapWords_;
+    tap.resize(2);
+    tap[0] = "tap";
+    tap[1] = "@" + b.label();
+    // A label with a blank in it is a line of other words: the runner splits it.
+    const bool plain = tap[1].find_first_of(" \t\r") == std::string::npos;
+    const std::string line = "tap " + tap[1];
+    if (plain ? Do(line, tap) : Do(line)) return true;
     stuckWhy_.clear();
     return Do("tap \"" + b.gameObject().path() + "\"");
 }
@@ -267,10 +290,16 @@ void Bot::Axis(float h, float v) {
     char* at = line + 5;
     at = std::to_chars(at, std::end(line), static_cast<double>(h), std::chars_format::general, 4)
              .ptr;
+    char* const second = at + 1;
     *at++ = ' ';
     at = std::to_chars(at, std::end(line), static_cast<double>(v), std::chars_format::general, 4)
              .ptr;
-    Do(std::string(line, at));
+    ScenarioRunner::Words& words = axisWords_;
+    words.resize(3);
+    words[0] = "axis";
+    words[1].assign(line + 5, second - 1);
+    words[2].assign(second, at);
+    Do(std::string(line, at), words);
 }
 
 void Bot::Hold(const std::string& key, bool held) {
@@ -890,17 +919,23 @@ bool Bot::Turn(int frames) {
         // less often.
         thinkIn_ = Walking() ? walkFrames_ : kIdleFrames;
     }
+    struct Line {
+        std::string text;
+        ScenarioRunner::Words words;
+    };
     static const auto kFrames = [] {
-        std::array<std::string, kIdleFrames> lines;
+        std::array<Line, kIdleFrames> lines;
         for (int n = 1; n <= kIdleFrames; ++n)
-            lines[static_cast<size_t>(n - 1)] = "frames " + std::to_string(n);
+            lines[static_cast<size_t>(n - 1)] = {"frames " + std::to_string(n),
+                                                 {"frames", std::to_string(n)}};
         return lines;
     }();
     const int n = std::clamp(std::min(thinkIn_, frames), 1, kIdleFrames);
     thinkIn_ -= n;
     lookIn_ -= n;
     const double before = Now();
-    if (!Do(kFrames[n - 1])) return false;
+    const Line& line = kFrames[static_cast<size_t>(n - 1)];
+    if (!Do(line.text, line.words)) return false;
     if (LevelRecord* r = Current()) r->simSeconds += Now() - before;
     Progress(false);
     return true;

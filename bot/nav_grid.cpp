@@ -556,10 +556,11 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
     };
     auto inGoal = [&](int i, int j) { return i >= gi0 && i <= gi1 && j >= gj0 && j <= gj1; };
     const size_t n = cells_.size();
-    if (seen_.size() != n || ++search_ == 0) {
-        if (seen_.size() != n) came_ = std::make_unique_for_overwrite<int[]>(n);
-        seen_.assign(n, {});
-        search_ = 1;
+    Scratch& scratch = *scratch_;
+    if (scratch.seen.size() != n || ++scratch.search == 0) {
+        if (scratch.seen.size() != n) scratch.came = std::make_unique_for_overwrite<int[]>(n);
+        scratch.seen.assign(n, {});
+        scratch.search = 1;
     }
     const int stride = Stride();
     if (bitsStale_) MakeBits();
@@ -569,9 +570,9 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
                          Bit(colBits_, Col(at % stride), at / stride) == Open(at),
                      "the grid's bits disagree with its cells");
 #endif
-    Seen* seen = seen_.data();
-    int* came = came_.get();
-    const uint32_t search = search_;
+    Seen* seen = scratch.seen.data();
+    int* came = scratch.came.get();
+    const uint32_t search = scratch.search;
     const int start = Index(bestI, bestJ);
     seen[start] = {search, 0};
     came[start] = -1;
@@ -626,7 +627,7 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
             at += di + dj * stride, i += di, j += dj;
         }
     };
-    std::vector<Queued>& queue = queue_;
+    std::vector<Queued>& queue = scratch.queue;
     queue.clear();
     queue.push_back({estimate(bestI, bestJ), 0, start});
     int end = -1;
@@ -681,7 +682,7 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
         }
     }
     if (end < 0) return {};
-    std::vector<Vector3>& cells = way_;
+    std::vector<Vector3>& cells = scratch.way;
     cells.clear();
     // Every cell between two jump points, on the straight or across line that joins them.
     for (int at = end; at >= 0; at = came[at]) {
