@@ -190,6 +190,16 @@ private:
     const std::vector<Button*>& Shown() const;
     mutable std::vector<Button*> shown_;
     mutable bool shownFresh_ = false;
+    // The runner's buttons by runs under one object: while that object is inactive, so is every
+    // button of its run, and the run is passed over whole. Made again once a component was
+    // added or some object changed parents, so each button is still under its run's object.
+    struct Run {
+        Ref<GameObject> over;
+        size_t end;  // one past its last button in runButtons_
+    };
+    mutable std::vector<Ref<Button>> runButtons_;
+    mutable std::vector<Run> runs_;
+    mutable uint64_t runsAdded_ = UINT64_MAX, runsShapes_ = 0;
     // The car's pedals, asked for only in the game.
     const std::vector<Ref<KeyButton>>& Pedals();
     std::vector<Ref<KeyButton>> pedals_;
@@ -328,13 +338,55 @@ const std::vector<Ref<KeyButton>>& Bot::Pedals() {
     return pedals_;
 }
 
+namespace {
+
+bool ShownNow(const Button* b) {
+    return b && !b->handler.empty() && b->gameObject().activeInHierarchy();
+}
+
+// What a run of buttons is kept under: two levels up from the button, where a panel sits.
+GameObject* RunObject(GameObject& g) {
+    GameObject* over = &g;
+    for (int up = 0; up < 2 && over->parent(); ++up)
+        over = over->parent();
+    return over;
+}
+
+}  // namespace
+
 const std::vector<Button*>& Bot::Shown() const {
     if (shownFresh_) return shown_;
     shownFresh_ = true;
     shown_.clear();
+    const uint64_t added = runner_->engine().componentsAdded();
+    const uint64_t shapes = ObjectRegistry::Get().shapes();
+    if (added != runsAdded_ || shapes != runsShapes_) {
+        runsAdded_ = added;
+        runsShapes_ = shapes;
+        runButtons_ = runner_->Buttons();
+        runs_.clear();
+        for (size_t i = 0; i < runButtons_.size(); ++i) {
+            const Button* b = runButtons_[i].get();
+            const Ref<GameObject> over = b ? RunObject(b->gameObject()) : nullptr;
+            if (runs_.empty() || runs_.back().over != over) runs_.push_back({over, i});
+            runs_.back().end = i + 1;
+        }
+    }
+    size_t i = 0;
+    for (const Run& run : runs_) {
+        if (const GameObject* over = run.over.get(); over && !over->activeInHierarchy()) {
+            i = run.end;
+            continue;
+        }
+        for (; i < run.end; ++i)
+            if (Button* b = runButtons_[i].get(); ShownNow(b)) shown_.push_back(b);
+    }
+#ifndef NDEBUG
+    std::vector<Button*> every;
     for (const Ref<Button>& ref : runner_->Buttons())
-        if (Button* b = ref.get(); b && !b->handler.empty() && b->gameObject().activeInHierarchy())
-            shown_.push_back(b);
+        if (Button* b = ref.get(); ShownNow(b)) every.push_back(b);
+    MOMSIM_CHECK(every == shown_, "the buttons shown by runs differ from those shown one by one");
+#endif
     return shown_;
 }
 
