@@ -476,11 +476,12 @@ void Bot::Stuck(const std::string& why) {
 }
 
 void Bot::Progress(bool force) {
-    if (!options_.progress) return;
+    // Plain lines only when forced; the bar at most ten times a second.
+    if (!options_.progress || (!force && !options_.progressIsTerminal)) return;
     const double sim = Now();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
-    if (!force && (options_.progressIsTerminal ? wall - lastPrinted_ < 0.1 : true)) return;
+    if (!force && wall - lastPrinted_ < 0.1) return;
     lastPrinted_ = wall;
     const int total = result_.chosenLevels;
     const int doneCount = static_cast<int>(done_.size());

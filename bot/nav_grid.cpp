@@ -42,11 +42,16 @@ struct DoorsAbove {
 }
 
 // A box on the ground is floor; one between a step and her head stands in the way.
+enum class BoxKind { kFloor, kSolid, kNeither };
+BoxKind KindOf(const Bounds& b) {
+    if (std::fabs(b.max.y) <= kGroundTolerance) return BoxKind::kFloor;
+    if (b.max.y > kStepHeight && b.min.y < NavGrid::kBodyHeight) return BoxKind::kSolid;
+    return BoxKind::kNeither;
+}
+
 void FileBox(const Bounds& b, std::vector<Bounds>& floors, std::vector<Bounds>& solids) {
-    if (std::fabs(b.max.y) <= kGroundTolerance)
-        floors.push_back(b);
-    else if (b.max.y > kStepHeight && b.min.y < NavGrid::kBodyHeight)
-        solids.push_back(b);
+    if (const BoxKind kind = KindOf(b); kind != BoxKind::kNeither)
+        (kind == BoxKind::kFloor ? floors : solids).push_back(b);
 }
 
 // std::floor to an int, for values an int holds, without the library's care for the rest: a
@@ -109,8 +114,6 @@ void NavGrid::CollectByWalk(Engine& engine, const GameObject* walker, bool throu
 void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
     rawFloors_.swap(lastRawFloors_);
     rawSolids_.swap(lastRawSolids_);
-    rawFloors_.clear();
-    rawSolids_.clear();
     // Every live solid box, with the bounds the physics world has just brought up to date.
     constexpr float kFar = std::numeric_limits<float>::infinity();
     engine.physics().SolidColliders({{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}}, solids_);
@@ -118,6 +121,11 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
     const GameObject* lastParent = nullptr;
     DoorsAbove parentDoors;
     bool parentCarried = false;
+    // Room for every box in either list, so filing one only writes it.
+    const size_t most = solids_.found().size();
+    rawFloors_.resize(most);
+    rawSolids_.resize(most);
+    size_t floors = 0, solids = 0;
     for (const Collider* c : solids_.found()) {
         // Up from the box: what she carries is under her; the nearest door and mechanism say.
         const GameObject& g = c->gameObject();
@@ -139,8 +147,14 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         if (!doors.mechanism) doors.mechanism = parentDoors.mechanism;
         // A closed door swings or slides away when she walks up.
         if (carried || (throughDoors ? doors.any() : doors.closed())) continue;
-        FileBox(c->filedBounds(), rawFloors_, rawSolids_);
+        const Bounds& b = c->filedBounds();
+        if (const BoxKind kind = KindOf(b); kind == BoxKind::kFloor)
+            rawFloors_[floors++] = b;
+        else if (kind == BoxKind::kSolid)
+            rawSolids_[solids++] = b;
     }
+    rawFloors_.resize(floors);
+    rawSolids_.resize(solids);
 #ifndef NDEBUG
     {
         std::vector<Bounds> floors, solids, quickFloors = rawFloors_, quickSolids = rawSolids_;
@@ -311,6 +325,14 @@ void NavGrid::Cover(const Bounds& box, int count) {
     for (int j = ja; j <= jb; ++j) {
         uint8_t* cell = cells_.data() + Index(0, j);
         uint16_t* cover = covers_.data() + Index(0, j);
+        if (!keepBits) {
+            // No bits to keep up yet (a grid being made): a plain pass, many cells at a time.
+            for (int i = ia; i <= ib; ++i) {
+                cover[i] = static_cast<uint16_t>(cover[i] + count);
+                cell[i] = static_cast<uint8_t>((cell[i] & kFloor) | (cover[i] ? kBlocked : 0));
+            }
+            continue;
+        }
         for (int i = ia; i <= ib; ++i) {
             const bool wasOpen = cell[i] == kFloor;
             cover[i] = static_cast<uint16_t>(cover[i] + count);
