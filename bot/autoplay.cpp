@@ -125,7 +125,7 @@ private:
     bool Tap(Button& b);
     bool TapOnce(Button& b);
     void Axis(float h, float v);
-    void Hold(const std::string& key, bool held);
+    void Hold(std::string_view key, bool held);
     // --- looking
     void Look();
     // The first button bound to the handler (and argument) that can be tapped now.
@@ -312,11 +312,11 @@ void Bot::Axis(float h, float v) {
     Do(std::string(line, at), words);
 }
 
-void Bot::Hold(const std::string& key, bool held) {
+void Bot::Hold(std::string_view key, bool held) {
     if (held && heldKey_ == key) return;
     if (!heldKey_.empty()) Do("release " + heldKey_);
     heldKey_.clear();
-    if (held && Do("hold " + key)) heldKey_ = key;
+    if (held && Do("hold " + std::string(key))) heldKey_ = key;
 }
 
 void Bot::Look() {
@@ -433,7 +433,9 @@ void Bot::ReadTrace() {
     const auto& trace = E().trace();
     for (; traceRead_ < trace.size(); ++traceRead_) {
         const TraceEvent& e = trace[traceRead_];
-        if (e.kind == "level-paid") {
+        // Most events are neither: their kinds are told apart by length first.
+        using namespace std::string_view_literals;
+        if (e.kind == "level-paid"sv) {
             const std::string mode = e.fields.value("mode", "");
             const int level = e.fields.value("level", -1);
             current_ = Record(mode, level);
@@ -441,7 +443,7 @@ void Bot::ReadTrace() {
             done_.insert({mode, level});
             lastProgress_ = Now();
             Progress(true);
-        } else if (e.kind == "ad" && e.fields.value("format", "") == "rewarded" &&
+        } else if (e.kind == "ad"sv && e.fields.value("format", "") == "rewarded" &&
                    e.fields.value("action", "") == "displayed") {
             if (LevelRecord* r = Current()) ++r->adverts;
         }
