@@ -67,10 +67,10 @@ float HalfWidth(const GameObject& walker) {
 
 // Where to stand for a checkpoint: inside its smallest live trigger volume (a changing point
 // sits inside its checkpoint's), or on the object itself when it has none.
-Bounds GoalOf(const GameObject& target) {
+Bounds GoalOf(const GameObject& target, std::vector<const GameObject*>& todo) {
     std::optional<Bounds> best;
     auto area = [](const Bounds& b) { return (b.max.x - b.min.x) * (b.max.z - b.min.z); };
-    std::vector<const GameObject*> todo{&target};
+    todo.assign(1, &target);
     while (!todo.empty()) {
         const GameObject* g = todo.back();
         todo.pop_back();
@@ -154,7 +154,7 @@ private:
         std::string mode;
         int level = -1;
     };
-    std::optional<Target> NextTarget() const;
+    const std::optional<Target>& NextTarget() const;
     // The record of a level being played (made on first sight); an index, as records are added.
     int Record(const std::string& mode, int level);
     LevelRecord* Current() {
@@ -224,6 +224,7 @@ private:
     const LevelManager* walkLevel_ = nullptr;
     std::vector<Vector3> route_;
     size_t routeAt_ = 0;
+    std::vector<const GameObject*> goalTodo_;  // scratch for the objects under a goal
     // Frames the stick may stay as it is: she walks straight on and passes no turning point.
     int walkFrames_ = 1;
     Vector3 lastPos_;
@@ -416,7 +417,7 @@ int Bot::Record(const std::string& mode, int level) {
     return static_cast<int>(result_.levels.size()) - 1;
 }
 
-std::optional<Bot::Target> Bot::NextTarget() const {
+const std::optional<Bot::Target>& Bot::NextTarget() const {
     if (doneSeen_ == done_.size()) return next_;
     doneSeen_ = done_.size();
     next_.reset();
@@ -703,7 +704,7 @@ bool Bot::Walk(LevelManager& level) {
         steppingOut_ = false;
         gridDirty_ = true;
     }
-    Bounds goal = GoalOf(*target);
+    Bounds goal = GoalOf(*target, goalTodo_);
     const Vector3 p = player->transform.position();
     const bool inside = p.x >= goal.min.x - kArriveMargin && p.x <= goal.max.x + kArriveMargin &&
                         p.z >= goal.min.z - kArriveMargin && p.z <= goal.max.z + kArriveMargin;
