@@ -625,9 +625,13 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
             else if (dir > 0 ? along < lo : along > hi)
                 goalAt = dir > 0 ? lo - along : along - hi;
         }
+        // Its row and column with the ring, known from the cell without dividing.
+        const int r = j + 1, c = i + 1;
+#ifndef NDEBUG
+        MOMSIM_CHECK(at == r * stride + c, "a scan starts off its cell");
+#endif
         // The first cell on that is shut, or has a free cell beside it that the cell behind
         // could not reach across; sixty-four cells at a time.
-        const int r = at / stride, c = at % stride;
         const int stop = di ? Scan(&rowBits_[Row(r)], &rowBits_[Row(r + 1)], &rowBits_[Row(r - 1)],
                                    rowWords_, c, di)
                             : Scan(&colBits_[Col(c)], &colBits_[Col(c + 1)], &colBits_[Col(c - 1)],
