@@ -309,19 +309,37 @@ std::optional<ScriptFailure> ScenarioRunner::Line(const std::string& text) {
     return failure;
 }
 
-std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line) {
+std::optional<ScriptFailure> ScenarioRunner::Line(const std::string& text, const Words& words) {
+#ifndef NDEBUG
+    Words check;
+    std::string error;
+    Split(text, check, error);
+    MOMSIM_CHECK(error.empty() && check == words && !check.empty() && text.rfind(check[0], 0) == 0,
+                 "a line's words are not the words of its text");
+#endif
+    ++line_;
+    auto failure = RunLine(text, &words);
+    if (failure) failure_ = failure->message;
+    return failure;
+}
+
+std::optional<ScriptFailure> ScenarioRunner::RunLine(const std::string& line, const Words* split) {
     try {
-        size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') return std::nullopt;
-        std::string error;
+        size_t first = 0;
         // The last line's words lend their strings; a line that fails drops them.
-        Words words = std::move(spareWords_);
-        Split(line, words, error);
-        if (!error.empty()) Error(error);
+        Words words;
+        if (!split) {
+            first = line.find_first_not_of(" \t\r");
+            if (first == std::string::npos || line[first] == '#') return std::nullopt;
+            std::string error;
+            words = std::move(spareWords_);
+            Split(line, words, error);
+            if (!error.empty()) Error(error);
+        }
         static const std::string kCommand = "command";
         if (engine_) engine_->Emit(kCommand, "line", line_, "text", line.substr(first));
-        Execute(words);
-        spareWords_ = std::move(words);
+        Execute(split ? *split : words);
+        if (!split) spareWords_ = std::move(words);
         if (watch_) watch_->AfterLine(*this);
     } catch (const Abort& a) {
         return a.failure;

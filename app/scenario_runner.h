@@ -77,6 +77,10 @@ public:
     // one, Close ends the run as the end of a script does and returns the exit code.
     int Open(const std::string& name);
     std::optional<ScriptFailure> Line(const std::string& text);
+    using Words = std::vector<std::string>;
+    // The same for a line the program has split already: `words` are the words of `text`,
+    // which starts with the first of them.
+    std::optional<ScriptFailure> Line(const std::string& text, const Words& words);
     int Close(int code);
     // The message of the last failure Line or RunText met, if one did.
     const std::string& failure() const { return failure_; }
@@ -108,9 +112,8 @@ public:
 
 private:
     void Boot();
-    std::optional<ScriptFailure> RunLine(const std::string& line);
+    std::optional<ScriptFailure> RunLine(const std::string& line, const Words* split = nullptr);
     void Shutdown(bool orderly);
-    using Words = std::vector<std::string>;
     // Empty, with `error` set, when the line cannot be split.
     static void Split(const std::string& line, Words& words, std::string& error);
     void Execute(const Words& words);

@@ -67,10 +67,10 @@ float HalfWidth(const GameObject& walker) {
 
 // Where to stand for a checkpoint: inside its smallest live trigger volume (a changing point
 // sits inside its checkpoint's), or on the object itself when it has none.
-Bounds GoalOf(const GameObject& target) {
+Bounds GoalOf(const GameObject& target, std::vector<const GameObject*>& todo) {
     std::optional<Bounds> best;
     auto area = [](const Bounds& b) { return (b.max.x - b.min.x) * (b.max.z - b.min.z); };
-    std::vector<const GameObject*> todo{&target};
+    todo.assign(1, &target);
     while (!todo.empty()) {
         const GameObject* g = todo.back();
         todo.pop_back();
@@ -102,7 +102,11 @@ std::string Round1(double v) {
 class Bot {
 public:
     explicit Bot(AutoplayOptions options)
-        : options_(std::move(options)), null_(&nullBuffer_), err_(&errBuffer_) {}
+        : options_(std::move(options)), null_(&nullBuffer_), err_(&errBuffer_) {
+        // The three grids cover the same floors.
+        tight_.ShareScratch(roomy_);
+        doorless_.ShareScratch(roomy_);
+    }
 
     bool Start();
     // Runs up to `frames` frames: the bot looks again only when it means to, so one turn runs
@@ -114,10 +118,14 @@ public:
 private:
     // --- acting
     bool Do(const std::string& line);
+    // The same line with its words, as the runner would split them.
+    bool Do(const std::string& line, const ScenarioRunner::Words& words);
+    bool Done(const std::string& line, const std::optional<ScriptFailure>& failure);
+    ScenarioRunner::Words tapWords_, axisWords_;  // the last ones sent, their strings reused
     bool Tap(Button& b);
     bool TapOnce(Button& b);
     void Axis(float h, float v);
-    void Hold(const std::string& key, bool held);
+    void Hold(std::string_view key, bool held);
     // --- looking
     void Look();
     // The first button bound to the handler (and argument) that can be tapped now.
@@ -146,7 +154,7 @@ private:
         std::string mode;
         int level = -1;
     };
-    std::optional<Target> NextTarget() const;
+    const std::optional<Target>& NextTarget() const;
     // The record of a level being played (made on first sight); an index, as records are added.
     int Record(const std::string& mode, int level);
     LevelRecord* Current() {
@@ -182,6 +190,16 @@ private:
     const std::vector<Button*>& Shown() const;
     mutable std::vector<Button*> shown_;
     mutable bool shownFresh_ = false;
+    // The runner's buttons by runs under one object: while that object is inactive, so is every
+    // button of its run, and the run is passed over whole. Made again once a component was
+    // added or some object changed parents, so each button is still under its run's object.
+    struct Run {
+        Ref<GameObject> over;
+        size_t end;  // one past its last button in runButtons_
+    };
+    mutable std::vector<Ref<Button>> runButtons_;
+    mutable std::vector<Run> runs_;
+    mutable uint64_t runsAdded_ = UINT64_MAX, runsShapes_ = 0;
     // The car's pedals, asked for only in the game.
     const std::vector<Ref<KeyButton>>& Pedals();
     std::vector<Ref<KeyButton>> pedals_;
@@ -206,6 +224,7 @@ private:
     const LevelManager* walkLevel_ = nullptr;
     std::vector<Vector3> route_;
     size_t routeAt_ = 0;
+    std::vector<const GameObject*> goalTodo_;  // scratch for the objects under a goal
     // Frames the stick may stay as it is: she walks straight on and passes no turning point.
     int walkFrames_ = 1;
     Vector3 lastPos_;
@@ -233,7 +252,15 @@ private:
 };
 
 bool Bot::Do(const std::string& line) {
-    if (auto failure = runner_->Line(line)) {
+    return Done(line, runner_->Line(line));
+}
+
+bool Bot::Do(const std::string& line, const ScenarioRunner::Words& words) {
+    return Done(line, runner_->Line(line, words));
+}
+
+bool Bot::Done(const std::string& line, const std::optional<ScriptFailure>& failure) {
+    if (failure) {
         stuckWhy_ = "the command `" + line + "` failed: " + failure->message;
         return false;
     }
@@ -254,7 +281,14 @@ bool Bot::Tap(Button& b) {
     shownFresh_ = false;
     // By what it does, as a player picks it, from the runner's list of buttons; by where it
     // sits when another button that can be clicked does the same.
-    if (Do("tap @" + b.label())) return true;
+    ScenarioRunner::Words& tap = tapWords_;
+    tap.resize(2);
+    tap[0] = "tap";
+    tap[1] = "@" + b.label();
+    // A label with a blank in it is a line of other words: the runner splits it.
+    const bool plain = tap[1].find_first_of(" \t\r") == std::string::npos;
+    const std::string line = "tap " + tap[1];
+    if (plain ? Do(line, tap) : Do(line)) return true;
     stuckWhy_.clear();
     return Do("tap \"" + b.gameObject().path() + "\"");
 }
@@ -267,17 +301,23 @@ void Bot::Axis(float h, float v) {
     char* at = line + 5;
     at = std::to_chars(at, std::end(line), static_cast<double>(h), std::chars_format::general, 4)
              .ptr;
+    char* const second = at + 1;
     *at++ = ' ';
     at = std::to_chars(at, std::end(line), static_cast<double>(v), std::chars_format::general, 4)
              .ptr;
-    Do(std::string(line, at));
+    ScenarioRunner::Words& words = axisWords_;
+    words.resize(3);
+    words[0] = "axis";
+    words[1].assign(line + 5, second - 1);
+    words[2].assign(second, at);
+    Do(std::string(line, at), words);
 }
 
-void Bot::Hold(const std::string& key, bool held) {
+void Bot::Hold(std::string_view key, bool held) {
     if (held && heldKey_ == key) return;
     if (!heldKey_.empty()) Do("release " + heldKey_);
     heldKey_.clear();
-    if (held && Do("hold " + key)) heldKey_ = key;
+    if (held && Do("hold " + std::string(key))) heldKey_ = key;
 }
 
 void Bot::Look() {
@@ -299,13 +339,55 @@ const std::vector<Ref<KeyButton>>& Bot::Pedals() {
     return pedals_;
 }
 
+namespace {
+
+bool ShownNow(const Button* b) {
+    return b && !b->handler.empty() && b->gameObject().activeInHierarchy();
+}
+
+// What a run of buttons is kept under: two levels up from the button, where a panel sits.
+GameObject* RunObject(GameObject& g) {
+    GameObject* over = &g;
+    for (int up = 0; up < 2 && over->parent(); ++up)
+        over = over->parent();
+    return over;
+}
+
+}  // namespace
+
 const std::vector<Button*>& Bot::Shown() const {
     if (shownFresh_) return shown_;
     shownFresh_ = true;
     shown_.clear();
+    const uint64_t added = runner_->engine().componentsAdded();
+    const uint64_t shapes = ObjectRegistry::Get().shapes();
+    if (added != runsAdded_ || shapes != runsShapes_) {
+        runsAdded_ = added;
+        runsShapes_ = shapes;
+        runButtons_ = runner_->Buttons();
+        runs_.clear();
+        for (size_t i = 0; i < runButtons_.size(); ++i) {
+            const Button* b = runButtons_[i].get();
+            const Ref<GameObject> over = b ? RunObject(b->gameObject()) : nullptr;
+            if (runs_.empty() || runs_.back().over != over) runs_.push_back({over, i});
+            runs_.back().end = i + 1;
+        }
+    }
+    size_t i = 0;
+    for (const Run& run : runs_) {
+        if (const GameObject* over = run.over.get(); over && !over->activeInHierarchy()) {
+            i = run.end;
+            continue;
+        }
+        for (; i < run.end; ++i)
+            if (Button* b = runButtons_[i].get(); ShownNow(b)) shown_.push_back(b);
+    }
+#ifndef NDEBUG
+    std::vector<Button*> every;
     for (const Ref<Button>& ref : runner_->Buttons())
-        if (Button* b = ref.get(); b && !b->handler.empty() && b->gameObject().activeInHierarchy())
-            shown_.push_back(b);
+        if (Button* b = ref.get(); ShownNow(b)) every.push_back(b);
+    MOMSIM_CHECK(every == shown_, "the buttons shown by runs differ from those shown one by one");
+#endif
     return shown_;
 }
 
@@ -335,7 +417,7 @@ int Bot::Record(const std::string& mode, int level) {
     return static_cast<int>(result_.levels.size()) - 1;
 }
 
-std::optional<Bot::Target> Bot::NextTarget() const {
+const std::optional<Bot::Target>& Bot::NextTarget() const {
     if (doneSeen_ == done_.size()) return next_;
     doneSeen_ = done_.size();
     next_.reset();
@@ -352,7 +434,9 @@ void Bot::ReadTrace() {
     const auto& trace = E().trace();
     for (; traceRead_ < trace.size(); ++traceRead_) {
         const TraceEvent& e = trace[traceRead_];
-        if (e.kind == "level-paid") {
+        // Most events are neither: their kinds are told apart by length first.
+        using namespace std::string_view_literals;
+        if (e.kind == "level-paid"sv) {
             const std::string mode = e.fields.value("mode", "");
             const int level = e.fields.value("level", -1);
             current_ = Record(mode, level);
@@ -360,7 +444,7 @@ void Bot::ReadTrace() {
             done_.insert({mode, level});
             lastProgress_ = Now();
             Progress(true);
-        } else if (e.kind == "ad" && e.fields.value("format", "") == "rewarded" &&
+        } else if (e.kind == "ad"sv && e.fields.value("format", "") == "rewarded" &&
                    e.fields.value("action", "") == "displayed") {
             if (LevelRecord* r = Current()) ++r->adverts;
         }
@@ -395,11 +479,12 @@ void Bot::Stuck(const std::string& why) {
 }
 
 void Bot::Progress(bool force) {
-    if (!options_.progress) return;
+    // Plain lines only when forced; the bar at most ten times a second.
+    if (!options_.progress || (!force && !options_.progressIsTerminal)) return;
     const double sim = Now();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
-    if (!force && (options_.progressIsTerminal ? wall - lastPrinted_ < 0.1 : true)) return;
+    if (!force && wall - lastPrinted_ < 0.1) return;
     lastPrinted_ = wall;
     const int total = result_.chosenLevels;
     const int doneCount = static_cast<int>(done_.size());
@@ -619,7 +704,7 @@ bool Bot::Walk(LevelManager& level) {
         steppingOut_ = false;
         gridDirty_ = true;
     }
-    Bounds goal = GoalOf(*target);
+    Bounds goal = GoalOf(*target, goalTodo_);
     const Vector3 p = player->transform.position();
     const bool inside = p.x >= goal.min.x - kArriveMargin && p.x <= goal.max.x + kArriveMargin &&
                         p.z >= goal.min.z - kArriveMargin && p.z <= goal.max.z + kArriveMargin;
@@ -890,17 +975,23 @@ bool Bot::Turn(int frames) {
         // less often.
         thinkIn_ = Walking() ? walkFrames_ : kIdleFrames;
     }
+    struct Line {
+        std::string text;
+        ScenarioRunner::Words words;
+    };
     static const auto kFrames = [] {
-        std::array<std::string, kIdleFrames> lines;
+        std::array<Line, kIdleFrames> lines;
         for (int n = 1; n <= kIdleFrames; ++n)
-            lines[static_cast<size_t>(n - 1)] = "frames " + std::to_string(n);
+            lines[static_cast<size_t>(n - 1)] = {"frames " + std::to_string(n),
+                                                 {"frames", std::to_string(n)}};
         return lines;
     }();
     const int n = std::clamp(std::min(thinkIn_, frames), 1, kIdleFrames);
     thinkIn_ -= n;
     lookIn_ -= n;
     const double before = Now();
-    if (!Do(kFrames[n - 1])) return false;
+    const Line& line = kFrames[static_cast<size_t>(n - 1)];
+    if (!Do(line.text, line.words)) return false;
     if (LevelRecord* r = Current()) r->simSeconds += Now() - before;
     Progress(false);
     return true;

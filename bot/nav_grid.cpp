@@ -42,11 +42,16 @@ struct DoorsAbove {
 }
 
 // A box on the ground is floor; one between a step and her head stands in the way.
+enum class BoxKind { kFloor, kSolid, kNeither };
+BoxKind KindOf(const Bounds& b) {
+    if (std::fabs(b.max.y) <= kGroundTolerance) return BoxKind::kFloor;
+    if (b.max.y > kStepHeight && b.min.y < NavGrid::kBodyHeight) return BoxKind::kSolid;
+    return BoxKind::kNeither;
+}
+
 void FileBox(const Bounds& b, std::vector<Bounds>& floors, std::vector<Bounds>& solids) {
-    if (std::fabs(b.max.y) <= kGroundTolerance)
-        floors.push_back(b);
-    else if (b.max.y > kStepHeight && b.min.y < NavGrid::kBodyHeight)
-        solids.push_back(b);
+    if (const BoxKind kind = KindOf(b); kind != BoxKind::kNeither)
+        (kind == BoxKind::kFloor ? floors : solids).push_back(b);
 }
 
 // std::floor to an int, for values an int holds, without the library's care for the rest: a
@@ -109,8 +114,6 @@ void NavGrid::CollectByWalk(Engine& engine, const GameObject* walker, bool throu
 void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool throughDoors) {
     rawFloors_.swap(lastRawFloors_);
     rawSolids_.swap(lastRawSolids_);
-    rawFloors_.clear();
-    rawSolids_.clear();
     // Every live solid box, with the bounds the physics world has just brought up to date.
     constexpr float kFar = std::numeric_limits<float>::infinity();
     engine.physics().SolidColliders({{-kFar, -kFar, -kFar}, {kFar, kFar, kFar}}, solids_);
@@ -118,6 +121,11 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
     const GameObject* lastParent = nullptr;
     DoorsAbove parentDoors;
     bool parentCarried = false;
+    // Room for every box in either list, so filing one only writes it.
+    const size_t most = solids_.found().size();
+    rawFloors_.resize(most);
+    rawSolids_.resize(most);
+    size_t floors = 0, solids = 0;
     for (const Collider* c : solids_.found()) {
         // Up from the box: what she carries is under her; the nearest door and mechanism say.
         const GameObject& g = c->gameObject();
@@ -139,8 +147,14 @@ void NavGrid::Build(Engine& engine, const GameObject* walker, float radius, bool
         if (!doors.mechanism) doors.mechanism = parentDoors.mechanism;
         // A closed door swings or slides away when she walks up.
         if (carried || (throughDoors ? doors.any() : doors.closed())) continue;
-        FileBox(c->filedBounds(), rawFloors_, rawSolids_);
+        const Bounds& b = c->filedBounds();
+        if (const BoxKind kind = KindOf(b); kind == BoxKind::kFloor)
+            rawFloors_[floors++] = b;
+        else if (kind == BoxKind::kSolid)
+            rawSolids_[solids++] = b;
     }
+    rawFloors_.resize(floors);
+    rawSolids_.resize(solids);
 #ifndef NDEBUG
     {
         std::vector<Bounds> floors, solids, quickFloors = rawFloors_, quickSolids = rawSolids_;
@@ -311,6 +325,14 @@ void NavGrid::Cover(const Bounds& box, int count) {
     for (int j = ja; j <= jb; ++j) {
         uint8_t* cell = cells_.data() + Index(0, j);
         uint16_t* cover = covers_.data() + Index(0, j);
+        if (!keepBits) {
+            // No bits to keep up yet (a grid being made): a plain pass, many cells at a time.
+            for (int i = ia; i <= ib; ++i) {
+                cover[i] = static_cast<uint16_t>(cover[i] + count);
+                cell[i] = static_cast<uint8_t>((cell[i] & kFloor) | (cover[i] ? kBlocked : 0));
+            }
+            continue;
+        }
         for (int i = ia; i <= ib; ++i) {
             const bool wasOpen = cell[i] == kFloor;
             cover[i] = static_cast<uint16_t>(cover[i] + count);
@@ -556,10 +578,11 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
     };
     auto inGoal = [&](int i, int j) { return i >= gi0 && i <= gi1 && j >= gj0 && j <= gj1; };
     const size_t n = cells_.size();
-    if (seen_.size() != n || ++search_ == 0) {
-        if (seen_.size() != n) came_ = std::make_unique_for_overwrite<int[]>(n);
-        seen_.assign(n, {});
-        search_ = 1;
+    Scratch& scratch = *scratch_;
+    if (scratch.seen.size() != n || ++scratch.search == 0) {
+        if (scratch.seen.size() != n) scratch.came = std::make_unique_for_overwrite<int[]>(n);
+        scratch.seen.assign(n, {});
+        scratch.search = 1;
     }
     const int stride = Stride();
     if (bitsStale_) MakeBits();
@@ -569,9 +592,9 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
                          Bit(colBits_, Col(at % stride), at / stride) == Open(at),
                      "the grid's bits disagree with its cells");
 #endif
-    Seen* seen = seen_.data();
-    int* came = came_.get();
-    const uint32_t search = search_;
+    Seen* seen = scratch.seen.data();
+    int* came = scratch.came.get();
+    const uint32_t search = scratch.search;
     const int start = Index(bestI, bestJ);
     seen[start] = {search, 0};
     came[start] = -1;
@@ -602,9 +625,13 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
             else if (dir > 0 ? along < lo : along > hi)
                 goalAt = dir > 0 ? lo - along : along - hi;
         }
+        // Its row and column with the ring, known from the cell without dividing.
+        const int r = j + 1, c = i + 1;
+#ifndef NDEBUG
+        MOMSIM_CHECK(at == r * stride + c, "a scan starts off its cell");
+#endif
         // The first cell on that is shut, or has a free cell beside it that the cell behind
         // could not reach across; sixty-four cells at a time.
-        const int r = at / stride, c = at % stride;
         const int stop = di ? Scan(&rowBits_[Row(r)], &rowBits_[Row(r + 1)], &rowBits_[Row(r - 1)],
                                    rowWords_, c, di)
                             : Scan(&colBits_[Col(c)], &colBits_[Col(c + 1)], &colBits_[Col(c - 1)],
@@ -626,7 +653,7 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
             at += di + dj * stride, i += di, j += dj;
         }
     };
-    std::vector<Queued>& queue = queue_;
+    std::vector<Queued>& queue = scratch.queue;
     queue.clear();
     queue.push_back({estimate(bestI, bestJ), 0, start});
     int end = -1;
@@ -681,7 +708,7 @@ std::vector<Vector3> NavGrid::Route(const Vector3& from, const Bounds& goal, int
         }
     }
     if (end < 0) return {};
-    std::vector<Vector3>& cells = way_;
+    std::vector<Vector3>& cells = scratch.way;
     cells.clear();
     // Every cell between two jump points, on the straight or across line that joins them.
     for (int at = end; at >= 0; at = came[at]) {

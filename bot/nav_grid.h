@@ -57,6 +57,9 @@ public:
         radius_ = radius;
         built_ = false;
     }
+    // Searches of this grid use the other's scratch from now on: grids over the same floors
+    // need the same room, and one set of it is made and touched once.
+    void ShareScratch(const NavGrid& other) { scratch_ = other.scratch_; }
 
 private:
     // Cells are kept with a ring of blocked cells around the floor, so a search looks at its
@@ -96,8 +99,10 @@ private:
     void Update();  // from the cells of the build before, by the boxes that differ
     static void CollectByWalk(Engine& engine, const GameObject* walker, bool throughDoors,
                               std::vector<Bounds>& floors, std::vector<Bounds>& solids);
-    // Scratch for `Route`, kept to spare the allocations. A cell's cost counts only when stamped
-    // with the current search's number, so nothing has to be wiped between searches.
+    // Scratch for `Route`, kept to spare the allocations and shared by the grids of one floor
+    // plan (`ShareScratch`): a search makes all of it its own before it reads any. A cell's cost
+    // counts only when stamped with the current search's number, so nothing has to be wiped
+    // between searches.
     struct Queued {
         uint32_t total, cost;  // estimated, and of the way there when queued
         int at;
@@ -111,13 +116,16 @@ private:
         uint32_t stamp = 0;
         uint32_t cost = 0;  // of the cheapest way there found
     };
-    mutable std::vector<Seen> seen_;
-    mutable uint32_t search_ = 0;
-    // Made for the grid's size and left unset: a cell's way in is read only once the current
-    // search has stamped the cell.
-    mutable std::unique_ptr<int[]> came_;
-    mutable std::vector<Queued> queue_;  // a heap
-    mutable std::vector<Vector3> way_;
+    struct Scratch {
+        std::vector<Seen> seen;
+        uint32_t search = 0;
+        // Made for the grid's size and left unset: a cell's way in is read only once the
+        // current search has stamped the cell.
+        std::unique_ptr<int[]> came;
+        std::vector<Queued> queue;  // a heap
+        std::vector<Vector3> way;
+    };
+    std::shared_ptr<Scratch> scratch_ = std::make_shared<Scratch>();
     // The free cells as bits, by rows and by columns of the grid with its ring, for the straight
     // scans of `Route`; made again from the cells after a Reset or a floor, and kept with every
     // box put down or taken off since.

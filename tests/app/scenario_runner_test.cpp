@@ -515,5 +515,47 @@ TEST(RunnerTest, LineByLineEachLineReadsItsOwnWords) {
     EXPECT_EQ(runner.Close(0), 0) << err.str();
 }
 
+// A program that hands over a line with its words already split gets what the same line as
+// text gets: the same trace, the same line numbers, the same failure.
+TEST(RunnerTest, LineWithItsWordsRunsAsTheLineItself) {
+    struct Said {
+        std::string text;
+        std::vector<std::string> words;
+        bool fails;
+    };
+    const std::vector<Said> lines = {
+        {"start", {"start"}, false},
+        {"frames 2", {"frames", "2"}, false},
+        {"set-pref string Key abc", {"set-pref", "string", "Key", "abc"}, false},
+        {"tap @Press(ok)", {"tap", "@Press(ok)"}, false},
+        {"tap @Press(hidden)", {"tap", "@Press(hidden)"}, true},
+        {"axis 0.5 -1", {"axis", "0.5", "-1"}, false},
+        {"frames 1", {"frames", "1"}, false},
+    };
+    auto run = [&](bool split) {
+        std::ostringstream out, err;
+        RunnerOptions options;
+        options.registerScenes = [](Engine& e) { e.RegisterScene("Buttons", BuildButtons); };
+        options.firstScene = "Buttons";
+        options.memoryStore = true;
+        options.quiet = true;
+        ScenarioRunner runner(options, out, err);
+        EXPECT_EQ(runner.Open("driven"), 0) << err.str();
+        std::string seen;
+        for (const Said& l : lines) {
+            const auto failure = split ? runner.Line(l.text, l.words) : runner.Line(l.text);
+            EXPECT_EQ(failure.has_value(), l.fails) << l.text;
+            if (failure) seen += failure->message + "\n";
+        }
+        for (const TraceEvent& e : runner.engine().trace())
+            seen += std::to_string(e.frame) + " " + e.kind + " " + e.fields.dump() + "\n";
+        runner.Close(0);
+        return seen;
+    };
+    const std::string asText = run(false);
+    EXPECT_NE(asText.find("\"line\":4,\"text\":\"tap @Press(ok)\""), std::string::npos) << asText;
+    EXPECT_EQ(run(true), asText);
+}
+
 }  // namespace
 }  // namespace momsim

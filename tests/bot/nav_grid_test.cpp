@@ -93,6 +93,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Grids that share their search scratch, searched in turn, each find the way they find alone:
+// no search reads what another grid's search left in it, nor one of a grid of another size.
+TEST(NavGrid, GridsSharingScratchRouteAsEachAlone) {
+    const Bounds goal = Box(8, 8, 9.5f, 9.5f);
+    NavGrid wide;
+    wide.Reset(0, 0, 14, 10);
+    wide.AddFloor({{0, -0.2f, 0}, {14, 0, 10}});
+    wide.SetRadius(0.4f);
+    wide.Block(Box(0, 4.9f, 7, 5.1f));
+    const std::vector<NavGrid> alone = {Floor({}), Floor(kWallWithGap), Floor(kWholeWall), wide,
+                                        Floor({Box(3.5f, 3.5f, 5.5f, 5.5f)})};
+    std::vector<NavGrid> sharing = alone;
+    for (NavGrid& g : sharing)
+        g.ShareScratch(sharing.front());
+    const Vector3 starts[] = {{1, 0, 1}, {2, 0, 0.5f}, {0.5f, 0, 3}};
+    for (const Vector3& from : starts)
+        for (size_t k = 0; k < alone.size(); ++k) {
+            NavGrid own = alone[k];
+            own.ShareScratch(NavGrid());
+            EXPECT_EQ(sharing[k].Route(from, goal), own.Route(from, goal))
+                << "grid " << k << " from " << from.x << ", " << from.z;
+        }
+}
+
 // Single cells blocked along a diagonal from one side of the floor to the other: each touches
 // the next only at a corner, and no step may cut a corner, so there is no way across.
 TEST(NavGrid, CellsTouchingAtCornersShutTheWay) {
