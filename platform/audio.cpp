@@ -105,12 +105,12 @@ void AudioSource::Tick(float, float unscaledDeltaTime) {
         playing_ = false;  // the clip was taken away mid-play
         time_ = 0;
     }
-    for (auto& s : oneShots_)
-        s.time += step;
-    oneShots_.erase(
-        std::remove_if(oneShots_.begin(), oneShots_.end(),
-                       [](const OneShot& s) { return s.time >= s.clip->length - kArrived; }),
-        oneShots_.end());
+    if (!oneShots_.empty()) {
+        for (auto& s : oneShots_)
+            s.time += step;
+        std::erase_if(oneShots_,
+                      [](const OneShot& s) { return s.time >= s.clip->length - kArrived; });
+    }
     Settle();
 }
 

@@ -255,7 +255,10 @@ void Engine::Insert(int hook, Component& c) {
             std::lower_bound(list.begin(), list.end(), c.order_,
                              [](const Listed& e, uint64_t order) { return e.order < order; }) -
             list.begin());
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Listed{&c, c.order_, c.scene_});
+    constexpr uint8_t kNeeds = Component::kUpdateNeedsPointerDown | Component::kUpdateNeedsKeyDown;
+    const uint8_t needs = hook == kUpdateHook ? c.lacks_ & kNeeds : 0;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
+                Listed{&c, c.order_, c.scene_, needs});
     ++inserts_;
     if (c.scene_ == kPersistentScene) ++persistent_[hook];
     for (size_t q = at; q < list.size(); ++q)
@@ -413,6 +416,16 @@ void Engine::ForEachLive() {
                 bool moved = false;
                 while (i < v.stop) {
                     const Listed& e = v.hook[i++];
+                    if constexpr (id == kUpdateHook) {
+                        if (Idle(e.needs)) {
+#ifndef NDEBUG
+                            // Passed over whole: one left to start would wait in the other list.
+                            MOMSIM_CHECK(!e.component || e.component->started_,
+                                         "an idle entry passed over has not started");
+#endif
+                            continue;
+                        }
+                    }
                     Component* c = e.scene == s ? e.component : nullptr;
                     if (!c || !Takes(id, *c)) continue;
                     if (!turn(*c, true)) {
@@ -431,7 +444,7 @@ void Engine::ForEachLive() {
                 if (order > v.end) break;
                 const Listed& e = a == order ? v.hook[i] : v.start[j];
                 Component* c = e.scene == s ? e.component : nullptr;
-                const bool listed = a == order;
+                const bool listed = a == order && !Idle(e.needs);
                 i += a == order;
                 j += b == order;
                 if (!c || !Live(*c) || turn(*c, listed)) continue;

@@ -210,7 +210,15 @@ private:
         Component* component;  // emptied when it is destroyed
         uint64_t order;
         int scene;  // the component's, kept in step, so a scene's pass skips the rest unread
+        // What its Update needs (Component::kUpdateNeeds*), from its type, which never changes:
+        // a frame without it passes the entry unread.
+        uint8_t needs;
     };
+    // Whether an entry's Update would do nothing this frame for want of what it needs.
+    bool Idle(uint8_t needs) const {
+        return needs && !((needs & Component::kUpdateNeedsPointerDown) && input_.buttonDown) &&
+               !((needs & Component::kUpdateNeedsKeyDown) && !input_.keysDown.empty());
+    }
     using HookList = std::vector<Listed>;
     bool Busy() const { return inFrame_ || callbacks_ > 0 || flushing_; }
     void OnComponentAdded(Component& c);

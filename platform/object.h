@@ -189,7 +189,11 @@ ComponentKind KindOf() {
 }
 template <class T>
 bool IsExactly(const Component& c);
-// The frame's hooks that class T leaves empty, as Component has them.
+// What must have happened this frame for a component's Update to do anything. A final class
+// whose Update returns at once otherwise says so with `static constexpr UpdateNeeds
+// kUpdateNeeds`, and the frame does not call it on the frames without it.
+enum class UpdateNeeds : uint8_t { nothing, pointerDown, keyDown };
+// The frame's hooks that class T leaves empty, as Component has them, always or on some frames.
 template <class T>
 constexpr uint8_t EmptyHooksOf();
 
@@ -406,6 +410,8 @@ private:
     // kLacksStart is known from the type only: such a component counts as started from the
     // first, so it never waits in the start list for a call that would do nothing.
     static constexpr uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2, kLacksStart = 4;
+    // Known from the type too, and never changed: Update does nothing without this input.
+    static constexpr uint8_t kUpdateNeedsPointerDown = 8, kUpdateNeedsKeyDown = 16;
     uint8_t lacks_ = 0;
     // Which of the engine's hook lists hold it (a bit each), and where.
     uint8_t listed_ = 0;
@@ -426,6 +432,14 @@ constexpr uint8_t EmptyHooksOf() {
         empty |= Component::kLacksLateUpdate;
     if constexpr (requires { requires std::is_same_v<decltype(&T::Start), Hook>; })
         empty |= Component::kLacksStart;
+    if constexpr (requires { T::kUpdateNeeds; }) {
+        // Final, so that no derived class's Update is skipped on its base's word.
+        static_assert(std::is_final_v<T>, "only a final class can say what its Update needs");
+        if constexpr (T::kUpdateNeeds == UpdateNeeds::pointerDown)
+            empty |= Component::kUpdateNeedsPointerDown;
+        else if constexpr (T::kUpdateNeeds == UpdateNeeds::keyDown)
+            empty |= Component::kUpdateNeedsKeyDown;
+    }
     return empty;
 }
 

@@ -968,6 +968,73 @@ TEST(LifecycleHooks, HooksRunHoweverAClassComesByThem) {
     }
 }
 
+// Classes whose Update needs some input to do anything: the frame leaves them out without it.
+// Here they note every call, so a call the frame should have left out shows.
+class NeedsPress final : public Component {
+public:
+    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::pointerDown;
+    void Start() override { Note("Start:" + name()); }
+    void Update() override { Note("Update:" + name()); }
+};
+class NeedsKey final : public Component {
+public:
+    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::keyDown;
+    void Update() override { Note("Update:" + name()); }
+};
+
+TEST(LifecycleHooks, AnUpdateThatNeedsInputRunsOnlyWithItInItsTurn) {
+    struct Row {
+        const char* name;
+        bool press, key;
+        std::vector<std::string> frame;
+    };
+    const Row rows[] = {
+        {"Quiet", false, false, {"Update:A", "Update:Z"}},
+        {"Press", true, false, {"Update:A", "Update:P", "Update:Z"}},
+        {"Key", false, true, {"Update:A", "Update:K", "Update:Z"}},
+        {"Both", true, true, {"Update:A", "Update:P", "Update:K", "Update:Z"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Engine engine;
+        engine.CreateObject("A").AddComponent<UpdateOnly>();
+        engine.CreateObject("P").AddComponent<NeedsPress>();
+        engine.CreateObject("K").AddComponent<NeedsKey>();
+        engine.CreateObject("Z").AddComponent<UpdateOnly>();
+        engine.Step();
+        gLog.clear();
+        engine.input().buttonDown = row.press;
+        if (row.key) engine.input().keysDown.insert("Escape");
+        engine.Step();
+        EXPECT_EQ(Take(), row.frame);
+        engine.Step();  // the frame's input is over
+        EXPECT_EQ(Take(), (std::vector<std::string>{"Update:A", "Update:Z"}));
+    }
+}
+
+// One woken in the middle of the Update pass starts in its turn either way; its Update waits for
+// the press.
+TEST(LifecycleHooks, AnUpdateThatNeedsInputStillStartsInItsTurnWithout) {
+    for (bool press : {false, true}) {
+        SCOPED_TRACE(press ? "press" : "quiet");
+        Engine engine;
+        Mover& mover = engine.CreateObject("Mover").AddComponent<Mover>();
+        GameObject& sleeper = engine.CreateObject("Sleeper");
+        sleeper.SetActive(false);
+        sleeper.AddComponent<NeedsPress>();
+        engine.CreateObject("After").AddComponent<UpdateOnly>();
+        engine.RunFrames(2);
+        mover.act = [&] { sleeper.SetActive(true); };
+        gLog.clear();
+        engine.input().buttonDown = press;
+        engine.Step();
+        std::vector<std::string> expected = {"move", "Start:Sleeper"};
+        if (press) expected.push_back("Update:Sleeper");
+        expected.push_back("Update:After");
+        EXPECT_EQ(Take(), expected);
+    }
+}
+
 // Takes a persistent object under its own scene object in its Update.
 class Adopter : public Component {
 public:
