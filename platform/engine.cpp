@@ -255,7 +255,8 @@ void Engine::Insert(int hook, Component& c) {
             std::lower_bound(list.begin(), list.end(), c.order_,
                              [](const Listed& e, uint64_t order) { return e.order < order; }) -
             list.begin());
-    constexpr uint8_t kNeeds = Component::kUpdateNeedsPointerDown | Component::kUpdateNeedsKeyDown;
+    constexpr uint8_t kNeeds = Component::kUpdateNeedsPointerDown | Component::kUpdateNeedsKeyDown |
+                               Component::kUpdateNeedsSettingsChange;
     const uint8_t needs = hook == kUpdateHook ? c.lacks_ & kNeeds : 0;
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
                 Listed{&c, c.order_, c.scene_, needs});
@@ -389,7 +390,7 @@ void Engine::ForEachLive() {
         // or an entry's scene. The hook's list is in creation order, so the bound is also an
         // index there (stop).
         struct View {
-            const Listed* hook;
+            Listed* hook;
             const Listed* start;
             size_t hooks, starts, stop;
             uint64_t end;
@@ -415,7 +416,7 @@ void Engine::ForEachLive() {
                 // left only at the bound or when a turn has moved the lists.
                 bool moved = false;
                 while (i < v.stop) {
-                    const Listed& e = v.hook[i++];
+                    Listed& e = v.hook[i++];
                     if constexpr (id == kUpdateHook) {
                         if (Idle(e.needs)) {
 #ifndef NDEBUG
@@ -428,6 +429,14 @@ void Engine::ForEachLive() {
                     }
                     Component* c = e.scene == s ? e.component : nullptr;
                     if (!c || !Takes(id, *c)) continue;
+                    if constexpr (id == kUpdateHook) {
+                        if (e.needs & Component::kUpdateNeedsSettingsChange) {
+                            const uint64_t revision = prefs_->revision();
+                            if (revision == e.settingsSeen) continue;
+                            // Kept only where its Update is sure to come next and read it.
+                            if (c->started_ && c->updated_ != frame) e.settingsSeen = revision;
+                        }
+                    }
                     if (!turn(*c, true)) {
                         // The turn may have moved the list, never freed a component.
                         order = c->order_;

@@ -189,10 +189,11 @@ ComponentKind KindOf() {
 }
 template <class T>
 bool IsExactly(const Component& c);
-// What must have happened this frame for a component's Update to do anything. A final class
-// whose Update returns at once otherwise says so with `static constexpr UpdateNeeds
-// kUpdateNeeds`, and the frame does not call it on the frames without it.
-enum class UpdateNeeds : uint8_t { nothing, pointerDown, keyDown };
+// What must have happened for a component's Update to do anything: the pointer or a key went
+// down this frame, or some setting in the store changed since its last Update (one that only
+// copies settings to where they are used). A final class whose Update does nothing otherwise
+// says so with `static constexpr UpdateNeeds kUpdateNeeds`, and the frame does not call it then.
+enum class UpdateNeeds : uint8_t { nothing, pointerDown, keyDown, settingsChange };
 // The frame's hooks that class T leaves empty, as Component has them, always or on some frames.
 template <class T>
 constexpr uint8_t EmptyHooksOf();
@@ -411,7 +412,8 @@ private:
     // first, so it never waits in the start list for a call that would do nothing.
     static constexpr uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2, kLacksStart = 4;
     // Known from the type too, and never changed: Update does nothing without this input.
-    static constexpr uint8_t kUpdateNeedsPointerDown = 8, kUpdateNeedsKeyDown = 16;
+    static constexpr uint8_t kUpdateNeedsPointerDown = 8, kUpdateNeedsKeyDown = 16,
+                             kUpdateNeedsSettingsChange = 32;
     uint8_t lacks_ = 0;
     // Which of the engine's hook lists hold it (a bit each), and where.
     uint8_t listed_ = 0;
@@ -439,6 +441,8 @@ constexpr uint8_t EmptyHooksOf() {
             empty |= Component::kUpdateNeedsPointerDown;
         else if constexpr (T::kUpdateNeeds == UpdateNeeds::keyDown)
             empty |= Component::kUpdateNeedsKeyDown;
+        else if constexpr (T::kUpdateNeeds == UpdateNeeds::settingsChange)
+            empty |= Component::kUpdateNeedsSettingsChange;
     }
     return empty;
 }
