@@ -255,9 +255,7 @@ void Engine::Insert(int hook, Component& c) {
             std::lower_bound(list.begin(), list.end(), c.order_,
                              [](const Listed& e, uint64_t order) { return e.order < order; }) -
             list.begin());
-    constexpr uint8_t kNeeds = Component::kUpdateNeedsPointerDown | Component::kUpdateNeedsKeyDown |
-                               Component::kUpdateNeedsSettingsChange;
-    const uint8_t needs = hook == kUpdateHook ? c.lacks_ & kNeeds : 0;
+    const uint8_t needs = hook == kUpdateHook ? c.lacks_ & Component::kUpdateNeedsAny : 0;
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
                 Listed{&c, c.order_, c.scene_, needs});
     ++inserts_;

@@ -219,8 +219,7 @@ private:
     };
     // Whether an entry's Update would do nothing this frame for want of the input it needs.
     bool Idle(uint8_t needs) const {
-        const uint8_t input =
-            needs & (Component::kUpdateNeedsPointerDown | Component::kUpdateNeedsKeyDown);
+        const uint8_t input = needs & Component::kUpdateNeedsInput;
         return input && !((input & Component::kUpdateNeedsPointerDown) && input_.buttonDown) &&
                !((input & Component::kUpdateNeedsKeyDown) && !input_.keysDown.empty());
     }

@@ -414,6 +414,8 @@ private:
     // Known from the type too, and never changed: Update does nothing without this input.
     static constexpr uint8_t kUpdateNeedsPointerDown = 8, kUpdateNeedsKeyDown = 16,
                              kUpdateNeedsSettingsChange = 32;
+    static constexpr uint8_t kUpdateNeedsInput = kUpdateNeedsPointerDown | kUpdateNeedsKeyDown;
+    static constexpr uint8_t kUpdateNeedsAny = kUpdateNeedsInput | kUpdateNeedsSettingsChange;
     uint8_t lacks_ = 0;
     // Which of the engine's hook lists hold it (a bit each), and where.
     uint8_t listed_ = 0;
@@ -437,12 +439,10 @@ constexpr uint8_t EmptyHooksOf() {
     if constexpr (requires { T::kUpdateNeeds; }) {
         // Final, so that no derived class's Update is skipped on its base's word.
         static_assert(std::is_final_v<T>, "only a final class can say what its Update needs");
-        if constexpr (T::kUpdateNeeds == UpdateNeeds::pointerDown)
-            empty |= Component::kUpdateNeedsPointerDown;
-        else if constexpr (T::kUpdateNeeds == UpdateNeeds::keyDown)
-            empty |= Component::kUpdateNeedsKeyDown;
-        else if constexpr (T::kUpdateNeeds == UpdateNeeds::settingsChange)
-            empty |= Component::kUpdateNeedsSettingsChange;
+        constexpr uint8_t kBits[] = {0, Component::kUpdateNeedsPointerDown,
+                                     Component::kUpdateNeedsKeyDown,
+                                     Component::kUpdateNeedsSettingsChange};
+        empty |= kBits[static_cast<size_t>(T::kUpdateNeeds)];
     }
     return empty;
 }
