@@ -103,6 +103,26 @@ void BM_FrameStepNested(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameStepNested)->Arg(0)->Arg(4);
 
+// Waits for a press, as a tap-to-open prop does: frames without one pass it over.
+class PressWaiter final : public momsim::Component {
+public:
+    static constexpr momsim::UpdateNeeds kUpdateNeeds = momsim::UpdateNeeds::pointerDown;
+    void Update() override { ++presses; }
+    int presses = 0;
+};
+
+// A hundred spinners among idle press waiters: what the waiters add to a frame without a press.
+void BM_FrameWithPressWaiters(benchmark::State& state) {
+    momsim::Engine engine;
+    const int waiters = static_cast<int>(state.range(0));
+    BuildWorld(engine, 100, 0);
+    for (int i = 0; i < waiters; ++i)
+        engine.CreateObject("Prop").AddComponent<PressWaiter>();
+    engine.RunFrames(60);
+    RunFrames(state, engine, 100, "ns_per_spinner_update");
+}
+BENCHMARK(BM_FrameWithPressWaiters)->Arg(0)->Arg(1000);
+
 // Waiting sequences alone: what a frame costs while nearly all of them are still waiting.
 void BM_WaitingSequences(benchmark::State& state) {
     momsim::Engine engine;

@@ -11,8 +11,9 @@ namespace momsim {
 // now, as a thumb on that button would, so the key never does what the screen would not let a
 // tap do. The game scene lists them most specific first: resume a pause, close the briefing,
 // then pause.
-class BackKey : public Component {
+class BackKey final : public Component {
 public:
+    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::keyDown;
     std::string key = "Escape";
     std::vector<std::string> buttons;  // button labels: "handler" or "handler(argument)"
 

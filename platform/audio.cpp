@@ -21,7 +21,8 @@ AudioSource::AudioSource() = default;
 
 // A paused or silent source has nothing to advance: it sleeps through the animation step.
 void AudioSource::Settle() {
-    SetTicking(!paused_ && (playing_ || !oneShots_.empty()));
+    const bool on = !paused_ && (playing_ || !oneShots_.empty());
+    if (on != ticks_) SetTicking(on);  // every tick settles, and mostly nothing changes
 }
 
 bool AudioSource::CanPlay() const {
@@ -92,26 +93,30 @@ void AudioSource::Tick(float, float unscaledDeltaTime) {
     double step = static_cast<double>(unscaledDeltaTime) * std::max(0.0f, pitch);
     if (playing_ && clip) {
         time_ += step;
-        double length = clip->length;
-        if (time_ >= length - kArrived) {
-            if (!loop) {
-                playing_ = false;
-                time_ = 0;
-            } else {
-                time_ = length > kArrived ? std::fmod(time_, length) : 0;
-            }
-        }
+        if (time_ >= clip->length - kArrived) ClipEnded();
     } else if (playing_) {
         playing_ = false;  // the clip was taken away mid-play
         time_ = 0;
     }
+    if (!oneShots_.empty()) AdvanceOneShots(step);
+    Settle();
+}
+
+// Out of line, like the one-shots below: most ticks only move the clock on.
+void AudioSource::ClipEnded() {
+    const double length = clip->length;
+    if (!loop) {
+        playing_ = false;
+        time_ = 0;
+    } else {
+        time_ = length > kArrived ? std::fmod(time_, length) : 0;
+    }
+}
+
+void AudioSource::AdvanceOneShots(double step) {
     for (auto& s : oneShots_)
         s.time += step;
-    oneShots_.erase(
-        std::remove_if(oneShots_.begin(), oneShots_.end(),
-                       [](const OneShot& s) { return s.time >= s.clip->length - kArrived; }),
-        oneShots_.end());
-    Settle();
+    std::erase_if(oneShots_, [](const OneShot& s) { return s.time >= s.clip->length - kArrived; });
 }
 
 }  // namespace momsim

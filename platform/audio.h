@@ -60,6 +60,8 @@ private:
     };
     bool CanPlay() const;
     void Settle();
+    [[gnu::noinline]] void ClipEnded();
+    [[gnu::noinline]] void AdvanceOneShots(double step);
     void Announce(const char* action, const AudioClip& c, const float* level);
 
     bool playing_ = false;

@@ -255,7 +255,9 @@ void Engine::Insert(int hook, Component& c) {
             std::lower_bound(list.begin(), list.end(), c.order_,
                              [](const Listed& e, uint64_t order) { return e.order < order; }) -
             list.begin());
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), Listed{&c, c.order_, c.scene_});
+    const uint8_t needs = hook == kUpdateHook ? c.lacks_ & Component::kUpdateNeedsAny : 0;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
+                Listed{&c, c.order_, c.scene_, needs});
     ++inserts_;
     if (c.scene_ == kPersistentScene) ++persistent_[hook];
     for (size_t q = at; q < list.size(); ++q)
@@ -386,7 +388,7 @@ void Engine::ForEachLive() {
         // or an entry's scene. The hook's list is in creation order, so the bound is also an
         // index there (stop).
         struct View {
-            const Listed* hook;
+            Listed* hook;
             const Listed* start;
             size_t hooks, starts, stop;
             uint64_t end;
@@ -412,9 +414,27 @@ void Engine::ForEachLive() {
                 // left only at the bound or when a turn has moved the lists.
                 bool moved = false;
                 while (i < v.stop) {
-                    const Listed& e = v.hook[i++];
+                    Listed& e = v.hook[i++];
+                    if constexpr (id == kUpdateHook) {
+                        if (Idle(e.needs)) {
+#ifndef NDEBUG
+                            // Passed over whole: one left to start would wait in the other list.
+                            MOMSIM_CHECK(!e.component || e.component->started_,
+                                         "an idle entry passed over has not started");
+#endif
+                            continue;
+                        }
+                    }
                     Component* c = e.scene == s ? e.component : nullptr;
                     if (!c || !Takes(id, *c)) continue;
+                    if constexpr (id == kUpdateHook) {
+                        if (e.needs & Component::kUpdateNeedsSettingsChange) {
+                            const uint64_t revision = prefs_->revision();
+                            if (revision == e.settingsSeen) continue;
+                            // Kept only where its Update is sure to come next and read it.
+                            if (c->started_ && c->updated_ != frame) e.settingsSeen = revision;
+                        }
+                    }
                     if (!turn(*c, true)) {
                         // The turn may have moved the list, never freed a component.
                         order = c->order_;
@@ -431,7 +451,7 @@ void Engine::ForEachLive() {
                 if (order > v.end) break;
                 const Listed& e = a == order ? v.hook[i] : v.start[j];
                 Component* c = e.scene == s ? e.component : nullptr;
-                const bool listed = a == order;
+                const bool listed = a == order && !Idle(e.needs);
                 i += a == order;
                 j += b == order;
                 if (!c || !Live(*c) || turn(*c, listed)) continue;

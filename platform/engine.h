@@ -210,7 +210,19 @@ private:
         Component* component;  // emptied when it is destroyed
         uint64_t order;
         int scene;  // the component's, kept in step, so a scene's pass skips the rest unread
+        // What its Update needs (Component::kUpdateNeeds*), from its type, which never changes:
+        // a frame without it passes the entry unread.
+        uint8_t needs;
+        // For one that needs a change of settings: the store's revision its last Update read.
+        // The revision moves on with every change, so while it stays, nothing has changed.
+        uint64_t settingsSeen = UINT64_MAX;
     };
+    // Whether an entry's Update would do nothing this frame for want of the input it needs.
+    bool Idle(uint8_t needs) const {
+        const uint8_t input = needs & Component::kUpdateNeedsInput;
+        return input && !((input & Component::kUpdateNeedsPointerDown) && input_.buttonDown) &&
+               !((input & Component::kUpdateNeedsKeyDown) && !input_.keysDown.empty());
+    }
     using HookList = std::vector<Listed>;
     bool Busy() const { return inFrame_ || callbacks_ > 0 || flushing_; }
     void OnComponentAdded(Component& c);

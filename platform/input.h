@@ -35,8 +35,9 @@ struct InputState {
     }
     // Edges and one-frame motion end with the frame.
     void EndFrame() {
-        keysDown.clear();
-        keysUp.clear();
+        // Most frames no key went down or up, and clearing an empty set still walks its tree.
+        if (!keysDown.empty()) keysDown.clear();
+        if (!keysUp.empty()) keysUp.clear();
         buttonDown = buttonUp = false;
         pointerDelta = {};
         scroll = 0;

@@ -21,10 +21,12 @@ struct OpenableKind {
 // A prop that opens and closes when tapped from within reach (curtains, double doors, a
 // stretcher): a tap is the pointer going down over the prop's collider while the player stands
 // less than `kReach` from it.
-class OpenableProp : public Component {
+class OpenableProp final : public Component {
 public:
     enum class Kind { curtain, doubleDoor, stretcher };
     static constexpr float kReach = 15;
+    // It waits for a press nearly all the time: the frame passes it over until one comes.
+    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::pointerDown;
 
     Kind kind = Kind::curtain;
     Ref<Animator> animator;

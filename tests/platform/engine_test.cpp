@@ -968,6 +968,137 @@ TEST(LifecycleHooks, HooksRunHoweverAClassComesByThem) {
     }
 }
 
+// Classes whose Update needs some input to do anything: the frame leaves them out without it.
+// Here they note every call, so a call the frame should have left out shows.
+class NeedsPress final : public Component {
+public:
+    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::pointerDown;
+    void Start() override { Note("Start:" + name()); }
+    void Update() override { Note("Update:" + name()); }
+};
+class NeedsKey final : public Component {
+public:
+    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::keyDown;
+    void Update() override { Note("Update:" + name()); }
+};
+
+TEST(LifecycleHooks, AnUpdateThatNeedsInputRunsOnlyWithItInItsTurn) {
+    struct Row {
+        const char* name;
+        bool press, key;
+        std::vector<std::string> frame;
+    };
+    const Row rows[] = {
+        {"Quiet", false, false, {"Update:A", "Update:Z"}},
+        {"Press", true, false, {"Update:A", "Update:P", "Update:Z"}},
+        {"Key", false, true, {"Update:A", "Update:K", "Update:Z"}},
+        {"Both", true, true, {"Update:A", "Update:P", "Update:K", "Update:Z"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Engine engine;
+        engine.CreateObject("A").AddComponent<UpdateOnly>();
+        engine.CreateObject("P").AddComponent<NeedsPress>();
+        engine.CreateObject("K").AddComponent<NeedsKey>();
+        engine.CreateObject("Z").AddComponent<UpdateOnly>();
+        engine.Step();
+        gLog.clear();
+        engine.input().buttonDown = row.press;
+        if (row.key) engine.input().keysDown.insert("Escape");
+        engine.Step();
+        EXPECT_EQ(Take(), row.frame);
+        engine.Step();  // the frame's input is over
+        EXPECT_EQ(Take(), (std::vector<std::string>{"Update:A", "Update:Z"}));
+    }
+}
+
+// One woken in the middle of the Update pass starts in its turn either way; its Update waits for
+// the press.
+TEST(LifecycleHooks, AnUpdateThatNeedsInputStillStartsInItsTurnWithout) {
+    for (bool press : {false, true}) {
+        SCOPED_TRACE(press ? "press" : "quiet");
+        Engine engine;
+        Mover& mover = engine.CreateObject("Mover").AddComponent<Mover>();
+        GameObject& sleeper = engine.CreateObject("Sleeper");
+        sleeper.SetActive(false);
+        sleeper.AddComponent<NeedsPress>();
+        engine.CreateObject("After").AddComponent<UpdateOnly>();
+        engine.RunFrames(2);
+        mover.act = [&] { sleeper.SetActive(true); };
+        gLog.clear();
+        engine.input().buttonDown = press;
+        engine.Step();
+        std::vector<std::string> expected = {"move", "Start:Sleeper"};
+        if (press) expected.push_back("Update:Sleeper");
+        expected.push_back("Update:After");
+        EXPECT_EQ(Take(), expected);
+    }
+}
+
+// Copies a setting along, so it has nothing to do until the store changes.
+class NeedsSettings final : public Component {
+public:
+    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::settingsChange;
+    void Update() override { Note("Update:" + name() + "@" + std::to_string(Time().frameCount)); }
+};
+// Changes a setting in its Update of one frame.
+class SettingWriter : public Component {
+public:
+    uint64_t frame = 0;
+    void Update() override {
+        if (Time().frameCount == frame) Prefs().WriteFloat("level", static_cast<float>(frame));
+    }
+};
+
+TEST(LifecycleHooks, AnUpdateThatNeedsASettingsChangeRunsOnceAfterEach) {
+    struct Row {
+        const char* name;
+        int writer;  // made before the reader (-1), after it (1), or not at all (0); writes in
+                     // frame 3
+        std::function<void(Engine&, NeedsSettings&, uint64_t next)> between;
+        std::vector<std::string> runs;
+    };
+    const auto nothing = [](Engine&, NeedsSettings&, uint64_t) {};
+    const Row rows[] = {
+        {"Untouched", 0, nothing, {"Update:S@1"}},
+        {"WrittenBetweenFrames",
+         0,
+         [](Engine& e, NeedsSettings&, uint64_t next) {
+             if (next == 3) e.prefs().WriteFloat("level", 0.5f);
+         },
+         {"Update:S@1", "Update:S@3"}},
+        {"RewrittenWithTheSameValue",
+         0,
+         [](Engine& e, NeedsSettings&, uint64_t next) {
+             if (next == 1 || next == 3) e.prefs().WriteFloat("level", 0.5f);
+         },
+         {"Update:S@1"}},
+        {"WrittenBeforeItsTurn", -1, nothing, {"Update:S@1", "Update:S@3"}},
+        {"WrittenAfterItsTurn", 1, nothing, {"Update:S@1", "Update:S@4"}},
+        {"BackFromADisable",
+         0,
+         [](Engine&, NeedsSettings& s, uint64_t next) {
+             if (next == 2) s.SetEnabled(false);
+             if (next == 3) s.SetEnabled(true);
+         },
+         {"Update:S@1", "Update:S@3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gLog.clear();
+        Engine engine;
+        auto addWriter = [&] { engine.CreateObject("W").AddComponent<SettingWriter>().frame = 3; };
+        if (row.writer < 0) addWriter();
+        NeedsSettings& reader = engine.CreateObject("S").AddComponent<NeedsSettings>();
+        if (row.writer > 0) addWriter();
+        for (uint64_t next = 1; next <= 4; ++next) {
+            row.between(engine, reader, next);
+            engine.Step();
+        }
+        EXPECT_EQ(Take(), row.runs);
+    }
+}
+
 // Takes a persistent object under its own scene object in its Update.
 class Adopter : public Component {
 public:
