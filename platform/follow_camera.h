@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
+#include "platform/memo.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 
@@ -30,24 +30,6 @@ public:
     bool Place(Vector3& position, Quaternion& rotation) const;
 
 private:
-    // The last answer of a pure sum and the inputs it was worked from, compared to the bit: a
-    // target standing still or walking straight asks the same frame after frame.
-    template <size_t N, class Out>
-    struct Memo {
-        std::array<float, N> in{};
-        Out out{};
-        bool valid = false;
-        template <class F>
-        const Out& Get(const std::array<float, N>& key, F&& work) {
-            if (!valid || std::memcmp(in.data(), key.data(), sizeof(float) * N) != 0) {
-                out = work();
-                in = key;
-                valid = true;
-            }
-            return out;
-        }
-    };
-
     // How far back the walls let the eye go, and what that was worked out from: it holds while
     // the walls found are the same (near_ reused), the sweep's line and limits are the same to
     // the bit and no wall was moved or given another parent since.

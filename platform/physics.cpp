@@ -122,10 +122,15 @@ Collider::~Collider() {
     if (Engine::Exists()) Engine::Get().physics().Remove(this);
 }
 
-Bounds Collider::bounds() const {
-    const Transform::World t = gameObject().transform.world();
-    const Vector3 s = t.scale;
-    Vector3 c = t.position + t.rotation * Vector3::Scale(s, center);
+// How far a collider reaches round its centre, and where that centre is from its object's
+// position, for the object turned and scaled so.
+struct Collider::Extent {
+    Vector3 offset, half;
+};
+
+Collider::Extent Collider::ExtentAt(const Quaternion& rotation, const Vector3& s) const {
+    Extent e;
+    e.offset = rotation * Vector3::Scale(s, center);
     Vector3 half;
     if (shape == ColliderShape::Box) {
         // The box turns with its object (a door leaf swinging): its bounds are those of the
@@ -134,7 +139,7 @@ Bounds Collider::bounds() const {
         // q * (h.x, 0, 0), q * (0, h.y, 0) and q * (0, 0, h.z), written out with the terms that
         // are zero left out: that may flip the sign of a zero and nothing else, which the fabs
         // below drops.
-        const float x = t.rotation.x, y = t.rotation.y, z = t.rotation.z, w = t.rotation.w;
+        const float x = rotation.x, y = rotation.y, z = rotation.z, w = rotation.w;
         const float x1 = (z * h.x) * 2, x2 = -(y * h.x) * 2;
         const Vector3 ax{h.x + (y * x2 - z * x1), x1 * w - x * x2, x2 * w + x * x1};
         const float y0 = -(z * h.y) * 2, y2 = (x * h.y) * 2;
@@ -148,8 +153,15 @@ Bounds Collider::bounds() const {
         float m = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
         half = Vector3{radius, radius, radius} * m;
     }
-    half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
-    return {c - half, c + half};
+    e.half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
+    return e;
+}
+
+Bounds Collider::bounds() const {
+    const Transform::World t = gameObject().transform.world();
+    const Extent e = ExtentAt(t.rotation, t.scale);
+    const Vector3 c = t.position + e.offset;
+    return {c - e.half, c + e.half};
 }
 
 bool Collider::Overlaps(const Collider& other) const {
@@ -233,7 +245,22 @@ inline bool PhysicsWorld::Refresh(Collider& c) {
 }
 
 bool PhysicsWorld::Recache(Collider& c, uint32_t stamp, bool sameFields) {
-    Bounds b = c.bounds();
+    // As bounds() has it, with the extent kept while the object only moves (walking, carried).
+    const Transform::World t = c.transform().world();
+    const Collider::ExtentKey key{t.rotation, t.scale, c.center, c.size, c.radius, c.shape};
+    if (!c.extentKept_ || std::memcmp(&key, &c.extentKey_, sizeof key) != 0) {
+        const Collider::Extent e = c.ExtentAt(t.rotation, t.scale);
+        c.offset_ = e.offset;
+        c.half_ = e.half;
+        c.extentKey_ = key;
+        c.extentKept_ = true;
+    }
+    const Vector3 centre = t.position + c.offset_;
+    const Bounds b{centre - c.half_, centre + c.half_};
+#ifndef NDEBUG
+    const Bounds check = c.bounds();
+    MOMSIM_CHECK(std::memcmp(&b, &check, sizeof b) == 0, "kept extents disagree with bounds()");
+#endif
     bool changed = !c.cached_ || !sameFields || !(b == c.bounds_);
     c.cached_ = true;
     c.stamp_ = stamp;

@@ -96,6 +96,22 @@ private:
     uint8_t grid_ = 0;  // solids or triggers
     GridCells cells_;
     uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
+    // The extent as the step last worked it out and what from, to the bit: the object's turn and
+    // scale and the fields that shape it. Nothing else goes into it, so it holds while they do.
+    struct Extent;
+    Extent ExtentAt(const Quaternion& rotation, const Vector3& scale) const;
+    struct ExtentKey {
+        Quaternion rotation;
+        Vector3 scale, center, size;
+        float radius;
+        ColliderShape shape;
+    };
+    // Compared byte by byte: no padding in it.
+    static_assert(sizeof(ExtentKey) ==
+                  sizeof(Quaternion) + 3 * sizeof(Vector3) + sizeof(float) + sizeof(ColliderShape));
+    bool extentKept_ = false;
+    ExtentKey extentKey_{};
+    Vector3 offset_, half_;
 };
 
 // The answer of a solid query, kept by the one who asks (a camera, a controller): asked again over
