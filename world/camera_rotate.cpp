@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/engine.h"
@@ -80,7 +81,16 @@ void CameraRotate::Init() {
 
 void CameraRotate::Orbit(float blend) {
     yDeg_ = ClampAngle(yDeg_, static_cast<float>(yMinLimit), static_cast<float>(yMaxLimit));
-    desiredRotation_ = Quaternion::Euler(yDeg_, xDeg_, 0);
+    // Euler(yDeg_, xDeg_, 0) factor by factor, the tilt kept: it mostly holds while the yaw turns.
+    const Quaternion& tilt =
+        tilt_.Get({yDeg_}, [&] { return Quaternion::AxisTurn(Vector3::right(), yDeg_); });
+    desiredRotation_ = Quaternion::AxisTurn(Vector3::up(), xDeg_) * tilt *
+                       Quaternion::AxisTurn(Vector3::forward(), 0);
+#ifndef NDEBUG
+    const Quaternion euler = Quaternion::Euler(yDeg_, xDeg_, 0);
+    MOMSIM_CHECK(std::memcmp(&euler, &desiredRotation_, sizeof euler) == 0,
+                 "the kept tilt disagrees with Euler");
+#endif
     // Mostly nothing else reads this transform between frames: keeping all its world values
     // would be work for nothing.
     currentRotation_ = transform().rotationAlone();

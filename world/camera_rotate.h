@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/math.h"
+#include "platform/memo.h"
 #include "platform/object.h"
 
 namespace momsim {
@@ -54,6 +55,7 @@ private:
     Quaternion currentRotation_, desiredRotation_, rotation_;
     Vector3 position_;
     float idleTimer_ = 0, idleSmooth_ = 0;
+    Memo<1, Quaternion> tilt_;  // the pitch's factor of the desired rotation
 };
 
 }  // namespace momsim
