@@ -222,9 +222,22 @@ void PhysicsWorld::Went(Collider* c) {
     }
     Unplace(*c);
     // Silently: no exit for a collider switched off, and when it is back it enters anew.
-    overlaps_.erase(std::remove_if(overlaps_.begin(), overlaps_.end(),
-                                   [c](const Pair& p) { return p.a == c || p.b == c; }),
-                    overlaps_.end());
+    auto with = [c](const Pair& p) { return p.a == c || p.b == c; };
+#ifndef NDEBUG
+    MOMSIM_CHECK(c->overlapCount_ ==
+                     static_cast<size_t>(std::count_if(overlaps_.begin(), overlaps_.end(), with)),
+                 "the count of a collider's overlaps is out of step");
+#endif
+    if (c->overlapCount_ == 0) return;  // most go without meeting anything
+    auto out = overlaps_.begin();
+    for (const Pair& p : overlaps_) {
+        if (with(p)) {
+            --p.a->overlapCount_, --p.b->overlapCount_;
+            continue;
+        }
+        *out++ = p;
+    }
+    overlaps_.erase(out, overlaps_.end());
 }
 
 void PhysicsWorld::MarkDirty(Collider* c) {
@@ -385,13 +398,26 @@ void PhysicsWorld::PairsOf(Collider& c) {
 
 // Whether the pairs found are those of the standing overlaps with a changed side, in order.
 bool PhysicsWorld::SameAsBefore() const {
-    auto f = found_.begin();
-    for (const Pair& p : overlaps_) {
-        if (!p.a->dirty_ && !p.b->dirty_) continue;
-        if (f == found_.end() || !(*f == p)) return false;
-        ++f;
-    }
-    return f == found_.end();
+    auto scan = [&] {
+        auto f = found_.begin();
+        for (const Pair& p : overlaps_) {
+            if (!p.a->dirty_ && !p.b->dirty_) continue;
+            if (f == found_.end() || !(*f == p)) return false;
+            ++f;
+        }
+        return f == found_.end();
+    };
+    if (dirty_.size() != 1) return scan();
+    // One changed collider, as most steps have: every pair found has it for a side, and so has
+    // every standing pair the scan would look at. As many of both, each found one standing, is
+    // the same set, and both are in order.
+    bool same = found_.size() == dirty_[0]->overlapCount_;
+    for (auto f = found_.begin(); same && f != found_.end(); ++f)
+        same = std::binary_search(overlaps_.begin(), overlaps_.end(), *f);
+#ifndef NDEBUG
+    MOMSIM_CHECK(same == scan(), "the count of a collider's overlaps is out of step");
+#endif
+    return same;
 }
 
 void PhysicsWorld::Step() {
@@ -464,9 +490,11 @@ void PhysicsWorld::Step() {
     auto old = overlaps_.begin(), now = next_.begin();
     while (old != overlaps_.end() || now != next_.end()) {
         if (now == next_.end() || (old != overlaps_.end() && *old < *now)) {
+            --old->a->overlapCount_, --old->b->overlapCount_;
             if (old->a->live() && old->b->live()) exits.emplace_back(old->a, old->b);
             ++old;
         } else if (old == overlaps_.end() || *now < *old) {
+            ++now->a->overlapCount_, ++now->b->overlapCount_;
             enters.emplace_back(now->a, now->b);
             ++now;
         } else {

@@ -95,7 +95,8 @@ private:
     bool placed_ = false;
     uint8_t grid_ = 0;  // solids or triggers
     GridCells cells_;
-    uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
+    uint64_t visit_ = 0;       // last query that saw it, so a collider in many cells counts once
+    size_t overlapCount_ = 0;  // the world's standing pairs it is a side of
     // The extent as the step last worked it out and what from, to the bit: the object's turn and
     // scale and the fields that shape it. Nothing else goes into it, so it holds while they do.
     struct Extent;
