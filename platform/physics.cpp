@@ -86,6 +86,13 @@ GridCells CellsNow(const Bounds& b, const GridCells& was) {
     return CellsOf(b);
 }
 
+// Equal as floats, tried bit for bit first: a field left as it was compares in a few loads.
+// (So a NaN left as it was counts as unchanged, as it should.)
+template <class T>
+bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || a == b;
+}
+
 uint64_t CellKey(int32_t x, int32_t z) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
 }
@@ -251,8 +258,8 @@ inline bool PhysicsWorld::Refresh(Collider& c) {
     // Most colliders looked at did not move or change: that much is decided here, inline.
     const uint32_t stamp = c.transform().changeStamp();
     const bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
-                            c.center == c.seenCenter_ && c.size == c.seenSize_ &&
-                            c.radius == c.seenRadius_;
+                            Same(c.center, c.seenCenter_) && Same(c.size, c.seenSize_) &&
+                            Same(c.radius, c.seenRadius_);
     if (c.cached_ && stamp == c.stamp_ && sameFields) return false;
     return Recache(c, stamp, sameFields);
 }

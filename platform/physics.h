@@ -231,7 +231,7 @@ private:
     };
     void Went(Collider* c);  // leaves the step: drops its pairs and its place in the grid
     void MarkDirty(Collider* c);
-    bool Refresh(Collider& c);
+    [[gnu::always_inline]] bool Refresh(Collider& c);
     [[gnu::noinline]] bool Recache(Collider& c, uint32_t stamp, bool sameFields);
     void PlaceDirty();
     void Bump(const Collider& c, bool moved);
