@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,32 @@ private:
     };
     mutable Memo<4, Orbit> orbit_;     // from the target's facing, pitch and yaw
     mutable Memo<3, Quaternion> aim_;  // from the eye's line to the aim point
+
+    // The sweep and the aim as the last call worked them out, and what from: the targets, their
+    // stamps (which move on with their world values) and the settings, to the bit.
+    struct Sight {
+        bool valid = false;
+        Ref<GameObject> follow, look;
+        uint32_t followStamp = 0, lookStamp = 0;
+        std::array<float, 4> settings{};  // pitch, yaw, distance, height
+        Vector3 pivot, back, aim;
+        Quaternion orbit;
+        Bounds sweep;
+        // Where that put the eye, with the reach it was put at.
+        float reach = 0;
+        Vector3 position;
+        Quaternion rotation;
+    };
+    mutable Sight sight_;
+    // The eye as LateUpdate last left it: the values set and the local ones they came to, under
+    // a parent with its stamp then. The same values set again there come to the same.
+    struct Left {
+        Ref<GameObject> eye, parent;
+        uint32_t parentStamp = 0;
+        Vector3 position, localPosition;
+        Quaternion rotation, localRotation;
+    };
+    Left left_;
 };
 
 }  // namespace momsim
