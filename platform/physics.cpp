@@ -731,7 +731,8 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
     // The same move from the same place among the same boxes ends where it ended (a character
     // standing still presses into the floor frame after frame).
     const Last asked{start, displacement, radius, height};
-    if (sameSolids && lastValid_ && std::memcmp(&asked, &last_, sizeof asked) == 0) {
+    const bool kept = sameSolids && lastValid_ && std::memcmp(&asked, &last_, sizeof asked) == 0;
+    if (kept) {
 #ifndef NDEBUG
         const Outcome check = slide(start);
         MOMSIM_CHECK(std::memcmp(&check.end, &lastOutcome_.end, sizeof check.end) == 0 &&
@@ -744,7 +745,15 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
         last_ = asked;
         lastValid_ = true;
     }
-    t.SetPosition(lastOutcome_.end);
+    // The same end set again under the same parent values comes to the local position it came
+    // to last time: while the object still has that one, there is nothing to set.
+    GameObject* parent = gameObject().parent();
+    const uint32_t parentStamp = parent ? parent->transform.changeStamp() : 0;
+    if (!kept || !(left_.parent == Ref<GameObject>(parent)) || left_.parentStamp != parentStamp ||
+        std::memcmp(&left_.local, &t.localPosition(), sizeof left_.local) != 0) {
+        t.SetPosition(lastOutcome_.end);
+        left_ = {parent, parentStamp, t.localPosition()};
+    }
     isGrounded = lastOutcome_.grounded;
     collisionFlags = lastOutcome_.flags;
     return lastOutcome_.flags;

@@ -191,6 +191,14 @@ private:
     Last last_;
     bool lastValid_ = false;
     Outcome lastOutcome_;
+    // Where the last move left the object: its local position then, under that parent with the
+    // parent's stamp then.
+    struct Left {
+        Ref<GameObject> parent;
+        uint32_t parentStamp = 0;
+        Vector3 local;
+    };
+    Left left_;
 };
 
 // The trigger step: enter once on overlap, exit once on leaving; a collider that is disabled or
