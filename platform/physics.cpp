@@ -556,7 +556,8 @@ void PhysicsWorld::Bump(const Collider& c, bool moved) {
 // Whether every change since the query's answer leaves what its search looked at as it was:
 // nothing filed anew, taken out or trusted otherwise in its cells. `moved` tells of new bounds
 // taken in there.
-bool PhysicsWorld::NothingFiledNear(const SolidQuery& q, bool& moved) const {
+[[gnu::always_inline]] inline bool PhysicsWorld::NothingFiledNear(const SolidQuery& q,
+                                                                  bool& moved) const {
     if (q.revision_ == revision_) return true;
     // Over everything the search walked the live list, whose order any change may alter.
     if (q.cells_.oversize || revision_ - q.revision_ > kChanges) return false;
@@ -577,8 +578,9 @@ bool PhysicsWorld::NothingFiledNear(const SolidQuery& q, bool& moved) const {
 // would look at now and in the same order: the movers are brought up to date as the search
 // would, then the solid boxes tested against the region. A mover turned into or out of a solid
 // box is left to a search.
-PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool sameRegion, SolidQuery& q,
-                                          bool moved) {
+[[gnu::always_inline]] inline PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region,
+                                                                        bool sameRegion,
+                                                                        SolidQuery& q, bool moved) {
     for (const SolidQuery::Mover& m : q.movers_) {
         Collider* c = m.collider;
         const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
