@@ -51,10 +51,9 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
         s.back = turned.back;
         s.pivot = followWorld.position + Vector3::up() * height;
         const Vector3 far = s.pivot + s.back * (distance + kWallGap);
-        s.sweep = {{std::min(s.pivot.x, far.x), std::min(s.pivot.y, far.y),
-                    std::min(s.pivot.z, far.z)},
-                   {std::max(s.pivot.x, far.x), std::max(s.pivot.y, far.y),
-                    std::max(s.pivot.z, far.z)}};
+        s.sweep = {
+            {std::min(s.pivot.x, far.x), std::min(s.pivot.y, far.y), std::min(s.pivot.z, far.z)},
+            {std::max(s.pivot.x, far.x), std::max(s.pivot.y, far.y), std::max(s.pivot.z, far.z)}};
         const Vector3 aimedAt = aimsAway ? look->transform.position() : followWorld.position;
         s.aim = aimedAt + Vector3::up() * height;
         s.follow = Follow;
@@ -96,8 +95,7 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
 #ifndef NDEBUG
         const Vector3 at = pivot + back * reach_.value;
         const Vector3 line = s.aim - at;
-        const Quaternion turn =
-            line.magnitude() > 1e-4f ? Quaternion::LookRotation(line) : s.orbit;
+        const Quaternion turn = line.magnitude() > 1e-4f ? Quaternion::LookRotation(line) : s.orbit;
         MOMSIM_CHECK(std::memcmp(&position, &at, sizeof at) == 0 &&
                          std::memcmp(&rotation, &turn, sizeof turn) == 0,
                      "the kept eye disagrees with its sight");
@@ -116,8 +114,8 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     return true;
 }
 
-bool FollowCamera::Reach::Holds(const FollowCamera& camera, const Vector3& pivotNow,
-                                const Vector3& backNow) const {
+inline bool FollowCamera::Reach::Holds(const FollowCamera& camera, const Vector3& pivotNow,
+                                       const Vector3& backNow) const {
     if (!valid || !(follow == camera.Follow) || !(look == camera.LookAt) ||
         std::memcmp(&pivot, &pivotNow, sizeof pivot) != 0 ||
         std::memcmp(&back, &backNow, sizeof back) != 0 ||
@@ -132,8 +130,8 @@ bool FollowCamera::Reach::Holds(const FollowCamera& camera, const Vector3& pivot
     return true;
 }
 
-void FollowCamera::Reach::Keep(const FollowCamera& camera, const Vector3& pivotNow,
-                               const Vector3& backNow, float reach) {
+inline void FollowCamera::Reach::Keep(const FollowCamera& camera, const Vector3& pivotNow,
+                                      const Vector3& backNow, float reach) {
     valid = true;
     follow = camera.Follow;
     look = camera.LookAt;

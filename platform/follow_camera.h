@@ -41,9 +41,11 @@ private:
         float distance = 0, nearest = 0;
         std::vector<uint32_t> stamps;  // of each wall's transform, as near_ lists them
         float value = 0;
-        bool Holds(const FollowCamera& camera, const Vector3& pivot, const Vector3& back) const;
-        void Keep(const FollowCamera& camera, const Vector3& pivot, const Vector3& back,
-                  float reach);
+        // Inline: each frame asks, from Place alone.
+        [[gnu::always_inline]] inline bool Holds(const FollowCamera& camera, const Vector3& pivot,
+                                                 const Vector3& back) const;
+        [[gnu::always_inline]] inline void Keep(const FollowCamera& camera, const Vector3& pivot,
+                                                const Vector3& back, float reach);
     };
 
     mutable SolidQuery near_;  // the walls round the sweep, kept while they stand

@@ -13,7 +13,8 @@ namespace momsim {
 
 namespace {
 
-bool ShapesOverlap(ColliderShape sa, const Bounds& a, ColliderShape sb, const Bounds& b) {
+[[gnu::always_inline]] inline bool ShapesOverlap(ColliderShape sa, const Bounds& a,
+                                                 ColliderShape sb, const Bounds& b) {
     if (sa == ColliderShape::Sphere && sb == ColliderShape::Sphere) {
         Vector3 ca = (a.min + a.max) * 0.5f, cb = (b.min + b.max) * 0.5f;
         return Vector3::Distance(ca, cb) <= (a.max.x - ca.x) + (b.max.x - cb.x);
@@ -556,8 +557,7 @@ void PhysicsWorld::Bump(const Collider& c, bool moved) {
 // Whether every change since the query's answer leaves what its search looked at as it was:
 // nothing filed anew, taken out or trusted otherwise in its cells. `moved` tells of new bounds
 // taken in there.
-[[gnu::always_inline]] inline bool PhysicsWorld::NothingFiledNear(const SolidQuery& q,
-                                                                  bool& moved) const {
+inline bool PhysicsWorld::NothingFiledNear(const SolidQuery& q, bool& moved) const {
     if (q.revision_ == revision_) return true;
     // Over everything the search walked the live list, whose order any change may alter.
     if (q.cells_.oversize || revision_ - q.revision_ > kChanges) return false;
@@ -578,9 +578,8 @@ void PhysicsWorld::Bump(const Collider& c, bool moved) {
 // would look at now and in the same order: the movers are brought up to date as the search
 // would, then the solid boxes tested against the region. A mover turned into or out of a solid
 // box is left to a search.
-[[gnu::always_inline]] inline PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region,
-                                                                        bool sameRegion,
-                                                                        SolidQuery& q, bool moved) {
+inline PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool sameRegion,
+                                                 SolidQuery& q, bool moved) {
     for (const SolidQuery::Mover& m : q.movers_) {
         Collider* c = m.collider;
         const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;

@@ -243,11 +243,13 @@ private:
     [[gnu::noinline]] bool Recache(Collider& c, uint32_t stamp, bool sameFields);
     void PlaceDirty();
     void Bump(const Collider& c, bool moved);
-    bool NothingFiledNear(const SolidQuery& query, bool& moved) const;
+    // Inline, as the rest of a kept answer is: they are most of what an ask costs.
+    [[gnu::always_inline]] inline bool NothingFiledNear(const SolidQuery& query, bool& moved) const;
     // How a kept answer fared: left as it was, worked out again over the same colliders, or
     // not kept at all.
     enum class Kept { kNo, kSame, kRefiltered };
-    Kept Refilter(const Bounds& region, bool sameRegion, SolidQuery& query, bool moved);
+    [[gnu::always_inline]] inline Kept Refilter(const Bounds& region, bool sameRegion,
+                                                SolidQuery& query, bool moved);
     void Search(const Bounds& region, const GridCells& cells, SolidQuery& query);
     void Place(Collider& c);
     void Unplace(Collider& c);

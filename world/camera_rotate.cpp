@@ -79,7 +79,7 @@ void CameraRotate::Init() {
                 (rotation_ * Vector3::forward() * currentDistance_ + targetOffset);
 }
 
-void CameraRotate::Orbit(float blend) {
+inline void CameraRotate::Orbit(float blend) {
     yDeg_ = ClampAngle(yDeg_, static_cast<float>(yMinLimit), static_cast<float>(yMaxLimit));
     // Euler(yDeg_, xDeg_, 0) factor by factor, the tilt kept: it mostly holds while the yaw turns.
     const Quaternion& tilt =

@@ -48,7 +48,7 @@ public:
 private:
     void Init();
     void RefuseInvertedLimits();
-    void Orbit(float blend);
+    [[gnu::always_inline]] inline void Orbit(float blend);  // each frame, from LateUpdate
 
     float xDeg_ = 0, yDeg_ = 0;
     float currentDistance_ = 0, desiredDistance_ = 0;
