@@ -604,7 +604,7 @@ inline PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool same
 }
 
 bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
-    PlaceDirty();
+    if (!dirty_.empty()) PlaceDirty();
     const bool sameRegion = q.valid_ && std::memcmp(&q.region_, &region, sizeof region) == 0;
     const GridCells cells = sameRegion ? q.cells_
                             : q.valid_ ? CellsNow(region, q.cells_)
