@@ -19,7 +19,7 @@ constexpr float kAxisPerPixel = 0.1f;
 constexpr float kAxisPerNotch = 0.1f;
 
 // Normalized linear blend along the shorter way round.
-Quaternion Blend(const Quaternion& a, Quaternion b, float t) {
+[[gnu::always_inline]] inline Quaternion Blend(const Quaternion& a, Quaternion b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
     Quaternion q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
