@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/follow_camera.h"
 #include "platform/physics.h"
 
 namespace {
@@ -137,6 +138,33 @@ void BM_CharacterMoveStatics(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CharacterMoveStatics)->Arg(0)->Arg(100)->Arg(400)->Arg(1600);
+
+// A whole frame of a walker going and standing by turns among more and more static boxes, a
+// follow camera trailing her: her move, the camera's look for walls and the step.
+void BM_WalkWithFollowCamera(benchmark::State& state) {
+    momsim::Engine engine;
+    BuildHouse(engine, static_cast<int>(state.range(0)));
+    GameObject& mom = engine.CreateObject("Mom");
+    mom.transform.SetLocalPosition({1.5f, 0, 1.5f});
+    mom.AddComponent<Collider>().size = {0.8f, 1.8f, 0.8f};
+    auto& controller = mom.AddComponent<momsim::CharacterController>();
+    GameObject& eye = engine.CreateObject("Eye");
+    auto& rig = engine.CreateObject("Rig").AddComponent<momsim::FollowCamera>();
+    rig.Follow = rig.LookAt = &mom;
+    rig.eye = &eye;
+    engine.RunFrames(2);
+    long frame = 0;
+    float angle = 0;
+    for (auto _ : state) {
+        // Half a second on, half a second still pressing into the floor.
+        const bool walking = (frame++ / 30) % 2 == 0;
+        if (walking) angle += 0.02f;
+        controller.Move(walking ? Vector3{0.15f * std::cos(angle), -0.01f, 0.15f * std::sin(angle)}
+                                : Vector3{0, -0.01f, 0});
+        engine.Step();
+    }
+}
+BENCHMARK(BM_WalkWithFollowCamera)->Arg(0)->Arg(400)->Arg(1600);
 
 }  // namespace
 

@@ -28,24 +28,43 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
     const GameObject* follow = Follow.get();
     if (!follow) return false;
     const GameObject* look = LookAt.get();
-    // One walk up the parents for both: the same values as forward() and position() apart.
-    const Transform::World followWorld = follow->transform.world();
-    Vector3 facing = followWorld.rotation * Vector3::forward();
-    facing.y = 0;
-    const Orbit& turned = orbit_.Get({facing.x, facing.z, pitch, yaw}, [&] {
-        const float heading =
-            facing.magnitude() > 1e-4f ? std::atan2(facing.x, facing.z) * kDegrees : 0.0f;
-        const Quaternion turn = Quaternion::Euler(pitch, heading + yaw, 0);
-        return Orbit{turn, -(turn * Vector3::forward())};
-    });
-    const Quaternion orbit = turned.turn;
-    const Vector3 back = turned.back;
-    const Vector3 pivot = followWorld.position + Vector3::up() * height;
+    const bool aimsAway = look && look != follow;
+    const uint32_t followStamp = follow->transform.changeStamp();
+    const uint32_t lookStamp = aimsAway ? look->transform.changeStamp() : 0;
+    const std::array<float, 4> settings{pitch, yaw, distance, height};
+    Sight& s = sight_;
+    const bool sameSight = s.valid && s.follow == Follow && s.look == LookAt &&
+                           s.followStamp == followStamp && s.lookStamp == lookStamp &&
+                           std::memcmp(s.settings.data(), settings.data(), sizeof settings) == 0;
+    if (!sameSight) {
+        // One walk up the parents for both: the same values as forward() and position() apart.
+        const Transform::World followWorld = follow->transform.world();
+        Vector3 facing = followWorld.rotation * Vector3::forward();
+        facing.y = 0;
+        const Orbit& turned = orbit_.Get({facing.x, facing.z, pitch, yaw}, [&] {
+            const float heading =
+                facing.magnitude() > 1e-4f ? std::atan2(facing.x, facing.z) * kDegrees : 0.0f;
+            const Quaternion turn = Quaternion::Euler(pitch, heading + yaw, 0);
+            return Orbit{turn, -(turn * Vector3::forward())};
+        });
+        s.orbit = turned.turn;
+        s.back = turned.back;
+        s.pivot = followWorld.position + Vector3::up() * height;
+        const Vector3 far = s.pivot + s.back * (distance + kWallGap);
+        s.sweep = {
+            {std::min(s.pivot.x, far.x), std::min(s.pivot.y, far.y), std::min(s.pivot.z, far.z)},
+            {std::max(s.pivot.x, far.x), std::max(s.pivot.y, far.y), std::max(s.pivot.z, far.z)}};
+        const Vector3 aimedAt = aimsAway ? look->transform.position() : followWorld.position;
+        s.aim = aimedAt + Vector3::up() * height;
+        s.follow = Follow;
+        s.look = LookAt;
+        s.followStamp = followStamp;
+        s.lookStamp = lookStamp;
+        s.settings = settings;
+    }
+    const Vector3& pivot = s.pivot;
+    const Vector3& back = s.back;
 
-    const Vector3 far = pivot + back * (distance + kWallGap);
-    const Bounds sweep{
-        {std::min(pivot.x, far.x), std::min(pivot.y, far.y), std::min(pivot.z, far.z)},
-        {std::max(pivot.x, far.x), std::max(pivot.y, far.y), std::max(pivot.z, far.z)}};
     // How far back the walls found let the eye go.
     auto wallReach = [&] {
         float reach = distance;
@@ -59,7 +78,7 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
         }
         return reach;
     };
-    const bool sameWalls = Engine::Get().physics().SolidColliders(sweep, near_);
+    const bool sameWalls = Engine::Get().physics().SolidColliders(s.sweep, near_);
     if (!sameWalls || !reach_.Holds(*this, pivot, back)) {
         reach_.Keep(*this, pivot, back, wallReach());
     } else {
@@ -69,20 +88,34 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
                      "the kept reach disagrees with the walls");
 #endif
     }
+    // The same sight at the same reach puts the eye where it was.
+    if (sameSight && s.valid && std::memcmp(&s.reach, &reach_.value, sizeof s.reach) == 0) {
+        position = s.position;
+        rotation = s.rotation;
+#ifndef NDEBUG
+        const Vector3 at = pivot + back * reach_.value;
+        const Vector3 line = s.aim - at;
+        const Quaternion turn = line.magnitude() > 1e-4f ? Quaternion::LookRotation(line) : s.orbit;
+        MOMSIM_CHECK(std::memcmp(&position, &at, sizeof at) == 0 &&
+                         std::memcmp(&rotation, &turn, sizeof turn) == 0,
+                     "the kept eye disagrees with its sight");
+#endif
+        return true;
+    }
     position = pivot + back * reach_.value;
-
-    const Vector3 aimedAt =
-        look && look != follow ? look->transform.position() : followWorld.position;
-    const Vector3 aim = aimedAt + Vector3::up() * height;
-    const Vector3 line = aim - position;
+    const Vector3 line = s.aim - position;
     rotation = line.magnitude() > 1e-4f ? aim_.Get({line.x, line.y, line.z},
                                                    [&] { return Quaternion::LookRotation(line); })
-                                        : orbit;
+                                        : s.orbit;
+    s.valid = true;
+    s.reach = reach_.value;
+    s.position = position;
+    s.rotation = rotation;
     return true;
 }
 
-bool FollowCamera::Reach::Holds(const FollowCamera& camera, const Vector3& pivotNow,
-                                const Vector3& backNow) const {
+inline bool FollowCamera::Reach::Holds(const FollowCamera& camera, const Vector3& pivotNow,
+                                       const Vector3& backNow) const {
     if (!valid || !(follow == camera.Follow) || !(look == camera.LookAt) ||
         std::memcmp(&pivot, &pivotNow, sizeof pivot) != 0 ||
         std::memcmp(&back, &backNow, sizeof back) != 0 ||
@@ -97,8 +130,8 @@ bool FollowCamera::Reach::Holds(const FollowCamera& camera, const Vector3& pivot
     return true;
 }
 
-void FollowCamera::Reach::Keep(const FollowCamera& camera, const Vector3& pivotNow,
-                               const Vector3& backNow, float reach) {
+inline void FollowCamera::Reach::Keep(const FollowCamera& camera, const Vector3& pivotNow,
+                                      const Vector3& backNow, float reach) {
     valid = true;
     follow = camera.Follow;
     look = camera.LookAt;
@@ -117,9 +150,22 @@ void FollowCamera::LateUpdate() {
     Vector3 position;
     Quaternion rotation;
     if (!e || !Place(position, rotation)) return;
+    // Left as this rig put it, and asked the same again: the setters would come to the same
+    // local values, which they would keep as they are.
+    GameObject* parent = e->parent();
+    const uint32_t parentStamp = parent ? parent->transform.changeStamp() : 0;
+    Transform& t = e->transform;
+    if (left_.eye == eye && left_.parent == Ref<GameObject>(parent) &&
+        left_.parentStamp == parentStamp &&
+        std::memcmp(&left_.position, &position, sizeof position) == 0 &&
+        std::memcmp(&left_.rotation, &rotation, sizeof rotation) == 0 &&
+        std::memcmp(&left_.localPosition, &t.localPosition(), sizeof position) == 0 &&
+        std::memcmp(&left_.localRotation, &t.localRotation(), sizeof rotation) == 0)
+        return;
     // A place the eye already has is no write: the setters keep values with the same bits.
-    e->transform.SetPosition(position);
-    e->transform.SetRotation(rotation);
+    t.SetPosition(position);
+    t.SetRotation(rotation);
+    left_ = {eye, parent, parentStamp, position, t.localPosition(), rotation, t.localRotation()};
 }
 
 }  // namespace momsim

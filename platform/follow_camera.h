@@ -1,9 +1,10 @@
 #pragma once
 
 #include <array>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
+#include "platform/memo.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 
@@ -30,24 +31,6 @@ public:
     bool Place(Vector3& position, Quaternion& rotation) const;
 
 private:
-    // The last answer of a pure sum and the inputs it was worked from, compared to the bit: a
-    // target standing still or walking straight asks the same frame after frame.
-    template <size_t N, class Out>
-    struct Memo {
-        std::array<float, N> in{};
-        Out out{};
-        bool valid = false;
-        template <class F>
-        const Out& Get(const std::array<float, N>& key, F&& work) {
-            if (!valid || std::memcmp(in.data(), key.data(), sizeof(float) * N) != 0) {
-                out = work();
-                in = key;
-                valid = true;
-            }
-            return out;
-        }
-    };
-
     // How far back the walls let the eye go, and what that was worked out from: it holds while
     // the walls found are the same (near_ reused), the sweep's line and limits are the same to
     // the bit and no wall was moved or given another parent since.
@@ -58,9 +41,11 @@ private:
         float distance = 0, nearest = 0;
         std::vector<uint32_t> stamps;  // of each wall's transform, as near_ lists them
         float value = 0;
-        bool Holds(const FollowCamera& camera, const Vector3& pivot, const Vector3& back) const;
-        void Keep(const FollowCamera& camera, const Vector3& pivot, const Vector3& back,
-                  float reach);
+        // Inline: each frame asks, from Place alone.
+        [[gnu::always_inline]] inline bool Holds(const FollowCamera& camera, const Vector3& pivot,
+                                                 const Vector3& back) const;
+        [[gnu::always_inline]] inline void Keep(const FollowCamera& camera, const Vector3& pivot,
+                                                const Vector3& back, float reach);
     };
 
     mutable SolidQuery near_;  // the walls round the sweep, kept while they stand
@@ -71,6 +56,32 @@ private:
     };
     mutable Memo<4, Orbit> orbit_;     // from the target's facing, pitch and yaw
     mutable Memo<3, Quaternion> aim_;  // from the eye's line to the aim point
+
+    // The sweep and the aim as the last call worked them out, and what from: the targets, their
+    // stamps (which move on with their world values) and the settings, to the bit.
+    struct Sight {
+        bool valid = false;
+        Ref<GameObject> follow, look;
+        uint32_t followStamp = 0, lookStamp = 0;
+        std::array<float, 4> settings{};  // pitch, yaw, distance, height
+        Vector3 pivot, back, aim;
+        Quaternion orbit;
+        Bounds sweep;
+        // Where that put the eye, with the reach it was put at.
+        float reach = 0;
+        Vector3 position;
+        Quaternion rotation;
+    };
+    mutable Sight sight_;
+    // The eye as LateUpdate last left it: the values set and the local ones they came to, under
+    // a parent with its stamp then. The same values set again there come to the same.
+    struct Left {
+        Ref<GameObject> eye, parent;
+        uint32_t parentStamp = 0;
+        Vector3 position, localPosition;
+        Quaternion rotation, localRotation;
+    };
+    Left left_;
 };
 
 }  // namespace momsim

@@ -62,15 +62,17 @@ struct Quaternion {
     }
     Quaternion inverse() const { return {-x, -y, -z, w}; }
 
+    // A turn of `deg` degrees round a unit axis: Euler's factors, for callers that keep one.
+    static Quaternion AxisTurn(Vector3 a, float deg) {
+        constexpr float kRad = 3.14159265358979f / 180.0f;
+        float h = deg * kRad * 0.5f;
+        float s = std::sin(h);
+        return Quaternion{a.x * s, a.y * s, a.z * s, std::cos(h)};
+    }
     // Degrees, applied z, then x, then y (the usual game-engine order).
     static Quaternion Euler(float ex, float ey, float ez) {
-        constexpr float kRad = 3.14159265358979f / 180.0f;
-        auto axis = [](Vector3 a, float deg) {
-            float h = deg * kRad * 0.5f;
-            float s = std::sin(h);
-            return Quaternion{a.x * s, a.y * s, a.z * s, std::cos(h)};
-        };
-        return axis(Vector3::up(), ey) * axis(Vector3::right(), ex) * axis(Vector3::forward(), ez);
+        return AxisTurn(Vector3::up(), ey) * AxisTurn(Vector3::right(), ex) *
+               AxisTurn(Vector3::forward(), ez);
     }
 
     // Rotation whose forward (+z) points along dir, keeping up as close to up as possible.

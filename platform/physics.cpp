@@ -13,7 +13,8 @@ namespace momsim {
 
 namespace {
 
-bool ShapesOverlap(ColliderShape sa, const Bounds& a, ColliderShape sb, const Bounds& b) {
+[[gnu::always_inline]] inline bool ShapesOverlap(ColliderShape sa, const Bounds& a,
+                                                 ColliderShape sb, const Bounds& b) {
     if (sa == ColliderShape::Sphere && sb == ColliderShape::Sphere) {
         Vector3 ca = (a.min + a.max) * 0.5f, cb = (b.min + b.max) * 0.5f;
         return Vector3::Distance(ca, cb) <= (a.max.x - ca.x) + (b.max.x - cb.x);
@@ -86,6 +87,13 @@ GridCells CellsNow(const Bounds& b, const GridCells& was) {
     return CellsOf(b);
 }
 
+// Equal as floats, tried bit for bit first: a field left as it was compares in a few loads.
+// (So a NaN left as it was counts as unchanged, as it should.)
+template <class T>
+bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || a == b;
+}
+
 uint64_t CellKey(int32_t x, int32_t z) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
 }
@@ -122,10 +130,15 @@ Collider::~Collider() {
     if (Engine::Exists()) Engine::Get().physics().Remove(this);
 }
 
-Bounds Collider::bounds() const {
-    const Transform::World t = gameObject().transform.world();
-    const Vector3 s = t.scale;
-    Vector3 c = t.position + t.rotation * Vector3::Scale(s, center);
+// How far a collider reaches round its centre, and where that centre is from its object's
+// position, for the object turned and scaled so.
+struct Collider::Extent {
+    Vector3 offset, half;
+};
+
+Collider::Extent Collider::ExtentAt(const Quaternion& rotation, const Vector3& s) const {
+    Extent e;
+    e.offset = rotation * Vector3::Scale(s, center);
     Vector3 half;
     if (shape == ColliderShape::Box) {
         // The box turns with its object (a door leaf swinging): its bounds are those of the
@@ -134,7 +147,7 @@ Bounds Collider::bounds() const {
         // q * (h.x, 0, 0), q * (0, h.y, 0) and q * (0, 0, h.z), written out with the terms that
         // are zero left out: that may flip the sign of a zero and nothing else, which the fabs
         // below drops.
-        const float x = t.rotation.x, y = t.rotation.y, z = t.rotation.z, w = t.rotation.w;
+        const float x = rotation.x, y = rotation.y, z = rotation.z, w = rotation.w;
         const float x1 = (z * h.x) * 2, x2 = -(y * h.x) * 2;
         const Vector3 ax{h.x + (y * x2 - z * x1), x1 * w - x * x2, x2 * w + x * x1};
         const float y0 = -(z * h.y) * 2, y2 = (x * h.y) * 2;
@@ -148,8 +161,15 @@ Bounds Collider::bounds() const {
         float m = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
         half = Vector3{radius, radius, radius} * m;
     }
-    half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
-    return {c - half, c + half};
+    e.half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
+    return e;
+}
+
+Bounds Collider::bounds() const {
+    const Transform::World t = gameObject().transform.world();
+    const Extent e = ExtentAt(t.rotation, t.scale);
+    const Vector3 c = t.position + e.offset;
+    return {c - e.half, c + e.half};
 }
 
 bool Collider::Overlaps(const Collider& other) const {
@@ -210,9 +230,22 @@ void PhysicsWorld::Went(Collider* c) {
     }
     Unplace(*c);
     // Silently: no exit for a collider switched off, and when it is back it enters anew.
-    overlaps_.erase(std::remove_if(overlaps_.begin(), overlaps_.end(),
-                                   [c](const Pair& p) { return p.a == c || p.b == c; }),
-                    overlaps_.end());
+    auto with = [c](const Pair& p) { return p.a == c || p.b == c; };
+#ifndef NDEBUG
+    MOMSIM_CHECK(c->overlapCount_ ==
+                     static_cast<size_t>(std::count_if(overlaps_.begin(), overlaps_.end(), with)),
+                 "the count of a collider's overlaps is out of step");
+#endif
+    if (c->overlapCount_ == 0) return;  // most go without meeting anything
+    auto out = overlaps_.begin();
+    for (const Pair& p : overlaps_) {
+        if (with(p)) {
+            --p.a->overlapCount_, --p.b->overlapCount_;
+            continue;
+        }
+        *out++ = p;
+    }
+    overlaps_.erase(out, overlaps_.end());
 }
 
 void PhysicsWorld::MarkDirty(Collider* c) {
@@ -226,14 +259,29 @@ inline bool PhysicsWorld::Refresh(Collider& c) {
     // Most colliders looked at did not move or change: that much is decided here, inline.
     const uint32_t stamp = c.transform().changeStamp();
     const bool sameFields = c.shape == c.seenShape_ && c.isTrigger == c.seenTrigger_ &&
-                            c.center == c.seenCenter_ && c.size == c.seenSize_ &&
-                            c.radius == c.seenRadius_;
+                            Same(c.center, c.seenCenter_) && Same(c.size, c.seenSize_) &&
+                            Same(c.radius, c.seenRadius_);
     if (c.cached_ && stamp == c.stamp_ && sameFields) return false;
     return Recache(c, stamp, sameFields);
 }
 
 bool PhysicsWorld::Recache(Collider& c, uint32_t stamp, bool sameFields) {
-    Bounds b = c.bounds();
+    // As bounds() has it, with the extent kept while the object only moves (walking, carried).
+    const Transform::World t = c.transform().world();
+    const Collider::ExtentKey key{t.rotation, t.scale, c.center, c.size, c.radius, c.shape};
+    if (!c.extentKept_ || std::memcmp(&key, &c.extentKey_, sizeof key) != 0) {
+        const Collider::Extent e = c.ExtentAt(t.rotation, t.scale);
+        c.offset_ = e.offset;
+        c.half_ = e.half;
+        c.extentKey_ = key;
+        c.extentKept_ = true;
+    }
+    const Vector3 centre = t.position + c.offset_;
+    const Bounds b{centre - c.half_, centre + c.half_};
+#ifndef NDEBUG
+    const Bounds check = c.bounds();
+    MOMSIM_CHECK(std::memcmp(&b, &check, sizeof b) == 0, "kept extents disagree with bounds()");
+#endif
     bool changed = !c.cached_ || !sameFields || !(b == c.bounds_);
     c.cached_ = true;
     c.stamp_ = stamp;
@@ -358,13 +406,26 @@ void PhysicsWorld::PairsOf(Collider& c) {
 
 // Whether the pairs found are those of the standing overlaps with a changed side, in order.
 bool PhysicsWorld::SameAsBefore() const {
-    auto f = found_.begin();
-    for (const Pair& p : overlaps_) {
-        if (!p.a->dirty_ && !p.b->dirty_) continue;
-        if (f == found_.end() || !(*f == p)) return false;
-        ++f;
-    }
-    return f == found_.end();
+    auto scan = [&] {
+        auto f = found_.begin();
+        for (const Pair& p : overlaps_) {
+            if (!p.a->dirty_ && !p.b->dirty_) continue;
+            if (f == found_.end() || !(*f == p)) return false;
+            ++f;
+        }
+        return f == found_.end();
+    };
+    if (dirty_.size() != 1) return scan();
+    // One changed collider, as most steps have: every pair found has it for a side, and so has
+    // every standing pair the scan would look at. As many of both, each found one standing, is
+    // the same set, and both are in order.
+    bool same = found_.size() == dirty_[0]->overlapCount_;
+    for (auto f = found_.begin(); same && f != found_.end(); ++f)
+        same = std::binary_search(overlaps_.begin(), overlaps_.end(), *f);
+#ifndef NDEBUG
+    MOMSIM_CHECK(same == scan(), "the count of a collider's overlaps is out of step");
+#endif
+    return same;
 }
 
 void PhysicsWorld::Step() {
@@ -437,9 +498,11 @@ void PhysicsWorld::Step() {
     auto old = overlaps_.begin(), now = next_.begin();
     while (old != overlaps_.end() || now != next_.end()) {
         if (now == next_.end() || (old != overlaps_.end() && *old < *now)) {
+            --old->a->overlapCount_, --old->b->overlapCount_;
             if (old->a->live() && old->b->live()) exits.emplace_back(old->a, old->b);
             ++old;
         } else if (old == overlaps_.end() || *now < *old) {
+            ++now->a->overlapCount_, ++now->b->overlapCount_;
             enters.emplace_back(now->a, now->b);
             ++now;
         } else {
@@ -494,7 +557,7 @@ void PhysicsWorld::Bump(const Collider& c, bool moved) {
 // Whether every change since the query's answer leaves what its search looked at as it was:
 // nothing filed anew, taken out or trusted otherwise in its cells. `moved` tells of new bounds
 // taken in there.
-bool PhysicsWorld::NothingFiledNear(const SolidQuery& q, bool& moved) const {
+inline bool PhysicsWorld::NothingFiledNear(const SolidQuery& q, bool& moved) const {
     if (q.revision_ == revision_) return true;
     // Over everything the search walked the live list, whose order any change may alter.
     if (q.cells_.oversize || revision_ - q.revision_ > kChanges) return false;
@@ -515,8 +578,8 @@ bool PhysicsWorld::NothingFiledNear(const SolidQuery& q, bool& moved) const {
 // would look at now and in the same order: the movers are brought up to date as the search
 // would, then the solid boxes tested against the region. A mover turned into or out of a solid
 // box is left to a search.
-PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool sameRegion, SolidQuery& q,
-                                          bool moved) {
+inline PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool sameRegion,
+                                                 SolidQuery& q, bool moved) {
     for (const SolidQuery::Mover& m : q.movers_) {
         Collider* c = m.collider;
         const bool passes = !c->isTrigger && c->shape == ColliderShape::Box;
@@ -541,7 +604,7 @@ PhysicsWorld::Kept PhysicsWorld::Refilter(const Bounds& region, bool sameRegion,
 }
 
 bool PhysicsWorld::SolidColliders(const Bounds& region, SolidQuery& q) {
-    PlaceDirty();
+    if (!dirty_.empty()) PlaceDirty();
     const bool sameRegion = q.valid_ && std::memcmp(&q.region_, &region, sizeof region) == 0;
     const GridCells cells = sameRegion ? q.cells_
                             : q.valid_ ? CellsNow(region, q.cells_)
@@ -669,7 +732,8 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
     // The same move from the same place among the same boxes ends where it ended (a character
     // standing still presses into the floor frame after frame).
     const Last asked{start, displacement, radius, height};
-    if (sameSolids && lastValid_ && std::memcmp(&asked, &last_, sizeof asked) == 0) {
+    const bool kept = sameSolids && lastValid_ && std::memcmp(&asked, &last_, sizeof asked) == 0;
+    if (kept) {
 #ifndef NDEBUG
         const Outcome check = slide(start);
         MOMSIM_CHECK(std::memcmp(&check.end, &lastOutcome_.end, sizeof check.end) == 0 &&
@@ -682,7 +746,15 @@ uint8_t CharacterController::Move(const Vector3& displacement) {
         last_ = asked;
         lastValid_ = true;
     }
-    t.SetPosition(lastOutcome_.end);
+    // The same end set again under the same parent values comes to the local position it came
+    // to last time: while the object still has that one, there is nothing to set.
+    GameObject* parent = gameObject().parent();
+    const uint32_t parentStamp = parent ? parent->transform.changeStamp() : 0;
+    if (!kept || !(left_.parent == Ref<GameObject>(parent)) || left_.parentStamp != parentStamp ||
+        std::memcmp(&left_.local, &t.localPosition(), sizeof left_.local) != 0) {
+        t.SetPosition(lastOutcome_.end);
+        left_ = {parent, parentStamp, t.localPosition()};
+    }
     isGrounded = lastOutcome_.grounded;
     collisionFlags = lastOutcome_.flags;
     return lastOutcome_.flags;

@@ -95,7 +95,24 @@ private:
     bool placed_ = false;
     uint8_t grid_ = 0;  // solids or triggers
     GridCells cells_;
-    uint64_t visit_ = 0;  // last query that saw it, so a collider in many cells counts once
+    uint64_t visit_ = 0;       // last query that saw it, so a collider in many cells counts once
+    size_t overlapCount_ = 0;  // the world's standing pairs it is a side of
+    // The extent as the step last worked it out and what from, to the bit: the object's turn and
+    // scale and the fields that shape it. Nothing else goes into it, so it holds while they do.
+    struct Extent;
+    Extent ExtentAt(const Quaternion& rotation, const Vector3& scale) const;
+    struct ExtentKey {
+        Quaternion rotation;
+        Vector3 scale, center, size;
+        float radius;
+        ColliderShape shape;
+    };
+    // Compared byte by byte: no padding in it.
+    static_assert(sizeof(ExtentKey) ==
+                  sizeof(Quaternion) + 3 * sizeof(Vector3) + sizeof(float) + sizeof(ColliderShape));
+    bool extentKept_ = false;
+    ExtentKey extentKey_{};
+    Vector3 offset_, half_;
 };
 
 // The answer of a solid query, kept by the one who asks (a camera, a controller): asked again over
@@ -174,6 +191,14 @@ private:
     Last last_;
     bool lastValid_ = false;
     Outcome lastOutcome_;
+    // Where the last move left the object: its local position then, under that parent with the
+    // parent's stamp then.
+    struct Left {
+        Ref<GameObject> parent;
+        uint32_t parentStamp = 0;
+        Vector3 local;
+    };
+    Left left_;
 };
 
 // The trigger step: enter once on overlap, exit once on leaving; a collider that is disabled or
@@ -214,15 +239,17 @@ private:
     };
     void Went(Collider* c);  // leaves the step: drops its pairs and its place in the grid
     void MarkDirty(Collider* c);
-    bool Refresh(Collider& c);
+    [[gnu::always_inline]] bool Refresh(Collider& c);
     [[gnu::noinline]] bool Recache(Collider& c, uint32_t stamp, bool sameFields);
     void PlaceDirty();
     void Bump(const Collider& c, bool moved);
-    bool NothingFiledNear(const SolidQuery& query, bool& moved) const;
+    // Inline, as the rest of a kept answer is: they are most of what an ask costs.
+    [[gnu::always_inline]] inline bool NothingFiledNear(const SolidQuery& query, bool& moved) const;
     // How a kept answer fared: left as it was, worked out again over the same colliders, or
     // not kept at all.
     enum class Kept { kNo, kSame, kRefiltered };
-    Kept Refilter(const Bounds& region, bool sameRegion, SolidQuery& query, bool moved);
+    [[gnu::always_inline]] inline Kept Refilter(const Bounds& region, bool sameRegion,
+                                                SolidQuery& query, bool moved);
     void Search(const Bounds& region, const GridCells& cells, SolidQuery& query);
     void Place(Collider& c);
     void Unplace(Collider& c);

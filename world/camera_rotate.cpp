@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/engine.h"
@@ -18,7 +19,7 @@ constexpr float kAxisPerPixel = 0.1f;
 constexpr float kAxisPerNotch = 0.1f;
 
 // Normalized linear blend along the shorter way round.
-Quaternion Blend(const Quaternion& a, Quaternion b, float t) {
+[[gnu::always_inline]] inline Quaternion Blend(const Quaternion& a, Quaternion b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0) b = {-b.x, -b.y, -b.z, -b.w};
     Quaternion q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
@@ -78,9 +79,18 @@ void CameraRotate::Init() {
                 (rotation_ * Vector3::forward() * currentDistance_ + targetOffset);
 }
 
-void CameraRotate::Orbit(float blend) {
+inline void CameraRotate::Orbit(float blend) {
     yDeg_ = ClampAngle(yDeg_, static_cast<float>(yMinLimit), static_cast<float>(yMaxLimit));
-    desiredRotation_ = Quaternion::Euler(yDeg_, xDeg_, 0);
+    // Euler(yDeg_, xDeg_, 0) factor by factor, the tilt kept: it mostly holds while the yaw turns.
+    const Quaternion& tilt =
+        tilt_.Get({yDeg_}, [&] { return Quaternion::AxisTurn(Vector3::right(), yDeg_); });
+    desiredRotation_ = Quaternion::AxisTurn(Vector3::up(), xDeg_) * tilt *
+                       Quaternion::AxisTurn(Vector3::forward(), 0);
+#ifndef NDEBUG
+    const Quaternion euler = Quaternion::Euler(yDeg_, xDeg_, 0);
+    MOMSIM_CHECK(std::memcmp(&euler, &desiredRotation_, sizeof euler) == 0,
+                 "the kept tilt disagrees with Euler");
+#endif
     // Mostly nothing else reads this transform between frames: keeping all its world values
     // would be work for nothing.
     currentRotation_ = transform().rotationAlone();

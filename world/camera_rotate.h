@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/math.h"
+#include "platform/memo.h"
 #include "platform/object.h"
 
 namespace momsim {
@@ -47,13 +48,14 @@ public:
 private:
     void Init();
     void RefuseInvertedLimits();
-    void Orbit(float blend);
+    [[gnu::always_inline]] inline void Orbit(float blend);  // each frame, from LateUpdate
 
     float xDeg_ = 0, yDeg_ = 0;
     float currentDistance_ = 0, desiredDistance_ = 0;
     Quaternion currentRotation_, desiredRotation_, rotation_;
     Vector3 position_;
     float idleTimer_ = 0, idleSmooth_ = 0;
+    Memo<1, Quaternion> tilt_;  // the pitch's factor of the desired rotation
 };
 
 }  // namespace momsim

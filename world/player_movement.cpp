@@ -8,29 +8,45 @@
 namespace momsim {
 
 void PlayerMovement::Update() {
-    auto* controller = gameObject().GetComponent<CharacterController>();
+    const uint64_t added = Engine::Get().componentsAdded();
+    CharacterController* controller = controller_.get();
+    if (!controller || controllerAt_ != added) {
+        controller = gameObject().GetComponent<CharacterController>();
+        controller_ = controller;
+        controllerAt_ = added;
+    }
+#ifndef NDEBUG
+    MOMSIM_CHECK(controller == gameObject().GetComponent<CharacterController>(),
+                 "the kept controller is not the one on the object");
+#endif
     const float dt = Time().deltaTime;
     if (!controller || dt <= 0) return;
 
     Transform& t = transform();
-    // She stays upright whatever turned her last (facing an item above the floor tilts her).
     // One read of the rotation for both of its axes.
     const Quaternion facing = t.rotation();
-    Vector3 forward = facing * Vector3::forward();
-    forward.y = 0;
-    forward = forward.magnitude() > 1e-4f ? forward.normalized() : Vector3::forward();
-    if ((facing * Vector3::up()).y < 0.9999f) t.SetRotation(Quaternion::LookRotation(forward));
-    const Vector3 right = Vector3::Cross(Vector3::up(), forward);
-
     const InputState& in = Input();
-    Vector3 walk = right * in.horizontal + forward * in.vertical;  // the two axes
-    if (walk.magnitude() > 1) walk = walk.normalized();
+    const Stride& stride =
+        stride_.Get({facing.x, facing.y, facing.z, facing.w, in.horizontal, in.vertical}, [&] {
+            Stride s;
+            Vector3 forward = facing * Vector3::forward();
+            forward.y = 0;
+            forward = forward.magnitude() > 1e-4f ? forward.normalized() : Vector3::forward();
+            s.tilted = (facing * Vector3::up()).y < 0.9999f;
+            if (s.tilted) s.upright = Quaternion::LookRotation(forward);
+            const Vector3 right = Vector3::Cross(Vector3::up(), forward);
+            s.walk = right * in.horizontal + forward * in.vertical;  // the two axes
+            if (s.walk.magnitude() > 1) s.walk = s.walk.normalized();
+            return s;
+        });
+    // She stays upright whatever turned her last (facing an item above the floor tilts her).
+    if (stride.tilted) t.SetRotation(stride.upright);
 
     // Standing on something ends the fall; without this the speed grows for as long as she
     // stands, and the first step off a ledge drops her like a stone.
     if (controller->isGrounded) fallVelocity_ = 0;
     fallVelocity_ += gravity * dt;
-    controller->Move(walk * (speed * dt) + Vector3::up() * (fallVelocity_ * dt));
+    controller->Move(stride.walk * (speed * dt) + Vector3::up() * (fallVelocity_ * dt));
 }
 
 }  // namespace momsim

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdint>
+
+#include "platform/math.h"
+#include "platform/memo.h"
 #include "platform/object.h"
 
 namespace momsim {
+
+class CharacterController;
 
 // Walks the player on the ground from the "Horizontal" and "Vertical" axes (the joystick),
 // relative to the way she faces, through the CharacterController on the same object.
@@ -17,6 +23,18 @@ public:
 
 private:
     float fallVelocity_ = 0;
+    // The stick read in her frame, from the way she faces and the two axes: she mostly walks
+    // straight or stands, so it is asked the same frame after frame.
+    struct Stride {
+        Vector3 walk;
+        bool tilted = false;  // not upright: she is stood up to `upright`
+        Quaternion upright;
+    };
+    Memo<6, Stride> stride_;
+    // The controller as last looked up; it is the one GetComponent finds while it lives and no
+    // component was added since (one taken away cannot put another before it).
+    Ref<CharacterController> controller_;
+    uint64_t controllerAt_ = 0;
 };
 
 }  // namespace momsim

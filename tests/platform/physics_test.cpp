@@ -503,6 +503,54 @@ protected:
     }
 };
 
+// The same move from the same place ends where it ended, and the controller keeps that end: an
+// object put back where it started the move, however, is still taken to the end.
+struct PutBackCase {
+    const char* name;
+    std::function<void(GameObject& mom, const Vector3& start)> putBack;
+};
+
+class PhysicsPutBackTest : public PhysicsCharacterTest,
+                           public ::testing::WithParamInterface<PutBackCase> {};
+
+TEST_P(PhysicsPutBackTest, TheSameMoveStillTakesItToTheEnd) {
+    GameObject& holder = engine.CreateObject("Holder");
+    holder.transform.SetLocalPosition({1, 0, 0});
+    CharacterController& mom = Character({0, 0, 0});
+    mom.gameObject().SetParent(&holder);
+    const Vector3 start = mom.transform().position();
+    const Vector3 fall{0, -0.5f, 0};  // nothing below: the whole way down
+    mom.Move(fall);
+    const Vector3 end = mom.transform().position();
+    ASSERT_EQ(end.y, start.y - 0.5f);
+    for (int i = 0; i < 2; ++i) {
+        GetParam().putBack(mom.gameObject(), start);
+        ASSERT_EQ(mom.transform().position(), start);
+        mom.Move(fall);
+        EXPECT_EQ(mom.transform().position(), end) << "move " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PhysicsPutBackTest,
+    ::testing::Values(
+        PutBackCase{"Placed", [](GameObject& mom,
+                                 const Vector3& start) { mom.transform.SetPosition(start); }},
+        PutBackCase{"UnderAnotherHolder",
+                    [](GameObject& mom, const Vector3& start) {
+                        GameObject& other = Engine::Get().CreateObject("Other");
+                        other.transform.SetLocalPosition({-3, 0, 2});
+                        mom.SetParent(&other);
+                        mom.transform.SetPosition(start);
+                    }},
+        PutBackCase{"ByItsHolder",
+                    [](GameObject& mom, const Vector3&) {
+                        // Her own place as it was; the holder lifts her back up.
+                        Transform& holder = mom.parent()->transform;
+                        holder.SetLocalPosition(holder.localPosition() + Vector3{0, 0.5f, 0});
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PhysicsCharacterTest, WalksUpToAWallAndStops) {
     CharacterController& mom = Character({0, 0, 0});
     Solid({2, -1, -5}, {3, 3, 5});
@@ -789,6 +837,66 @@ TEST_F(PhysicsTest, ATurnedBoxReachesAsFarAsItsTurnedHalfAxes) {
             << turn.x << " " << turn.y << " " << turn.z << " " << turn.w;
     }
 }
+
+// The step files each collider at its bounds as they are now, keeping how far it reaches while
+// its object only moves: after each change the bounds it filed are, to the bit, bounds().
+struct FiledCase {
+    const char* name;
+    std::function<void(Collider& leaf, GameObject& parent)> change;
+};
+
+class PhysicsFiledTest : public PhysicsTest, public ::testing::WithParamInterface<FiledCase> {};
+
+TEST_P(PhysicsFiledTest, TheFiledBoundsAreThoseOfNow) {
+    GameObject& parent = engine.CreateObject("Parent");
+    parent.transform.SetLocalRotation(Quaternion::Euler(0, 30, 0));
+    Collider& leaf = Volume("Leaf", {1, 0, -2}, false, {0.1f, 2, 1.2f}, &parent);
+    leaf.center = {0.3f, 1, -0.2f};
+    leaf.transform().SetLocalRotation(Quaternion::Euler(0, 50, 0));
+    for (int step = 0; step < 3; ++step) {
+        // Walking on with the change made each time: a kept reach must follow all of it.
+        leaf.transform().SetLocalPosition(leaf.transform().localPosition() + Vector3{0.25f, 0, 0});
+        if (step > 0) GetParam().change(leaf, parent);
+        engine.Step();
+        const Bounds now = leaf.bounds(), filed = leaf.filedBounds();
+        ASSERT_EQ(std::memcmp(&now, &filed, sizeof now), 0) << "step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PhysicsFiledTest,
+    ::testing::Values(FiledCase{"OnlyMoved", [](Collider&, GameObject&) {}},
+                      FiledCase{"Turned",
+                                [](Collider& leaf, GameObject&) {
+                                    leaf.transform().SetLocalRotation(
+                                        leaf.transform().localRotation() *
+                                        Quaternion::Euler(0, 20, 0));
+                                }},
+                      FiledCase{"ParentTurned",
+                                [](Collider&, GameObject& parent) {
+                                    parent.transform.SetLocalRotation(Quaternion::Euler(10, 75, 0));
+                                }},
+                      FiledCase{"ParentScaled",
+                                [](Collider&, GameObject& parent) {
+                                    parent.transform.SetLocalScale({1.5f, 0.5f, 2});
+                                }},
+                      FiledCase{"Resized",
+                                [](Collider& leaf, GameObject&) {
+                                    leaf.size = {2, 1, 0.5f};
+                                }},
+                      FiledCase{"Recentred",
+                                [](Collider& leaf, GameObject&) {
+                                    leaf.center = {-1, 0, 2};
+                                }},
+                      FiledCase{
+                          "MadeASphere",
+                          [](Collider& leaf, GameObject&) { leaf.shape = ColliderShape::Sphere; }},
+                      FiledCase{"SphereGrown",
+                                [](Collider& leaf, GameObject&) {
+                                    leaf.shape = ColliderShape::Sphere;
+                                    leaf.radius += 0.5f;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Boxes far apart over a wide field, negative coordinates included, fill hundreds of grid
 // cells: a query over each box finds it and nothing else, and one moved is found where it went.

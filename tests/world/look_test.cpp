@@ -190,11 +190,13 @@ TEST_F(FollowRig, WallBehindPullsTheEyeIn) {
     EXPECT_NEAR(Vector3::Distance(eye->transform.position(), Expected(0)), 0, 1e-4f);
 }
 
-// The rig keeps how far the walls let the eye go while nothing changes; after each change the
-// eye must stand, to the bit, where a camera that kept nothing puts it.
+// The rig keeps how far the walls let the eye go, its sweep and its aim while nothing changes;
+// after each change the eye must stand and look, to the bit, as a camera that kept nothing has
+// it. `before` sets the scene up before the rig settles.
 struct ReachCase {
     const char* name;
     std::function<void(GameObject& wall, GameObject& player, FollowCamera& rig)> change;
+    std::function<void(GameObject& player, FollowCamera& rig)> before = nullptr;
 };
 
 class FollowRigReach : public FollowRig, public ::testing::WithParamInterface<ReachCase> {};
@@ -203,6 +205,7 @@ TEST_P(FollowRigReach, TheEyeStandsWhereAFreshLookPutsIt) {
     GameObject& wall = engine.CreateObject("Wall");
     wall.transform.SetLocalPosition({0, 1.5f, -2});
     wall.AddComponent<Collider>().size = {10, 3, 0.2f};
+    if (GetParam().before) GetParam().before(*player, *rig);
     engine.RunFrames(3);
     GetParam().change(wall, *player, *rig);
     for (int frame = 0; frame < 3; ++frame) {
@@ -221,34 +224,66 @@ TEST_P(FollowRigReach, TheEyeStandsWhereAFreshLookPutsIt) {
         const Vector3 seen = eye->transform.position();
         EXPECT_EQ(std::memcmp(&seen, &position, sizeof seen), 0)
             << "frame " << frame << ": " << seen.z << " against " << position.z;
+        const Quaternion turned = eye->transform.rotation();
+        EXPECT_EQ(std::memcmp(&turned, &rotation, sizeof turned), 0) << "frame " << frame;
     }
+}
+
+GameObject& Aside(GameObject& player) {
+    GameObject& other = Engine::Get().CreateObject("Other");
+    other.transform.SetLocalPosition(player.transform.position() + Vector3{2, 0, 1});
+    return other;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, FollowRigReach,
-    ::testing::Values(ReachCase{"Nothing", [](GameObject&, GameObject&, FollowCamera&) {}},
-                      ReachCase{"WallCloser",
-                                [](GameObject& wall, GameObject&, FollowCamera&) {
-                                    wall.transform.SetLocalPosition({0, 1.5f, -1});
-                                }},
-                      ReachCase{"WallOff", [](GameObject& wall, GameObject&,
-                                              FollowCamera&) { wall.SetActive(false); }},
-                      ReachCase{"WallTakenByHerWhereItStands",
-                                [](GameObject& wall, GameObject& player, FollowCamera&) {
-                                    // The same world bounds, but now hers: no wall behind her any
-                                    // more.
-                                    wall.SetParent(&player);
-                                }},
-                      ReachCase{"FartherBack", [](GameObject&, GameObject&,
-                                                  FollowCamera& rig) { rig.distance = 8; }},
-                      ReachCase{"NearestFarther", [](GameObject&, GameObject&,
-                                                     FollowCamera& rig) { rig.nearest = 3; }},
-                      ReachCase{"SecondWallNearer",
-                                [](GameObject&, GameObject&, FollowCamera&) {
-                                    GameObject& near = Engine::Get().CreateObject("Near");
-                                    near.transform.SetLocalPosition({0, 1.5f, -1});
-                                    near.AddComponent<Collider>().size = {10, 3, 0.2f};
-                                }}),
+    ::testing::Values(
+        ReachCase{"Nothing", [](GameObject&, GameObject&, FollowCamera&) {}},
+        ReachCase{"WallCloser",
+                  [](GameObject& wall, GameObject&, FollowCamera&) {
+                      wall.transform.SetLocalPosition({0, 1.5f, -1});
+                  }},
+        ReachCase{"WallOff",
+                  [](GameObject& wall, GameObject&, FollowCamera&) { wall.SetActive(false); }},
+        ReachCase{"WallTakenByHerWhereItStands",
+                  [](GameObject& wall, GameObject& player, FollowCamera&) {
+                      // The same world bounds, but now hers: no wall behind her any
+                      // more.
+                      wall.SetParent(&player);
+                  }},
+        ReachCase{"FartherBack",
+                  [](GameObject&, GameObject&, FollowCamera& rig) { rig.distance = 8; }},
+        ReachCase{"NearestFarther",
+                  [](GameObject&, GameObject&, FollowCamera& rig) { rig.nearest = 3; }},
+        ReachCase{"SecondWallNearer",
+                  [](GameObject&, GameObject&, FollowCamera&) {
+                      GameObject& near = Engine::Get().CreateObject("Near");
+                      near.transform.SetLocalPosition({0, 1.5f, -1});
+                      near.AddComponent<Collider>().size = {10, 3, 0.2f};
+                  }},
+        ReachCase{"SheStepsAside",
+                  [](GameObject&, GameObject& player, FollowCamera&) {
+                      player.transform.SetLocalPosition({1, 0, 0.5f});
+                  }},
+        ReachCase{"SheTurns",
+                  [](GameObject&, GameObject& player, FollowCamera&) {
+                      player.transform.SetLocalRotation(Quaternion::Euler(0, 30, 0));
+                  }},
+        ReachCase{"SteeperAndRound",
+                  [](GameObject&, GameObject&, FollowCamera& rig) {
+                      rig.pitch = 45;
+                      rig.yaw = 20;
+                  }},
+        ReachCase{"Higher", [](GameObject&, GameObject&, FollowCamera& rig) { rig.height = 2.5f; }},
+        ReachCase{"LooksAtAnother", [](GameObject&, GameObject& player,
+                                       FollowCamera& rig) { rig.LookAt = &Aside(player); }},
+        ReachCase{"TheOneSheLooksAtMoves",
+                  [](GameObject&, GameObject&, FollowCamera& rig) {
+                      rig.LookAt->transform.SetLocalPosition({-2, 0, 3});
+                  },
+                  [](GameObject& player, FollowCamera& rig) { rig.LookAt = &Aside(player); }},
+        ReachCase{"FollowsAnother", [](GameObject&, GameObject& player,
+                                       FollowCamera& rig) { rig.Follow = &Aside(player); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Once settled the rig stops writing the same place into the eye; an eye moved behind its back,

@@ -80,6 +80,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, WalkRelativeToFacing,
                                            StickCase{"still", 45, 0, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Half a second north at full stick, then turned or given another stick: the second half goes
+// the new way at once.
+struct ChangeCase {
+    const char* name;
+    float yaw, h, v;  // for the second half
+    float dx, dz;     // after the whole second
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WalkChangingWay : public WalkTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(WalkChangingWay, TheSecondHalfGoesTheNewWay) {
+    const ChangeCase& c = GetParam();
+    Floor({0, -0.5f, 0}, {200, 1, 200});
+    PlayerMovement& walker = Player({0, 0, 0});
+    engine.Step();
+    const Vector3 start = walker.transform().position();
+    Stick(0, 1);
+    Seconds(0.5);
+    walker.transform().SetLocalRotation(Quaternion::Euler(0, c.yaw, 0));
+    Stick(c.h, c.v);
+    Seconds(0.5);
+    const Vector3 end = walker.transform().position();
+    EXPECT_NEAR(end.x - start.x, c.dx, 1e-3f);
+    EXPECT_NEAR(end.z - start.z, c.dz, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkChangingWay,
+                         ::testing::Values(ChangeCase{"same", 0, 0, 1, 0, 5},
+                                           ChangeCase{"turned_east", 90, 0, 1, 2.5f, 2.5f},
+                                           ChangeCase{"turned_back", 180, 0, 1, 0, 0},
+                                           ChangeCase{"stick_right", 0, 1, 0, 2.5f, 2.5f},
+                                           ChangeCase{"let_go", 0, 0, 0, 0, 2.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Facing something above the floor tilts her; she is stood upright and still walks level at
 // full speed.
 TEST_F(WalkTest, WalksLevelAfterLookingUp) {
