@@ -303,10 +303,7 @@ int ScenarioRunner::Open(const std::string& name) {
 }
 
 std::optional<ScriptFailure> ScenarioRunner::Line(const std::string& text) {
-    ++line_;
-    auto failure = RunLine(text);
-    if (failure) failure_ = failure->message;
-    return failure;
+    return Counted(text, nullptr);
 }
 
 std::optional<ScriptFailure> ScenarioRunner::Line(const std::string& text, const Words& words) {
@@ -317,8 +314,12 @@ std::optional<ScriptFailure> ScenarioRunner::Line(const std::string& text, const
     MOMSIM_CHECK(error.empty() && check == words && !check.empty() && text.rfind(check[0], 0) == 0,
                  "a line's words are not the words of its text");
 #endif
+    return Counted(text, &words);
+}
+
+std::optional<ScriptFailure> ScenarioRunner::Counted(const std::string& text, const Words* split) {
     ++line_;
-    auto failure = RunLine(text, &words);
+    auto failure = RunLine(text, split);
     if (failure) failure_ = failure->message;
     return failure;
 }

@@ -112,6 +112,8 @@ public:
 
 private:
     void Boot();
+    // One line from the program, counted; its words split already when `split` is given.
+    std::optional<ScriptFailure> Counted(const std::string& text, const Words* split);
     std::optional<ScriptFailure> RunLine(const std::string& line, const Words* split = nullptr);
     void Shutdown(bool orderly);
     // Empty, with `error` set, when the line cannot be split.

@@ -121,7 +121,7 @@ private:
     // The same line with its words, as the runner would split them.
     bool Do(const std::string& line, const ScenarioRunner::Words& words);
     bool Done(const std::string& line, const std::optional<ScriptFailure>& failure);
-    ScenarioRunner::Words tapWords_, axisWords_;  // the last ones sent, their strings reused
+    ScenarioRunner::Words axisWords_;  // the last ones sent, their strings reused
     bool Tap(Button& b);
     bool TapOnce(Button& b);
     void Axis(float h, float v);
@@ -281,14 +281,7 @@ bool Bot::Tap(Button& b) {
     shownFresh_ = false;
     // By what it does, as a player picks it, from the runner's list of buttons; by where it
     // sits when another button that can be clicked does the same.
-    ScenarioRunner::Words& tap = tapWords_;
-    tap.resize(2);
-    tap[0] = "tap";
-    tap[1] = "@" + b.label();
-    // A label with a blank in it is a line of other words: the runner splits it.
-    const bool plain = tap[1].find_first_of(" \t\r") == std::string::npos;
-    const std::string line = "tap " + tap[1];
-    if (plain ? Do(line, tap) : Do(line)) return true;
+    if (Do("tap @" + b.label())) return true;
     stuckWhy_.clear();
     return Do("tap \"" + b.gameObject().path() + "\"");
 }
