@@ -61,20 +61,17 @@ void GameManager::Start() {
     // popup open would otherwise stop every pick of this one.
     Prefs().WriteInt(keys::requiredCoinsSucces, 0);
 
-    const std::string mode = Prefs().ReadString(keys::ModeName);
-    const ModeLevels* row = nullptr;
-    for (const ModeLevels& r : kModeLevels)
-        if (mode == r.mode) row = &r;
-    int index = 0;
-    if (row) {
-        index = Prefs().ReadInt(LevelManager::LevelIndexKey(mode));
-        const auto& levels = this->*(row->levels);
+    const ChosenLevel chosen = Chosen();
+    const int index = chosen.index;
+    if (chosen.levels) {
+        const auto& levels = this->*(chosen.levels);
         if (index >= 0 && static_cast<size_t>(index) < levels.size() &&
             levels[static_cast<size_t>(index)]) {
             currentLevel_ = levels[static_cast<size_t>(index)];
             currentLevel_->gameObject().SetActive(true);
         } else {
-            LogWarning("GameManager: no level " + std::to_string(index) + " in mode " + mode);
+            LogWarning("GameManager: no level " + std::to_string(index) + " in mode " +
+                       chosen.mode);
         }
     }
 
@@ -82,9 +79,21 @@ void GameManager::Start() {
     Engine::Get().app().targetFrameRate = 30;
     GetAllCoins();
     if (Ads()) Ads()->ShowBanner();
-    if (row && Ads())
+    if (chosen.levels && Ads())
         Ads()->FirebaseLogEventInGame(events::LevelProgression, events::LevelComplete,
-                                      row->analyticsPrefix + std::to_string(index));
+                                      chosen.analyticsPrefix + std::to_string(index));
+}
+
+GameManager::ChosenLevel GameManager::Chosen() {
+    ChosenLevel chosen;
+    chosen.mode = Prefs().ReadString(keys::ModeName);
+    for (const ModeLevels& r : kModeLevels) {
+        if (chosen.mode != r.mode) continue;
+        chosen.levels = r.levels;
+        chosen.analyticsPrefix = r.analyticsPrefix;
+        chosen.index = Prefs().ReadInt(LevelManager::LevelIndexKey(chosen.mode));
+    }
+    return chosen;
 }
 
 void GameManager::SetPauseButtons(bool shown) {

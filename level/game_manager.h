@@ -52,6 +52,16 @@ public:
 
     Ref<LevelManager> currentLevel() const { return currentLevel_; }
 
+    // The level the saved choice names: its mode's list (none for an unknown mode) and its
+    // index. Start plays it, and the scene builds it.
+    struct ChosenLevel {
+        std::vector<Ref<LevelManager>> GameManager::*levels = nullptr;
+        const char* analyticsPrefix = nullptr;  // followed by the index in the progression event
+        std::string mode;
+        int index = 0;
+    };
+    static ChosenLevel Chosen();
+
     void GetAllCoins();
     void ShowPlayer();
     void HidePlayer();

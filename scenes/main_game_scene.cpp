@@ -168,36 +168,28 @@ void BuildPopups(GameManager& gm, GameObject& canvas, const Ref<GameManager>& se
 }
 
 struct ModeTable {
-    const char* mode;
     const char* field;
     std::span<const StepRow> (*rows)();
     std::vector<Ref<LevelManager>> GameManager::*levels;
 };
 const ModeTable kModeTables[] = {
-    {modes::NewIsComming, "LevelArray", NewIsCommingLevels, &GameManager::LevelArray},
-    {modes::GoodNews, "LevelArray1", GoodNewsLevels, &GameManager::LevelArray1},
-    {modes::Angel, "LevelArray2", AngelLevels, &GameManager::LevelArray2},
+    {"LevelArray", NewIsCommingLevels, &GameManager::LevelArray},
+    {"LevelArray1", GoodNewsLevels, &GameManager::LevelArray1},
+    {"LevelArray2", AngelLevels, &GameManager::LevelArray2},
 };
 
-struct PlayedLevel {
-    const ModeTable* mode = nullptr;  // none: no level plays in this scene
-    int index = 0;
-};
-
-// The level the game manager starts when the scene does, read from the same saved choice it
-// reads; the game changes that choice only in the menus of other scenes, so it holds from the
-// build to that start. Only this level is built: the others are never woken in this scene. With
-// no level to play, every level is built.
-PlayedLevel ChosenLevel() {
-    const std::string mode = Prefs().ReadString(keys::ModeName);
-    for (const ModeTable& table : kModeTables) {
-        if (mode != table.mode) continue;
-        const char* key = LevelManager::LevelIndexKey(mode);
-        const int index = key ? Prefs().ReadInt(key) : -1;
-        if (index < 0 || static_cast<size_t>(index) >= LevelCount(table.rows())) return {};
-        return {&table, index};
-    }
-    return {};
+// Which level of `mode` to build. Only the level the game manager starts is built, by the same
+// saved choice it reads; the game changes that choice only in the menus of other scenes, so it
+// holds from the build to that start, and the other levels are never woken here. With no level
+// to play, every level is built.
+int LevelToBuild(const ModeTable& mode, const GameManager::ChosenLevel& chosen) {
+    const ModeTable* played = nullptr;
+    for (const ModeTable& table : kModeTables)
+        if (table.levels == chosen.levels) played = &table;
+    if (!played || chosen.index < 0 ||
+        static_cast<size_t>(chosen.index) >= LevelCount(played->rows()))
+        return kEveryLevel;
+    return played == &mode ? chosen.index : kNoLevel;
 }
 
 void BuildMainGameSound() {
@@ -240,11 +232,10 @@ void BuildMainGame() {
     shared.carControlPanel = &AddPanel(carControls, false);
     Child(carControls, "AccelerateButton").AddComponent<KeyButton>().key = "Space";
     ApplyLayout(carControls, CarControlsLayout());
-    const PlayedLevel played = ChosenLevel();
+    const GameManager::ChosenLevel chosen = GameManager::Chosen();
     for (const ModeTable& mode : kModeTables)
-        gm.*mode.levels = BuildModeLevels(
-            root, mode.field, mode.rows(), shared,
-            played.mode ? (played.mode == &mode ? played.index : kNoLevel) : kEveryLevel);
+        gm.*mode.levels =
+            BuildModeLevels(root, mode.field, mode.rows(), shared, LevelToBuild(mode, chosen));
     PlaceChangingPoints(gm);
 
     BuildMainGameSound();
