@@ -8,11 +8,9 @@
 namespace momsim {
 
 // Plays the menu music; lives across scenes (one per run).
-class MusicManager final : public Component {
+class MusicManager : public Component {
 public:
     static inline Ref<MusicManager> instance;
-    // Its Update copies the saved volume to its sources, which nothing sets to anything else.
-    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::settingsChange;
 
     ClipRef MenuMusic;
     Ref<AudioSource> audiosource;

@@ -8,11 +8,9 @@
 namespace momsim {
 
 // Plays the game's short effects and footsteps; lives across scenes (one per run).
-class SoundManager final : public Component {
+class SoundManager : public Component {
 public:
     static inline Ref<SoundManager> instance;
-    // Its Update copies the saved volume to its sources, which nothing sets to anything else.
-    static constexpr UpdateNeeds kUpdateNeeds = UpdateNeeds::settingsChange;
 
     ClipRef ButtonSound, LevelComp, ItempickSound, FootStepSounds, Checkpoints, ObjectiveSound;
     Ref<AudioSource> audiosource, audiosourceFootStep;

@@ -22,7 +22,7 @@ AudioSource::AudioSource() = default;
 // A paused or silent source has nothing to advance: it sleeps through the animation step.
 void AudioSource::Settle() {
     const bool on = !paused_ && (playing_ || !oneShots_.empty());
-    if (on != ticks_) SetTicking(on);  // every tick settles, and mostly nothing changes
+    SetTicking(on);
 }
 
 bool AudioSource::CanPlay() const {

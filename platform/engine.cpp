@@ -255,7 +255,7 @@ void Engine::Insert(int hook, Component& c) {
             std::lower_bound(list.begin(), list.end(), c.order_,
                              [](const Listed& e, uint64_t order) { return e.order < order; }) -
             list.begin());
-    const uint8_t needs = hook == kUpdateHook ? c.lacks_ & Component::kUpdateNeedsAny : 0;
+    const uint8_t needs = hook == kUpdateHook ? c.lacks_ & Component::kUpdateNeedsInput : 0;
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
                 Listed{&c, c.order_, c.scene_, needs});
     ++inserts_;
@@ -427,14 +427,6 @@ void Engine::ForEachLive() {
                     }
                     Component* c = e.scene == s ? e.component : nullptr;
                     if (!c || !Takes(id, *c)) continue;
-                    if constexpr (id == kUpdateHook) {
-                        if (e.needs & Component::kUpdateNeedsSettingsChange) {
-                            const uint64_t revision = prefs_->revision();
-                            if (revision == e.settingsSeen) continue;
-                            // Kept only where its Update is sure to come next and read it.
-                            if (c->started_ && c->updated_ != frame) e.settingsSeen = revision;
-                        }
-                    }
                     if (!turn(*c, true)) {
                         // The turn may have moved the list, never freed a component.
                         order = c->order_;

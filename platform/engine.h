@@ -213,9 +213,6 @@ private:
         // What its Update needs (Component::kUpdateNeeds*), from its type, which never changes:
         // a frame without it passes the entry unread.
         uint8_t needs;
-        // For one that needs a change of settings: the store's revision its last Update read.
-        // The revision moves on with every change, so while it stays, nothing has changed.
-        uint64_t settingsSeen = UINT64_MAX;
     };
     // Whether an entry's Update would do nothing this frame for want of the input it needs.
     bool Idle(uint8_t needs) const {

@@ -88,29 +88,12 @@ bool FollowCamera::Place(Vector3& position, Quaternion& rotation) const {
                      "the kept reach disagrees with the walls");
 #endif
     }
-    // The same sight at the same reach puts the eye where it was.
-    if (sameSight && s.valid && std::memcmp(&s.reach, &reach_.value, sizeof s.reach) == 0) {
-        position = s.position;
-        rotation = s.rotation;
-#ifndef NDEBUG
-        const Vector3 at = pivot + back * reach_.value;
-        const Vector3 line = s.aim - at;
-        const Quaternion turn = line.magnitude() > 1e-4f ? Quaternion::LookRotation(line) : s.orbit;
-        MOMSIM_CHECK(std::memcmp(&position, &at, sizeof at) == 0 &&
-                         std::memcmp(&rotation, &turn, sizeof turn) == 0,
-                     "the kept eye disagrees with its sight");
-#endif
-        return true;
-    }
     position = pivot + back * reach_.value;
     const Vector3 line = s.aim - position;
     rotation = line.magnitude() > 1e-4f ? aim_.Get({line.x, line.y, line.z},
                                                    [&] { return Quaternion::LookRotation(line); })
                                         : s.orbit;
     s.valid = true;
-    s.reach = reach_.value;
-    s.position = position;
-    s.rotation = rotation;
     return true;
 }
 

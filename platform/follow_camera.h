@@ -67,10 +67,6 @@ private:
         Vector3 pivot, back, aim;
         Quaternion orbit;
         Bounds sweep;
-        // Where that put the eye, with the reach it was put at.
-        float reach = 0;
-        Vector3 position;
-        Quaternion rotation;
     };
     mutable Sight sight_;
     // The eye as LateUpdate last left it: the values set and the local ones they came to, under

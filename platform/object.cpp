@@ -448,8 +448,7 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && awoken_ && !owner_->destroying() && owner_->activeInHierarchy();
 }
 
-void Component::SetTicking(bool on) {
-    if (ticks_ == on) return;
+void Component::ChangeTicking(bool on) {
     ticks_ = on;
     if (owner_ && Engine::Exists()) Engine::Get().Retick(*this);
 }

@@ -190,10 +190,9 @@ ComponentKind KindOf() {
 template <class T>
 bool IsExactly(const Component& c);
 // What must have happened for a component's Update to do anything: the pointer or a key went
-// down this frame, or some setting in the store changed since its last Update (one that only
-// copies settings to where they are used). A final class whose Update does nothing otherwise
-// says so with `static constexpr UpdateNeeds kUpdateNeeds`, and the frame does not call it then.
-enum class UpdateNeeds : uint8_t { nothing, pointerDown, keyDown, settingsChange };
+// down this frame. A final class whose Update does nothing otherwise says so with
+// `static constexpr UpdateNeeds kUpdateNeeds`, and the frame does not call it then.
+enum class UpdateNeeds : uint8_t { nothing, pointerDown, keyDown };
 // The frame's hooks that class T leaves empty, as Component has them, always or on some frames.
 template <class T>
 constexpr uint8_t EmptyHooksOf();
@@ -385,10 +384,14 @@ protected:
     // animation step while this is set; they set it in their constructor, or through SetTicking
     // while they have something to advance, so an idle one costs the step nothing.
     bool ticks_ = false;
-    void SetTicking(bool on);
+    // Inline for its early way out: ticking sources settle on every tick, mostly to no change.
+    void SetTicking(bool on) {
+        if (ticks_ != on) ChangeTicking(on);
+    }
     virtual void Tick(float /*deltaTime*/, float /*unscaledDeltaTime*/) {}
 
 private:
+    void ChangeTicking(bool on);
     friend class Engine;
     friend class GameObject;
     friend class Scheduler;
@@ -412,10 +415,8 @@ private:
     // first, so it never waits in the start list for a call that would do nothing.
     static constexpr uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2, kLacksStart = 4;
     // Known from the type too, and never changed: Update does nothing without this input.
-    static constexpr uint8_t kUpdateNeedsPointerDown = 8, kUpdateNeedsKeyDown = 16,
-                             kUpdateNeedsSettingsChange = 32;
+    static constexpr uint8_t kUpdateNeedsPointerDown = 8, kUpdateNeedsKeyDown = 16;
     static constexpr uint8_t kUpdateNeedsInput = kUpdateNeedsPointerDown | kUpdateNeedsKeyDown;
-    static constexpr uint8_t kUpdateNeedsAny = kUpdateNeedsInput | kUpdateNeedsSettingsChange;
     uint8_t lacks_ = 0;
     // Which of the engine's hook lists hold it (a bit each), and where.
     uint8_t listed_ = 0;
@@ -440,8 +441,7 @@ constexpr uint8_t EmptyHooksOf() {
         // Final, so that no derived class's Update is skipped on its base's word.
         static_assert(std::is_final_v<T>, "only a final class can say what its Update needs");
         constexpr uint8_t kBits[] = {0, Component::kUpdateNeedsPointerDown,
-                                     Component::kUpdateNeedsKeyDown,
-                                     Component::kUpdateNeedsSettingsChange};
+                                     Component::kUpdateNeedsKeyDown};
         empty |= kBits[static_cast<size_t>(T::kUpdateNeeds)];
     }
     return empty;

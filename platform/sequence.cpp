@@ -277,7 +277,9 @@ void Scheduler::TakeDue(std::vector<Timed>& heap, double now, double scale, uint
 }
 
 void Scheduler::Compact(std::vector<Timed>& heap) {
-    if (!Overgrown(heap)) return;
+    // Stale entries of long waits that were stopped would pile up; a record has at most one live
+    // entry, so past twice the records most of the heap is stale.
+    if (heap.size() <= 2 * records_.size()) return;
     std::erase_if(heap, [this](const Timed& e) { return !Waits(records_[e.index], e.serial); });
     std::make_heap(heap.begin(), heap.end(), Later{});
 }
@@ -285,14 +287,8 @@ void Scheduler::Compact(std::vector<Timed>& heap) {
 void Scheduler::ResumeDue() {
     const TimeState& t = Engine::Get().time();
     due_.clear();
-    // Most frames neither clock has anything due, nor a heap to compact.
-    auto worthTaking = [this](const std::vector<Timed>& heap, double now) {
-        return !heap.empty() && (now + kEpsilon >= heap.front().due || Overgrown(heap));
-    };
-    if (worthTaking(gameTimed_, t.time))
-        TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
-    if (worthTaking(realTimed_, t.realtimeSinceStartup))
-        TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
+    TakeDue(gameTimed_, t.time, t.timeScale > 0 ? t.timeScale : 1.0, t.frameCount);
+    TakeDue(realTimed_, t.realtimeSinceStartup, 1.0, t.frameCount);
     size_t kept = 0;
     for (const Waiting& w : nextFrame_) {
         const Record& r = records_[w.index];

@@ -187,11 +187,6 @@ private:
     }
     void TakeDue(std::vector<Timed>& heap, double now, double scale, uint64_t frame);
     void Compact(std::vector<Timed>& heap);
-    // Stale entries of long waits that were stopped would pile up; a record has at most one live
-    // entry, so past twice the records most of the heap is stale.
-    bool Overgrown(const std::vector<Timed>& heap) const {
-        return heap.size() > 2 * records_.size();
-    }
     void Run(uint32_t index);
     void LogFailure(const Record& r, const std::string& error);
     void Free(uint32_t index);

@@ -8,17 +8,7 @@
 namespace momsim {
 
 void PlayerMovement::Update() {
-    const uint64_t added = Engine::Get().componentsAdded();
-    CharacterController* controller = controller_.get();
-    if (!controller || controllerAt_ != added) {
-        controller = gameObject().GetComponent<CharacterController>();
-        controller_ = controller;
-        controllerAt_ = added;
-    }
-#ifndef NDEBUG
-    MOMSIM_CHECK(controller == gameObject().GetComponent<CharacterController>(),
-                 "the kept controller is not the one on the object");
-#endif
+    CharacterController* controller = gameObject().GetComponent<CharacterController>();
     const float dt = Time().deltaTime;
     if (!controller || dt <= 0) return;
 

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/math.h"
 #include "platform/memo.h"
 #include "platform/object.h"
 
 namespace momsim {
-
-class CharacterController;
 
 // Walks the player on the ground from the "Horizontal" and "Vertical" axes (the joystick),
 // relative to the way she faces, through the CharacterController on the same object.
@@ -31,10 +27,6 @@ private:
         Quaternion upright;
     };
     Memo<6, Stride> stride_;
-    // The controller as last looked up; it is the one GetComponent finds while it lives and no
-    // component was added since (one taken away cannot put another before it).
-    Ref<CharacterController> controller_;
-    uint64_t controllerAt_ = 0;
 };
 
 }  // namespace momsim
