@@ -135,6 +135,26 @@ TEST_F(SoundManagerTest, SettingChangeIsHeardInTheNextFrame) {
     EXPECT_TRUE(sound->audiosource->isPlaying());
 }
 
+// With the settings unchanged, a source the managers were given since, or a volume set on
+// theirs by someone else, still takes the saved volume on the next frame.
+TEST_F(SoundManagerTest, SourcesTakeTheSavedVolumeEachFrameWithSettingsUnchanged) {
+    engine.prefs().WriteFloat(keys::sound, 0.25f);
+    engine.prefs().WriteFloat(keys::music, 0.5f);
+    LoadMenu();
+    engine.Step();
+
+    GameObject& spare = engine.CreateObject("Spare");
+    AudioSource& effects = spare.AddComponent<AudioSource>();
+    AudioSource& theme = spare.AddComponent<AudioSource>();
+    sound->audiosource = &effects;
+    music->audiosource = &theme;
+    sound->audiosourceFootStep->volume = 1.0f;
+    engine.Step();
+    EXPECT_FLOAT_EQ(effects.volume, 0.25f);
+    EXPECT_FLOAT_EQ(sound->audiosourceFootStep->volume, 0.25f);
+    EXPECT_FLOAT_EQ(theme.volume, 0.5f);
+}
+
 TEST_F(SoundManagerTest, EachEffectPlaysItsClipOnTheSharedSourceCuttingThePrevious) {
     LoadMenu();
     struct EffectCase {
