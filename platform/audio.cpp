@@ -21,8 +21,7 @@ AudioSource::AudioSource() = default;
 
 // A paused or silent source has nothing to advance: it sleeps through the animation step.
 void AudioSource::Settle() {
-    const bool on = !paused_ && (playing_ || !oneShots_.empty());
-    SetTicking(on);
+    SetTicking(!paused_ && (playing_ || !oneShots_.empty()));
 }
 
 bool AudioSource::CanPlay() const {

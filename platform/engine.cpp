@@ -388,7 +388,7 @@ void Engine::ForEachLive() {
         // or an entry's scene. The hook's list is in creation order, so the bound is also an
         // index there (stop).
         struct View {
-            Listed* hook;
+            const Listed* hook;
             const Listed* start;
             size_t hooks, starts, stop;
             uint64_t end;
@@ -414,7 +414,7 @@ void Engine::ForEachLive() {
                 // left only at the bound or when a turn has moved the lists.
                 bool moved = false;
                 while (i < v.stop) {
-                    Listed& e = v.hook[i++];
+                    const Listed& e = v.hook[i++];
                     if constexpr (id == kUpdateHook) {
                         if (Idle(e.needs)) {
 #ifndef NDEBUG

@@ -133,22 +133,9 @@ void FollowCamera::LateUpdate() {
     Vector3 position;
     Quaternion rotation;
     if (!e || !Place(position, rotation)) return;
-    // Left as this rig put it, and asked the same again: the setters would come to the same
-    // local values, which they would keep as they are.
-    GameObject* parent = e->parent();
-    const uint32_t parentStamp = parent ? parent->transform.changeStamp() : 0;
-    Transform& t = e->transform;
-    if (left_.eye == eye && left_.parent == Ref<GameObject>(parent) &&
-        left_.parentStamp == parentStamp &&
-        std::memcmp(&left_.position, &position, sizeof position) == 0 &&
-        std::memcmp(&left_.rotation, &rotation, sizeof rotation) == 0 &&
-        std::memcmp(&left_.localPosition, &t.localPosition(), sizeof position) == 0 &&
-        std::memcmp(&left_.localRotation, &t.localRotation(), sizeof rotation) == 0)
-        return;
     // A place the eye already has is no write: the setters keep values with the same bits.
-    t.SetPosition(position);
-    t.SetRotation(rotation);
-    left_ = {eye, parent, parentStamp, position, t.localPosition(), rotation, t.localRotation()};
+    e->transform.SetPosition(position);
+    e->transform.SetRotation(rotation);
 }
 
 }  // namespace momsim

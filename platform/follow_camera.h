@@ -69,15 +69,6 @@ private:
         Bounds sweep;
     };
     mutable Sight sight_;
-    // The eye as LateUpdate last left it: the values set and the local ones they came to, under
-    // a parent with its stamp then. The same values set again there come to the same.
-    struct Left {
-        Ref<GameObject> eye, parent;
-        uint32_t parentStamp = 0;
-        Vector3 position, localPosition;
-        Quaternion rotation, localRotation;
-    };
-    Left left_;
 };
 
 }  // namespace momsim
