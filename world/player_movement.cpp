@@ -8,7 +8,7 @@
 namespace momsim {
 
 void PlayerMovement::Update() {
-    CharacterController* controller = gameObject().GetComponent<CharacterController>();
+    auto* controller = gameObject().GetComponent<CharacterController>();
     const float dt = Time().deltaTime;
     if (!controller || dt <= 0) return;
 
